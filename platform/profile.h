@@ -1,0 +1,61 @@
+#pragma once
+// INI profile service, as the settings file of both programs needs it.
+//
+// Every text here is raw bytes in the file's code page (CP932): section,
+// key and value are matched and written byte for byte, except that ASCII
+// letters in section and key names compare without case. Lines are
+// "[Section]" headers and "key=value" entries; blanks (space, tab) around
+// names and values are ignored when reading; the first matching section and
+// the first matching key in it win.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace nv::profile {
+
+// --- Pure functions on the file's contents ------------------------------
+
+// The trimmed value of key in section, or nullopt when either is missing.
+std::optional<std::string> FindValue(std::string_view contents, std::string_view section,
+                                     std::string_view key);
+
+// contents with key set to value: an existing entry's line is replaced in
+// place, a new key goes after the last entry of its section, a missing
+// section is appended at the end. Every other byte is kept. New lines use
+// the line ending the contents already use (CRLF for empty contents).
+std::string SetValue(std::string_view contents, std::string_view section, std::string_view key,
+                     std::string_view value);
+
+// Leading-number reading of a profile value: blanks, an optional sign, then
+// decimal digits up to the first other character. "abc" is 0, "12abc" 12.
+// Out-of-range numbers saturate at the int limits.
+int ParseInt(std::string_view value);
+
+// True when the two names are equal with ASCII letters folded; the second
+// byte of a double-byte CP932 character is never folded.
+bool NamesEqual(std::string_view a, std::string_view b);
+
+// --- File operations ------------------------------------------------------
+
+// The whole file, or nullopt when it cannot be read.
+std::optional<std::string> ReadFile(const std::string& path);
+
+// Replaces the file in one step: the new contents go into a file beside it,
+// which is then renamed over the old one, so a crash leaves one or the other.
+bool ReplaceFile(const std::string& path, std::string_view contents);
+
+// GetPrivateProfileInt: the number stored under key, or def when the file,
+// section or key is missing.
+int GetInt(std::string_view section, std::string_view key, int def, const std::string& path);
+
+// GetPrivateProfileString: the value, or def when missing, cut to its first
+// maxBytes bytes.
+std::string GetString(std::string_view section, std::string_view key, std::string_view def,
+                      const std::string& path, size_t maxBytes = 255);
+
+// WritePrivateProfileString: sets key in section, creating file, section or
+// key as needed. False when the file cannot be written (nothing changes then).
+bool WriteString(std::string_view section, std::string_view key, std::string_view value,
+                 const std::string& path);
+
+}  // namespace nv::profile

@@ -1,0 +1,360 @@
+// Settings file, path helpers and run-time conversions on real files.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <csignal>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "launcher/forms_rt.h"
+#include "launcher/settings.h"
+#include "platform/handover.h"
+
+namespace {
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void Spit(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+std::string Tmp() {
+  const char* t = std::getenv("TEST_TMPDIR");
+  return t ? t : "/tmp";
+}
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// --- Writes, byte for byte ------------------------------------------------
+
+struct WriteCase {
+  const char* name;
+  std::string before;  // "\x01" = no file at all
+  QString key;
+  QString value;
+  std::string after;
+};
+
+class LauncherSettingsWrite : public ::testing::TestWithParam<WriteCase> {};
+
+TEST_P(LauncherSettingsWrite, ByteExact) {
+  const WriteCase& c = GetParam();
+  const std::string path = Tmp() + "/w_" + c.name + ".ini";
+  unlink(path.c_str());
+  if (c.before != "\x01") Spit(path, c.before);
+  EXPECT_TRUE(nv::WriteIniString(nv::kSection, c.key, c.value, Q(path)));
+  EXPECT_EQ(Slurp(path), c.after);
+}
+
+const std::string kNone = "\x01";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LauncherSettingsWrite,
+    ::testing::Values(
+        WriteCase{"new_file", kNone, "Width", nv::rt::Str(1024), "[Section]\r\nWidth= 1024\r\n"},
+        WriteCase{"negative", kNone, "Num", nv::rt::Str(-5), "[Section]\r\nNum=-5\r\n"},
+        WriteCase{"zero", kNone, "Num", nv::rt::Str(0), "[Section]\r\nNum= 0\r\n"},
+        WriteCase{"mode_key_cp932", kNone, nv::kKeyBgmMode, nv::rt::Str(2),
+                  "[Section]\r\nBGM\x8B\xE6\x95\xAA= 2\r\n"},
+        WriteCase{"repeat_key_cp932", kNone, nv::kKeyBgmRepeat, nv::rt::Str(3),
+                  "[Section]\r\nBGM\xD8\xCB\xDF\xB0\xC4= 3\r\n"},
+        WriteCase{"file_key_and_path_cp932", kNone, nv::kKeyBgmFile,
+                  QStringLiteral("/音楽/ソ表.mp3"),
+                  "[Section]\r\nBGM\xCC\xA7\xB2\xD9=/\x89\xB9\x8A\x79/\x83\x5C\x95\x5C.mp3\r\n"},
+        WriteCase{"replace_in_place_keeps_rest",
+                  "; mine\r\n[Other]\r\nNum=7\r\n[Section]\r\nNum= 100\r\n; note\r\nWidth= 1\r\n",
+                  "Num", nv::rt::Str(2000),
+                  "; mine\r\n[Other]\r\nNum=7\r\n[Section]\r\nNum= 2000\r\n; note\r\nWidth= 1\r\n"},
+        WriteCase{"new_key_ends_its_section",
+                  "[Section]\nNum= 100\n\n[Later]\nx=1\n", "Height", nv::rt::Str(768),
+                  "[Section]\nNum= 100\nHeight= 768\n\n[Later]\nx=1\n"},
+        WriteCase{"missing_section_appended", "[Other]\r\na=b", "Width", nv::rt::Str(800),
+                  "[Other]\r\na=b\r\n[Section]\r\nWidth= 800\r\n"},
+        WriteCase{"empty_value", "[Section]\r\nBGM\xCC\xA7\xB2\xD9=/a.wav\r\n", nv::kKeyBgmFile,
+                  QString(), "[Section]\r\nBGM\xCC\xA7\xB2\xD9=\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LauncherSettingsWriteRefused, TextWithoutCp932FormOrLineBreakLeavesFileAlone) {
+  const std::string path = Tmp() + "/refused.ini";
+  const std::string before = "[Section]\r\nNum= 100\r\n";
+  Spit(path, before);
+  const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+  EXPECT_FALSE(nv::WriteIniString(nv::kSection, nv::kKeyBgmFile, "/x" + emoji + ".mp3", Q(path)));
+  EXPECT_FALSE(nv::WriteIniString(nv::kSection, "K" + emoji, " 1", Q(path)));
+  EXPECT_FALSE(nv::WriteIniString(nv::kSection, "Num", " 1\r\n[Evil]", Q(path)));
+  EXPECT_EQ(Slurp(path), before);
+  // A folder that does not exist: a quiet failure, nothing created.
+  EXPECT_FALSE(nv::WriteIniString(nv::kSection, "Num", " 1", Q(Tmp() + "/no/such/x.ini")));
+  EXPECT_FALSE(QFile::exists(Q(Tmp() + "/no")));
+}
+
+TEST(LauncherSettingsRead, TrimsCutsAndDecodes) {
+  const std::string path = Tmp() + "/read.ini";
+  std::string longValue(300, 'a');
+  longValue[254] = '\x83';  // a double-byte character across the 255-byte limit
+  longValue[255] = '\x5C';
+  Spit(path, "[section]\r\n  num =  2000  \r\nBGM\xCC\xA7\xB2\xD9=/\x83\x5C.mp3\r\nLong=" + longValue +
+                 "\r\n");
+  EXPECT_EQ(nv::ReadIniString(nv::kSection, "Num", Q(path)), " 2000" == std::string() ? "" : "2000");
+  EXPECT_EQ(nv::ReadIniString(nv::kSection, nv::kKeyBgmFile, Q(path)), QStringLiteral("/ソ.mp3"));
+  EXPECT_EQ(nv::ReadIniString(nv::kSection, "Long", Q(path)), QString(254, u'a'));
+  EXPECT_EQ(nv::ReadIniString(nv::kSection, "Missing", Q(path)), QString());
+  EXPECT_EQ(nv::ReadIniString("Nope", "Num", Q(path)), QString());
+  EXPECT_EQ(nv::ReadIniString(nv::kSection, "Num", Q(Tmp() + "/none.ini")), QString());
+}
+
+// A writer killed while its new file is still being written must leave the
+// old file exactly as it was.
+TEST(LauncherSettingsWriteInterrupted, OldFileSurvives) {
+  const std::string dir = Tmp() + "/crash";
+  mkdir(dir.c_str(), 0700);
+  const std::string path = dir + "/Nivorelle.ini";
+  const std::string before = "[Section]\r\nNum= 300\r\nWidth= 1024\r\n";
+  int caught = 0;
+  for (int attempt = 0; attempt < 5 && caught == 0; ++attempt) {
+    Spit(path, before);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      nv::WriteIniString(nv::kSection, "Num", QString(64 << 20, u'9'), Q(path));
+      _exit(0);
+    }
+    // Wait for the new file beside the old one, then pull the plug.
+    bool seen = false;
+    for (int i = 0; i < 20000 && !seen; ++i) {
+      DIR* d = opendir(dir.c_str());
+      while (dirent* e = readdir(d)) {
+        if (std::string(e->d_name).rfind("Nivorelle.ini.", 0) == 0) seen = true;
+      }
+      closedir(d);
+      if (!seen) usleep(200);
+    }
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    const std::string now = Slurp(path);
+    if (WIFSIGNALED(status) && seen) {
+      // Killed mid-way: either the rename had not happened (old file) or it
+      // had just happened (complete new file); never a mixture.
+      if (now == before) ++caught;
+      else EXPECT_EQ(now.size(), before.size() - 3 + (64u << 20)) << "half-written file";
+    }
+    // Clear the new file's remains for the next attempt.
+    DIR* d = opendir(dir.c_str());
+    while (dirent* e = readdir(d)) {
+      std::string n = e->d_name;
+      if (n.rfind("Nivorelle.ini.", 0) == 0) unlink((dir + "/" + n).c_str());
+    }
+    closedir(d);
+  }
+  EXPECT_GT(caught, 0) << "never managed to interrupt a write";
+  EXPECT_EQ(nv::ReadIniString(nv::kSection, "Width", Q(path)), QStringLiteral("1024"));
+}
+
+// --- LoadSettings -----------------------------------------------------------
+
+struct LoadCase {
+  const char* name;
+  std::string contents;  // "\x01" = no file; "@FILE@" = an existing music file, "@DIR@" a folder
+  int16_t billCount, bgmMode, repeat;
+  bool fileKept;  // BgmFile is the existing music file (else empty)
+};
+
+class LauncherLoadSettings : public ::testing::TestWithParam<LoadCase> {
+ protected:
+  void SetUp() override {
+    nv::BillCount = nv::BgmMode = nv::BgmRepeatTrack = 0;
+    nv::BgmFile.clear();
+    nv::BgmFolder.clear();
+    ASSERT_TRUE(nv::CreateHandoverFolder());
+  }
+};
+
+std::string Replace(std::string s, const std::string& from, const std::string& to) {
+  for (size_t p; (p = s.find(from)) != std::string::npos;) s.replace(p, from.size(), to);
+  return s;
+}
+
+TEST_P(LauncherLoadSettings, EdgeCases) {
+  const LoadCase& c = GetParam();
+  // A music file in a folder whose CP932 name holds a 5C second byte.
+  const QString musicDir = Q(Tmp()) + QStringLiteral("/曲ソ");
+  QDir().mkpath(musicDir);
+  const QString music = musicDir + QStringLiteral("/表.mp3");
+  { QFile f(music); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); f.write("ID3"); }
+  const std::string musicCp932 = "\x0" + std::string();  // placeholder, filled below
+  (void)musicCp932;
+  const std::string ini = nv::HandoverPath(nv::kSettingsFileName);
+  unlink(ini.c_str());
+  if (c.contents != "\x01") {
+    // Store the paths the way the dialog does: CP932 text.
+    nv::WriteIniString("Seed", "x", "1", Q(ini));
+    std::string body = c.contents;
+    std::string file = Slurp(ini);
+    (void)file;
+    unlink(ini.c_str());
+    Spit(ini, body);
+    // Put the path values in through the writer so they are CP932.
+    if (body.find("@FILE@") != std::string::npos || body.find("@DIR@") != std::string::npos ||
+        body.find("@DIRBS@") != std::string::npos) {
+      QString value = body.find("@FILE@") != std::string::npos ? music
+                      : body.find("@DIRBS@") != std::string::npos ? musicDir + "\\"
+                                                                   : musicDir;
+      Spit(ini, Replace(Replace(Replace(body, "@FILE@", ""), "@DIR@", ""), "@DIRBS@", ""));
+      ASSERT_TRUE(nv::WriteIniString(nv::kSection, nv::kKeyBgmFile, value, Q(ini)));
+    }
+  }
+  nv::LoadSettings();
+  EXPECT_EQ(nv::BillCount, c.billCount);
+  EXPECT_EQ(nv::BgmMode, c.bgmMode);
+  EXPECT_EQ(nv::BgmRepeatTrack, c.repeat);
+  if (c.fileKept) {
+    EXPECT_EQ(nv::BgmFile, music);
+    EXPECT_EQ(nv::BgmFolder, musicDir);
+  } else {
+    EXPECT_EQ(nv::BgmFile, QString());
+    EXPECT_EQ(nv::BgmFolder, nv::AppPath());
+  }
+}
+
+const std::string kMode2 = "BGM\x8B\xE6\x95\xAA= 2\r\n";
+const std::string kMode1 = "BGM\x8B\xE6\x95\xAA= 1\r\n";
+const std::string kRepeat = "BGM\xD8\xCB\xDF\xB0\xC4";
+const std::string kFileKey = "BGM\xCC\xA7\xB2\xD9";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LauncherLoadSettings,
+    ::testing::Values(
+        LoadCase{"no_file", "\x01", 2000, 0, 0, false},
+        LoadCase{"no_section", "[Other]\r\nNum= 300\r\n", 2000, 0, 0, false},
+        LoadCase{"num_with_blank", "[Section]\r\nNum= 2000\r\n", 2000, 0, 0, false},
+        LoadCase{"num_abc", "[Section]\r\nNum=abc\r\n", 0, 0, 0, false},
+        LoadCase{"num_12abc", "[Section]\r\nNum=12abc\r\n", 0, 0, 0, false},
+        LoadCase{"num_70000", "[Section]\r\nNum=70000\r\n", 0, 0, 0, false},
+        LoadCase{"num_zero", "[Section]\r\nNum=0\r\n", 0, 0, 0, false},
+        LoadCase{"num_fraction_floors", "[Section]\r\nNum=2000.9\r\n" + kRepeat + "=-1.5\r\n",
+                 2000, 0, -2, false},
+        LoadCase{"num_32767_fits", "[Section]\r\nNum=32767.9\r\n", 32767, 0, 0, false},
+        LoadCase{"repeat_track", "[Section]\r\n" + kRepeat + "= 3\r\n", 2000, 0, 3, false},
+        LoadCase{"mode2_missing_file",
+                 "[Section]\r\n" + kMode2 + kFileKey + "=/no/such/song.mp3\r\n", 2000, 0, 0,
+                 false},
+        LoadCase{"mode2_empty_file", "[Section]\r\n" + kMode2 + kFileKey + "=\r\n", 2000, 0, 0,
+                 false},
+        LoadCase{"mode1_missing_file",
+                 "[Section]\r\n" + kMode1 + kFileKey + "=/no/such/song.mp3\r\n", 2000, 1, 0,
+                 false},
+        LoadCase{"mode2_existing_file", "[Section]\r\n" + kMode2 + "@FILE@", 2000, 2, 0, true},
+        LoadCase{"file_is_folder", "[Section]\r\n" + kMode2 + "@DIR@", 2000, 0, 0, false},
+        LoadCase{"file_is_folder_backslash", "[Section]\r\n" + kMode2 + "@DIRBS@", 2000, 0, 0,
+                 false},
+        LoadCase{"mode_abc_keeps_zero", "[Section]\r\nBGM\x8B\xE6\x95\xAA=abc\r\n", 2000, 0, 0,
+                 false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LauncherLoadSettingsLongPath, PathBeyond255BytesIsCutAndCleared) {
+  nv::BillCount = nv::BgmMode = nv::BgmRepeatTrack = 0;
+  ASSERT_TRUE(nv::CreateHandoverFolder());
+  QString dir = Q(Tmp());
+  while (dir.toUtf8().size() < 300) dir += "/abcdefghijklmnopqrstuvwxyz";
+  ASSERT_TRUE(QDir().mkpath(dir));
+  const QString music = dir + "/song.wav";
+  { QFile f(music); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); }
+  ASSERT_TRUE(nv::FileExists(music));
+  const QString ini = nv::SettingsFilePath();
+  ASSERT_TRUE(nv::WriteIniString(nv::kSection, nv::kKeyBgmMode, nv::rt::Str(2), ini));
+  ASSERT_TRUE(nv::WriteIniString(nv::kSection, nv::kKeyBgmFile, music, ini));
+  nv::LoadSettings();
+  EXPECT_EQ(nv::BgmMode, 0);
+  EXPECT_EQ(nv::BgmFile, QString());
+}
+
+// --- Path helpers -------------------------------------------------------------
+
+TEST(LauncherFolderOfPath, DesignExamplesAndLinuxPaths) {
+  const std::pair<QString, QString> cases[] = {
+      {"C:\\Music\\song.mp3", "C:\\Music"},
+      {"C:\\song.mp3", "C:"},
+      {"C:song.mp3", "C:"},
+      {"song.mp3", ""},
+      {"", ""},
+      {"C:\\Music\\", "C:\\Music"},
+      {"/home/u/Music/song.mp3", "/home/u/Music"},
+      {"/song.mp3", "/"},
+      {"/home/u/a:b\\c.mp3", "/home/u"},
+      {"music/song.mp3", "music"},
+      {QStringLiteral("/曲/ソ表.mp3"), QStringLiteral("/曲")},
+  };
+  for (const auto& [path, folder] : cases) EXPECT_EQ(nv::FolderOfPath(path), folder) << path.toStdString();
+}
+
+TEST(LauncherFileExists, FilesFoldersAndTrailingBackslash) {
+  const QString dir = Q(Tmp()) + "/fe";
+  QDir().mkpath(dir);
+  const QString file = dir + QStringLiteral("/ソ.wav");
+  { QFile f(file); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); }
+  EXPECT_TRUE(nv::FileExists(file));
+  EXPECT_TRUE(nv::FileExists(file + "\\"));
+  EXPECT_FALSE(nv::FileExists(file + "\\\\"));
+  EXPECT_FALSE(nv::FileExists(dir));
+  EXPECT_FALSE(nv::FileExists(dir + "\\"));
+  EXPECT_FALSE(nv::FileExists(dir + "/missing.wav"));
+  EXPECT_FALSE(nv::FileExists(QString()));
+}
+
+// --- Run-time conversions -------------------------------------------------------
+
+TEST(LauncherFormsRt, TextForms) {
+  EXPECT_EQ(nv::rt::Str(2000), " 2000");
+  EXPECT_EQ(nv::rt::Str(0), " 0");
+  EXPECT_EQ(nv::rt::Str(-5), "-5");
+  EXPECT_EQ(nv::rt::FormatHash(0), "");
+  EXPECT_EQ(nv::rt::FormatHash(12), "12");
+  EXPECT_EQ(nv::rt::FormatHash(-3), "-3");
+}
+
+TEST(LauncherFormsRt, NumberReading) {
+  const std::pair<const char*, double> vals[] = {
+      {" 1234", 1234}, {"1234abc", 1234}, {"", 0},      {"abc", 0},  {"  -12.5x", -12.5},
+      {"1 2 3", 123},  {"1e3", 1000},     {"2e", 2},    {"+7", 7},   {".5", 0.5},
+      {"4294967295", 4294967295.0},
+  };
+  for (const auto& [text, v] : vals) EXPECT_DOUBLE_EQ(nv::rt::Val(text), v) << text;
+  EXPECT_EQ(nv::rt::ToNumber(" 2000 "), 2000.0);
+  EXPECT_EQ(nv::rt::ToNumber("-1.5"), -1.5);
+  EXPECT_EQ(nv::rt::ToNumber("abc"), std::nullopt);
+  EXPECT_EQ(nv::rt::ToNumber("12abc"), std::nullopt);
+  EXPECT_EQ(nv::rt::ToNumber("1 2"), std::nullopt);
+  EXPECT_EQ(nv::rt::ToNumber(""), std::nullopt);
+  EXPECT_EQ(nv::rt::ToNumber("-"), std::nullopt);
+}
+
+TEST(LauncherFormsRt, IntegerConversions) {
+  EXPECT_EQ(nv::rt::Int(2000.9), 2000);
+  EXPECT_EQ(nv::rt::Int(-1.5), -2);
+  EXPECT_EQ(nv::rt::CInt(2.5), 2);
+  EXPECT_EQ(nv::rt::CInt(3.5), 4);
+  EXPECT_EQ(nv::rt::CInt(-2.5), -2);
+  EXPECT_EQ(nv::rt::CInt(32767.4), 32767);
+  EXPECT_EQ(nv::rt::CInt(32767.5), std::nullopt);
+  EXPECT_EQ(nv::rt::CInt(-32768.5), -32768);
+  EXPECT_EQ(nv::rt::CInt(-32768.6), std::nullopt);
+  EXPECT_EQ(nv::rt::CInt(NAN), std::nullopt);
+  EXPECT_EQ(nv::rt::CLng(4294967295.0), std::nullopt);
+  EXPECT_EQ(nv::rt::CLng(2147483647.0), 2147483647);
+}
+
+}  // namespace

@@ -1,0 +1,216 @@
+#include "platform/codepage.h"
+#include "platform/handover.h"
+#include "platform/profile.h"
+#include "tests/support/nvtest.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <dirent.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using nv::profile::FindValue;
+using nv::profile::SetValue;
+
+// The three Japanese keys as the file stores them.
+const std::string kMode = "BGM\x8B\xE6\x95\xAA";           // BGM区分
+const std::string kRepeat = "BGM\xD8\xCB\xDF\xB0\xC4";    // BGMﾘﾋﾟｰﾄ
+const std::string kFile = "BGM\xCC\xA7\xB2\xD9";           // BGMﾌｧｲﾙ
+
+TEST(ProfileRead, LookupRules) {
+  const std::string ini =
+      "; comment\r\n"
+      "[Other]\r\nNum=1\r\n"
+      "  [ section ]  \r\n"
+      "  num =  2000  \r\n"
+      "Num=3\r\n" +
+      kMode + "= 2\r\n" + kRepeat + "=-5\r\n" + kFile + "=C:\\Music\\a.mp3\r\n" +
+      "Empty=\r\n"
+      "[Section]\r\nNum=4\r\n";
+  struct Case {
+    std::string section, key;
+    std::optional<std::string> want;
+  } cases[] = {
+      {"Section", "Num", "2000"},       // blanks and case ignored, first key wins
+      {"SECTION", "NUM", "2000"},
+      {"Other", "Num", "1"},
+      {"Section", kMode, " 2"},        // leading blank of the value is trimmed...
+      {"Section", kRepeat, "-5"},
+      {"Section", kFile, "C:\\Music\\a.mp3"},
+      {"Section", "Empty", ""},
+      {"Section", "Missing", std::nullopt},
+      {"Nope", "Num", std::nullopt},
+  };
+  cases[3].want = "2";  // ...so " 2" reads as "2"
+  for (const Case& c : cases) {
+    EXPECT_EQ(FindValue(ini, c.section, c.key), c.want) << c.section << "/" << c.key;
+  }
+}
+
+TEST(ProfileRead, JapaneseKeysMatchByteForByte) {
+  // 0x83 0x41 is a double-byte character whose second byte is 'A': it must
+  // not match the one ending in 'a' (0x83 0x61), though ASCII folds.
+  const std::string ini = "[S]\nK\x83\x41=upper\nK\x83\x61=lower\n";
+  EXPECT_EQ(FindValue(ini, "s", "K\x83\x61"), "lower");
+  EXPECT_EQ(FindValue(ini, "s", "k\x83\x41"), "upper");
+  EXPECT_FALSE(nv::profile::NamesEqual(kMode, kRepeat));
+  EXPECT_TRUE(nv::profile::NamesEqual("bgm\x8B\xE6\x95\xAA", kMode));
+}
+
+TEST(ProfileRead, ParseIntIsALeadingNumber) {
+  struct {
+    const char* text;
+    int want;
+  } cases[] = {{" 2000", 2000}, {"2000", 2000}, {"abc", 0},  {"12abc", 12}, {"-5", -5},
+               {"+7", 7},       {"", 0},        {"- 3", 0},  {"\t42", 42},  {"99999999999", 2147483647},
+               {"-99999999999", -2147483647 - 1}, {"70000", 70000}, {"1.9", 1}};
+  for (const auto& c : cases) EXPECT_EQ(nv::profile::ParseInt(c.text), c.want) << c.text;
+}
+
+TEST(ProfileWrite, ByteExactEdits) {
+  struct Case {
+    const char* name;
+    std::string before, section, key, value, after;
+  } cases[] = {
+      {"new file", "", "Section", "Num", " 2000", "[Section]\r\nNum= 2000\r\n"},
+      {"replace in place keeps the rest",
+       "; keep me\r\n[Section]\r\nWidth= 800\r\nNum= 100\r\n\r\n[Other]\r\nNum=1\r\n", "Section",
+       "Num", " 2500",
+       "; keep me\r\n[Section]\r\nWidth= 800\r\nNum= 2500\r\n\r\n[Other]\r\nNum=1\r\n"},
+      {"new key after the section's last entry, before the blank line",
+       "[Section]\r\nNum= 100\r\n\r\n[Other]\r\nA=1\r\n", "Section", kMode, " 1",
+       "[Section]\r\nNum= 100\r\n" + kMode + "= 1\r\n\r\n[Other]\r\nA=1\r\n"},
+      {"missing section appended", "[Other]\r\nA=1", "Section", "Height", " 768",
+       "[Other]\r\nA=1\r\n[Section]\r\nHeight= 768\r\n"},
+      {"unix line endings are kept", "[Section]\nNum= 1\n", "Section", kFile, "/m/a.mp3",
+       "[Section]\nNum= 1\n" + kFile + "=/m/a.mp3\n"},
+      {"last line without terminator", "[Section]\r\nNum= 1", "Section", "Width", " 1024",
+       "[Section]\r\nNum= 1\r\nWidth= 1024"},
+      {"negative number", "[Section]\r\n", "Section", kRepeat, "-5",
+       "[Section]\r\n" + kRepeat + "=-5\r\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SetValue(c.before, c.section, c.key, c.value), c.after) << c.name;
+    const size_t first = c.value.find_first_not_of(' ');
+    const std::string trimmed = first == std::string::npos ? "" : c.value.substr(first);
+    EXPECT_EQ(FindValue(c.after, c.section, c.key), trimmed) << c.name << " reads back";
+  }
+}
+
+class ProfileFile : public ::testing::Test {
+ protected:
+  std::string path = nvtest::TmpDir() + "/Nivorelle.ini";
+};
+
+TEST_F(ProfileFile, DefaultsWhenFileSectionOrKeyMissing) {
+  EXPECT_EQ(nv::profile::GetInt("Section", "Num", 2000, path), 2000);
+  EXPECT_EQ(nv::profile::GetString("Section", "Num", "d", path), "d");
+  nvtest::WriteFile(path, "[Other]\nNum=5\n");
+  EXPECT_EQ(nv::profile::GetInt("Section", "Num", 2000, path), 2000);
+  nvtest::WriteFile(path, "[Section]\nNum= 2000\nX=abc\n");
+  EXPECT_EQ(nv::profile::GetInt("Section", "Num", 7, path), 2000);
+  EXPECT_EQ(nv::profile::GetInt("Section", "X", 7, path), 0);
+  EXPECT_EQ(nv::profile::GetInt("Section", "Y", 7, path), 7);
+}
+
+TEST_F(ProfileFile, StringsAreCutTo255Bytes) {
+  std::string longValue(300, 'a');
+  ASSERT_TRUE(nv::profile::WriteString("Section", kFile, longValue, path));
+  EXPECT_EQ(nv::profile::GetString("Section", kFile, "", path), std::string(255, 'a'));
+}
+
+TEST_F(ProfileFile, WriteCreatesAndReplaces) {
+  ASSERT_TRUE(nv::profile::WriteString("Section", "Width", " 1024", path));
+  ASSERT_TRUE(nv::profile::WriteString("Section", "Height", " 768", path));
+  ASSERT_TRUE(nv::profile::WriteString("Section", "Width", " 800", path));
+  EXPECT_EQ(nvtest::ReadFile(path), "[Section]\r\nWidth= 800\r\nHeight= 768\r\n");
+}
+
+TEST_F(ProfileFile, RefusesLineBreaksAndMissingFolders) {
+  nvtest::WriteFile(path, "[Section]\r\nNum= 100\r\n");
+  EXPECT_FALSE(nv::profile::WriteString("Section", kFile, "a\r\nNum=9", path));
+  EXPECT_FALSE(nv::profile::WriteString("Section", "Num\n", "1", path));
+  EXPECT_EQ(nvtest::ReadFile(path), "[Section]\r\nNum= 100\r\n");
+  EXPECT_FALSE(nv::profile::WriteString("Section", "Num", "1", nvtest::TmpDir() + "/no/such.ini"));
+}
+
+int CountEntries(const std::string& dir) {
+  int n = 0;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
+    closedir(d);
+  }
+  return n;
+}
+
+// A write cut off part-way (file size limit hit, or the process killed by it)
+// must leave the old file as it was.
+TEST_F(ProfileFile, InterruptedWriteKeepsTheOldFile) {
+  const std::string dir = nvtest::TmpDir() + "/cut";
+  mkdir(dir.c_str(), 0700);
+  const std::string file = dir + "/Nivorelle.ini";
+  const std::string old = "[Section]\r\nNum= 100\r\n";
+  nvtest::WriteFile(file, old);
+  const std::string huge(1 << 20, 'x');
+
+  for (bool killed : {false, true}) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      rlimit lim{4096, 4096};
+      setrlimit(RLIMIT_FSIZE, &lim);
+      signal(SIGXFSZ, killed ? SIG_DFL : SIG_IGN);
+      bool ok = nv::profile::WriteString("Section", "Big", huge, file);
+      _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (killed) {
+      EXPECT_TRUE(WIFSIGNALED(status));
+    } else {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+      EXPECT_EQ(CountEntries(dir), 1) << "the half-written file is cleaned up";
+    }
+    EXPECT_EQ(nvtest::ReadFile(file), old);
+  }
+}
+
+TEST(Handover, FolderFollowsXdgConfigHome) {
+  const std::string tmp = nvtest::TmpDir();
+  setenv("XDG_CONFIG_HOME", (tmp + "/cfg/").c_str(), 1);
+  EXPECT_EQ(nv::HandoverFolder(), tmp + "/cfg/t_vosk_temp");
+  EXPECT_EQ(nv::HandoverPath(nv::kSettingsFileName), tmp + "/cfg/t_vosk_temp/Nivorelle.ini");
+  ASSERT_TRUE(nv::CreateHandoverFolder());
+  struct stat st{};
+  ASSERT_EQ(stat(nv::HandoverFolder().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_TRUE(nv::CreateHandoverFolder()) << "an existing folder is fine";
+
+  for (const char* empty : {static_cast<const char*>(""), static_cast<const char*>(nullptr)}) {
+    if (empty) setenv("XDG_CONFIG_HOME", empty, 1); else unsetenv("XDG_CONFIG_HOME");
+    setenv("HOME", (tmp + "/h").c_str(), 1);
+    EXPECT_EQ(nv::HandoverFolder(), tmp + "/h/.config/t_vosk_temp");
+  }
+}
+
+TEST(Codepage, RoundTripsAndRefusals) {
+  EXPECT_EQ(nv::Utf8ToCp932("BGM区分"), kMode);
+  EXPECT_EQ(nv::Utf8ToCp932("BGMﾘﾋﾟｰﾄ"), kRepeat);
+  EXPECT_EQ(nv::Utf8ToCp932("BGMﾌｧｲﾙ"), kFile);
+  // Characters whose second byte is a backslash, and CP932's extensions.
+  for (const char* s : {"ソ表\\a", "～①", "/home/ユーザー/曲.mp3"}) {
+    auto bytes = nv::Utf8ToCp932(s);
+    ASSERT_TRUE(bytes) << s;
+    EXPECT_EQ(nv::Cp932ToUtf8(*bytes), s);
+  }
+  EXPECT_EQ(nv::Utf8ToCp932("ソ"), std::string("\x83\x5C"));
+  EXPECT_FALSE(nv::Utf8ToCp932("naïve ☃ 😀").has_value());
+  EXPECT_EQ(nv::Cp932ToUtf8("a\x81"), "a\xEF\xBF\xBD");
+}
+
+}  // namespace

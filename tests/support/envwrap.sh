@@ -1,0 +1,89 @@
+#!/bin/bash
+# Runs one test command inside its own throw-away world: a private HOME and
+# XDG_CONFIG_HOME (so the hand-over folder is the test's own), and on request
+# a private Xvfb, an openbox window manager and a PulseAudio null sink.
+#
+#   envwrap.sh [--x] [--wm] [--pulse] [--screen WxHxD] [--timeout SECONDS] -- CMD ARGS...
+#
+# Exported to CMD: TEST_TMPDIR, HOME, XDG_CONFIG_HOME, DISPLAY (with --x),
+# XDG_RUNTIME_DIR and PULSE_SINK=testsink (with --pulse), LP_NUM_THREADS=2.
+set -u
+
+want_x=0 want_wm=0 want_pulse=0 timeout_s=120 screen=1024x768x24
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --x) want_x=1 ;;
+    --wm) want_x=1; want_wm=1 ;;
+    --pulse) want_pulse=1 ;;
+    --screen) screen="$2"; shift ;;
+    --timeout) timeout_s="$2"; shift ;;
+    --) shift; break ;;
+    *) echo "envwrap: unknown option $1" >&2; exit 2 ;;
+  esac
+  shift
+done
+[ $# -gt 0 ] || { echo "envwrap: no command" >&2; exit 2; }
+
+T=$(mktemp -d "${TMPDIR:-/tmp}/nvtest.XXXXXX")
+export TEST_TMPDIR="$T"
+export HOME="$T/home"
+export XDG_CONFIG_HOME="$T/config"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME"
+export LP_NUM_THREADS=2
+unset SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS
+
+pids=()
+cleanup() {
+  if [ "$want_pulse" = 1 ] && [ -n "${XDG_RUNTIME_DIR:-}" ]; then
+    timeout 3 pactl exit >/dev/null 2>&1
+    local pp
+    pp=$(cat "$XDG_RUNTIME_DIR/pulse/pid" 2>/dev/null) && kill -9 "$pp" 2>/dev/null
+  fi
+  local p
+  for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; done
+  rm -rf "$T"
+}
+trap cleanup EXIT
+trap 'exit 143' TERM INT HUP
+
+if [ "$want_x" = 1 ]; then
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset +extension GLX \
+    3>"$T/display" >"$T/xvfb.log" 2>&1 &
+  pids+=($!); disown $!
+  for _ in $(seq 1 200); do
+    [ -s "$T/display" ] && break
+    sleep 0.025
+  done
+  [ -s "$T/display" ] || { echo "envwrap: Xvfb did not start" >&2; cat "$T/xvfb.log" >&2; exit 3; }
+  export DISPLAY=":$(head -n1 "$T/display")"
+  if [ "$want_wm" = 1 ]; then
+    openbox --sm-disable >"$T/openbox.log" 2>&1 &
+    pids+=($!); disown $!
+    for _ in $(seq 1 200); do
+      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+      sleep 0.025
+    done
+  fi
+fi
+
+if [ "$want_pulse" = 1 ]; then
+  export XDG_RUNTIME_DIR="$T/run"
+  mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+  export PULSE_SINK=testsink
+  pulseaudio --daemonize=yes --exit-idle-time=-1 -n \
+    --load=module-native-protocol-unix \
+    --load="module-null-sink sink_name=testsink rate=44100 channels=2" \
+    >"$T/pulse.log" 2>&1
+  ok=0
+  for _ in $(seq 1 200); do
+    if timeout 2 pactl info >/dev/null 2>&1; then ok=1; break; fi
+    sleep 0.025
+  done
+  [ "$ok" = 1 ] || { echo "envwrap: PulseAudio did not start" >&2; cat "$T/pulse.log" >&2; exit 3; }
+  pactl set-default-sink testsink >/dev/null 2>&1
+fi
+
+timeout -k 5 "$timeout_s" "$@"
+rc=$?
+[ "$rc" = 124 ] && echo "envwrap: timed out after ${timeout_s}s: $*" >&2
+exit "$rc"

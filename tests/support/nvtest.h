@@ -1,0 +1,65 @@
+#pragma once
+// Helpers for tests that drive the real programs under the envwrap world.
+#include <cstdint>
+#include <string>
+#include <vector>
+#include <sys/types.h>
+
+namespace nvtest {
+
+// A child process. The destructor kills it if it is still running.
+class Proc {
+ public:
+  Proc() = default;
+  explicit Proc(pid_t pid) : pid_(pid) {}
+  Proc(Proc&& o) noexcept : pid_(o.pid_), status_(o.status_) { o.pid_ = -1; }
+  Proc& operator=(Proc&& o) noexcept;
+  ~Proc();
+  pid_t pid() const { return pid_; }
+  bool Running();
+  // The exit status (0..255), 128+signal for a signal, or -1 on timeout.
+  int Wait(int timeoutMs);
+  void Kill(int sig = 9);
+
+ private:
+  pid_t pid_ = -1;
+  int status_ = -2;
+};
+
+// Starts argv[0] with the given extra NAME=VALUE environment entries. Its
+// standard output and error go to /dev/null unless logPath is given.
+Proc Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
+           const std::string& logPath = "");
+
+// Polls for a top-level window with this exact title; its id, or 0.
+unsigned long WaitForWindow(const std::string& title, int timeoutMs);
+// True once no window has this title any more.
+bool WaitForNoWindow(const std::string& title, int timeoutMs);
+
+struct Image {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;  // top row first, 3 bytes a pixel
+  const uint8_t* At(int x, int y) const { return &rgb[(size_t(y) * width + x) * 3]; }
+};
+// The picture of a window (0 for the root), as the server holds it.
+Image Grab(unsigned long window = 0);
+// Window geometry relative to the root.
+struct Rect { int x = 0, y = 0, width = 0, height = 0; };
+Rect Geometry(unsigned long window);
+
+// Runs a command line through the shell; its exit status.
+int Sh(const std::string& command);
+
+// Folder of the built programs (NV_BIN_DIR), the test's private folder
+// (TEST_TMPDIR), the source tree (NV_SOURCE_DIR).
+std::string BinDir();
+std::string TmpDir();
+std::string SourceDir();
+
+void WriteFile(const std::string& path, const std::string& bytes);
+std::string ReadFile(const std::string& path);  // empty when missing
+bool Exists(const std::string& path);
+
+void SleepMs(int ms);
+
+}  // namespace nvtest
