@@ -42,8 +42,8 @@ void UpdateBills(float dt) {
     b.angleY += k * b.spinY;
     b.angleZ += k * b.spinZ;
     // Per frame, not per tick: the floor speed is reached after 10 frames.
-    b.vy = float(b.vy - 0.001);
-    if (b.vy < -0.01) b.vy = float(-0.01);
+    const float vy = float(b.vy - 0.001);
+    b.vy = vy < -0.01 ? float(-0.01) : vy;
     b.y += k * b.vy;
     b.x += k * b.vx;
     b.z += k * b.vz;
@@ -58,9 +58,11 @@ void UpdateBills(float dt) {
 }
 
 double SettleAngle(float angle) {
-  // Folding in double keeps angles beyond the int range well defined; for
-  // every other angle it equals truncating to int and taking it mod 360.
-  const double n = std::fmod(std::trunc(std::fabs(double(angle))), 360.0);
+  const double magnitude = std::fabs(double(angle));
+  // Angles beyond the int range (or NaN) fold in double instead of
+  // overflowing the truncation; below it both give the same number.
+  const double n = magnitude < 2147483647.0 ? double(int(magnitude) % 360)
+                                            : std::fmod(std::trunc(magnitude), 360.0);
   return n < 180 ? n * 0.99 : n * 1.01;
 }
 

@@ -1,11 +1,26 @@
 #pragma once
 // Background music of a saver run. Every operation reads the settings
 // variables it needs (BgmFile, BgmRepeatTrack) and reports nothing.
+// The sound output is opened by the start operations (CdOpen, Mp3OpenPlay,
+// WavPlayLoop) and released by the matching stop operations.
+#include <QString>
+#include <cstdint>
 
 namespace nv {
 
 // Set by CdRepeatTick: whether the CD timer should keep running.
 extern bool CdKeepTicking;
+
+// Reply (or error text) of the last command sent by MciQuery or MciPlay.
+extern QString MciReplyText;
+
+// Sends command; out gets the reply, or the error's text. 0 on success,
+// -1 for an empty command (nothing sent), otherwise the error code.
+int32_t MciCommand(const QString& command, QString& out);
+// The reply, or "Error:" and the code.
+QString MciQuery(const QString& command);
+// "play DEVICE [from P] [to Q]"; an empty position is left out.
+int32_t MciPlay(const QString& device, const QString& from, const QString& to);
 
 void CdOpen();
 void CdRepeatTick();

@@ -48,6 +48,8 @@ struct WriteCase {
   std::string after;
 };
 
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
+
 class LauncherSettingsWrite : public ::testing::TestWithParam<WriteCase> {};
 
 TEST_P(LauncherSettingsWrite, ByteExact) {
@@ -108,7 +110,7 @@ TEST(LauncherSettingsRead, TrimsCutsAndDecodes) {
   longValue[255] = '\x5C';
   Spit(path, "[section]\r\n  num =  2000  \r\nBGM\xCC\xA7\xB2\xD9=/\x83\x5C.mp3\r\nLong=" + longValue +
                  "\r\n");
-  EXPECT_EQ(nv::ReadIniString(nv::kSection, "Num", Q(path)), " 2000" == std::string() ? "" : "2000");
+  EXPECT_EQ(nv::ReadIniString(nv::kSection, "Num", Q(path)), "2000");
   EXPECT_EQ(nv::ReadIniString(nv::kSection, nv::kKeyBgmFile, Q(path)), QStringLiteral("/ソ.mp3"));
   EXPECT_EQ(nv::ReadIniString(nv::kSection, "Long", Q(path)), QString(254, u'a'));
   EXPECT_EQ(nv::ReadIniString(nv::kSection, "Missing", Q(path)), QString());
@@ -173,6 +175,8 @@ struct LoadCase {
   bool fileKept;  // BgmFile is the existing music file (else empty)
 };
 
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
+
 class LauncherLoadSettings : public ::testing::TestWithParam<LoadCase> {
  protected:
   void SetUp() override {
@@ -195,25 +199,17 @@ TEST_P(LauncherLoadSettings, EdgeCases) {
   QDir().mkpath(musicDir);
   const QString music = musicDir + QStringLiteral("/表.mp3");
   { QFile f(music); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); f.write("ID3"); }
-  const std::string musicCp932 = "\x0" + std::string();  // placeholder, filled below
-  (void)musicCp932;
   const std::string ini = nv::HandoverPath(nv::kSettingsFileName);
   unlink(ini.c_str());
   if (c.contents != "\x01") {
-    // Store the paths the way the dialog does: CP932 text.
-    nv::WriteIniString("Seed", "x", "1", Q(ini));
     std::string body = c.contents;
-    std::string file = Slurp(ini);
-    (void)file;
-    unlink(ini.c_str());
-    Spit(ini, body);
-    // Put the path values in through the writer so they are CP932.
-    if (body.find("@FILE@") != std::string::npos || body.find("@DIR@") != std::string::npos ||
-        body.find("@DIRBS@") != std::string::npos) {
-      QString value = body.find("@FILE@") != std::string::npos ? music
-                      : body.find("@DIRBS@") != std::string::npos ? musicDir + "\\"
-                                                                   : musicDir;
-      Spit(ini, Replace(Replace(Replace(body, "@FILE@", ""), "@DIR@", ""), "@DIRBS@", ""));
+    const bool file = body.find("@FILE@") != std::string::npos;
+    const bool dir = body.find("@DIR@") != std::string::npos;
+    const bool dirBs = body.find("@DIRBS@") != std::string::npos;
+    Spit(ini, Replace(Replace(Replace(body, "@FILE@", ""), "@DIRBS@", ""), "@DIR@", ""));
+    // Paths go in through the writer, as CP932 text like the dialog stores them.
+    if (file || dir || dirBs) {
+      const QString value = file ? music : dirBs ? musicDir + "\\" : musicDir;
       ASSERT_TRUE(nv::WriteIniString(nv::kSection, nv::kKeyBgmFile, value, Q(ini)));
     }
   }

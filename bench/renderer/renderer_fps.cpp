@@ -1,0 +1,120 @@
+// Frames per second of the real renderer against a bare GLUT loop doing the
+// same GL work, and the time from process start to the first frame. Runs
+// itself inside a private Xvfb (1024x768x24, llvmpipe) through envwrap.sh.
+//   renderer_fps [SECONDS per measurement, default 5]
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/handover.h"
+#include "tests/renderer/bmp_writer.h"
+#include "tests/support/nvtest.h"
+
+namespace {
+
+int64_t NowNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+int runs = 0;
+
+std::string FreshDir() {
+  const std::string dir = nvtest::TmpDir() + "/probe" + std::to_string(++runs);
+  nvtest::Sh("mkdir -p '" + dir + "'");
+  return dir;
+}
+
+std::vector<std::string> ProbeEnv(const std::string& dir, const std::string& fps) {
+  std::vector<std::string> env = {std::string("LD_PRELOAD=") + NV_FRAME_PROBE, "NV_PROBE_DIR=" + dir};
+  if (!fps.empty()) env.push_back("NV_PROBE_FPS=" + fps);
+  return env;
+}
+
+bool WaitFor(const std::string& path, nvtest::Proc& proc, int timeoutMs) {
+  for (int waited = 0; waited < timeoutMs; waited += 20) {
+    if (nvtest::Exists(path)) return true;
+    if (!proc.Running()) return nvtest::Exists(path);
+    nvtest::SleepMs(20);
+  }
+  return false;
+}
+
+// Frames per second after 30 warm-up frames, over the given seconds.
+double Fps(const std::vector<std::string>& argv, double seconds) {
+  const std::string dir = FreshDir();
+  nvtest::Proc proc = nvtest::Spawn(argv, ProbeEnv(dir, "30:" + std::to_string(seconds)));
+  if (!WaitFor(dir + "/fps", proc, int(seconds * 1000) + 120000)) return 0;
+  long frames = 0;
+  double elapsed = 0;
+  std::sscanf(nvtest::ReadFile(dir + "/fps").c_str(), "%ld %lf", &frames, &elapsed);
+  proc.Kill(9);
+  return elapsed > 0 ? frames / elapsed : 0;
+}
+
+void WriteNum(const std::string& num) {
+  nvtest::WriteFile(nv::HandoverPath(nv::kSettingsFileName),
+                    "[Section]\r\nNum= " + num + "\r\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!std::getenv("NV_BENCH_WORLD")) {
+    setenv("NV_BENCH_WORLD", "1", 1);
+    std::vector<std::string> args = {NV_ENVWRAP, "--x", "--timeout", "1200", "--",
+                                     "/proc/self/exe"};
+    for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
+    std::vector<char*> cargs;
+    for (std::string& a : args) cargs.push_back(a.data());
+    cargs.push_back(nullptr);
+    std::fflush(nullptr);
+    execv(cargs[0], cargs.data());
+    std::perror("renderer_fps: envwrap");
+    return 1;
+  }
+  const double seconds = argc > 1 ? std::atof(argv[1]) : 5.0;
+  const std::string renderer = std::string(NV_BIN_DIR_PATH) + "/Nivorelle.dll";
+  nv::CreateHandoverFolder();
+  nvtest::WriteFile(nv::HandoverPath(nv::kFrontTextureName), nvtest::SolidBmp(256, 256, 200, 90, 90));
+  nvtest::WriteFile(nv::HandoverPath(nv::kBackTextureName), nvtest::SolidBmp(256, 256, 90, 90, 200));
+
+  const char* threads = std::getenv("LP_NUM_THREADS");
+  std::printf("Xvfb 1024x768x24, Mesa llvmpipe, LP_NUM_THREADS=%s, %.1f s per figure\n",
+              threads ? threads : "(default)", seconds);
+  std::printf("%8s %14s %14s %8s\n", "bills", "renderer fps", "bare fps", "ratio");
+  for (int bills : {0, 2000, 5000}) {
+    // A negative Num is the way to an empty scene (0 means the default 2000).
+    WriteNum(bills == 0 ? "-1" : std::to_string(bills));
+    const double r = Fps({renderer}, seconds);
+    const double b = Fps({NV_BARE_LOOP, std::to_string(bills)}, seconds);
+    std::printf("%8d %14.1f %14.1f %8.3f\n", bills, r, b, b > 0 ? r / b : 0.0);
+    std::fflush(stdout);
+  }
+
+  // Start-up: from just before the process is started to the end of the
+  // first swap, with the default 2000 bills and both pictures present.
+  std::remove(nv::HandoverPath(nv::kSettingsFileName).c_str());
+  std::vector<double> ms;
+  for (int i = 0; i < 7; ++i) {
+    const std::string dir = FreshDir();
+    const int64_t t0 = NowNs();
+    nvtest::Proc proc = nvtest::Spawn({renderer}, ProbeEnv(dir, ""));
+    if (!WaitFor(dir + "/first-frame", proc, 60000)) continue;
+    const int64_t t1 = std::atoll(nvtest::ReadFile(dir + "/first-frame").c_str());
+    ms.push_back(double(t1 - t0) / 1e6);
+    proc.Kill(9);
+  }
+  std::sort(ms.begin(), ms.end());
+  if (!ms.empty()) {
+    std::printf("process start to first frame (2000 bills, %zu runs): median %.1f ms, min %.1f, max %.1f\n",
+                ms.size(), ms[ms.size() / 2], ms.front(), ms.back());
+  }
+  return 0;
+}

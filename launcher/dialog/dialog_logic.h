@@ -1,0 +1,50 @@
+#pragma once
+// The settings dialog's arithmetic, free of widgets.
+#include <QString>
+#include <cstdint>
+
+namespace nv::dialog {
+
+inline constexpr int kTwipsPerPixel = 15;
+
+// Window placement in twips: left = (screen width - window width) / 2,
+// top = (screen height - window height) / 3; each difference rounded to a
+// whole number (halves to even) first, the division truncating toward zero.
+struct TwipsPoint {
+  long long left = 0;
+  long long top = 0;
+};
+TwipsPoint PlaceTwips(double screenWidth, double screenHeight, double windowWidth,
+                      double windowHeight);
+
+// Twips to pixels at 15 twips a pixel, rounded to the nearest pixel.
+int TwipsToPixels(long long twips);
+
+// Repeat track as Confirm stores it: the text as a number rounded to a
+// whole number (halves to even); 0 for text that is not a number or whose
+// value does not fit a 16-bit track number.
+int16_t RepeatTrackFromText(const QString& text);
+
+// Caption of the count label: the plain number followed by "枚".
+QString CountCaption(long long count);
+
+// Banner state after one tick: the new counter and which frame (1..24)
+// each box is given on that tick, 0 when that box gets none.
+struct BannerChange {
+  int16_t tick = 0;
+  int leftFrame = 0;
+  int rightFrame = 0;
+  bool clearLeft = false;
+  bool clearRight = false;
+};
+BannerChange BannerAdvance(int16_t tick);
+
+// True when the address may be handed to the desktop's opener: only web
+// addresses, so a edited settings file cannot make it run a local file.
+bool IsWebAddress(const QString& address);
+
+// The home page used when the settings file has none (or an unusable one).
+inline const QString kDefaultHomePage = QStringLiteral("https://nivorelle.example/");
+inline const QString kKeyHomePage = QStringLiteral("HomePage");
+
+}  // namespace nv::dialog

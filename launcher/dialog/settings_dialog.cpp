@@ -1,0 +1,12 @@
+#include "launcher/dialog/settings_dialog.h"
+
+#include "launcher/dialog/tavorine_p.h"
+
+namespace nv {
+
+void ShowSettingsDialogModal() {
+  Tavorine_P dialog;
+  dialog.exec();
+}
+
+}  // namespace nv

@@ -1,0 +1,475 @@
+#include "launcher/dialog/tavorine_p.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTimer>
+#include <QUrl>
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "launcher/dialog/cc_xp_button.h"
+#include "launcher/dialog/dialog_logic.h"
+#include "launcher/dialog/gfx_frame_x.h"
+#include "launcher/dialog/zoom.h"
+#include "launcher/forms_rt.h"
+#include "launcher/settings.h"
+#include "platform/codepage.h"
+
+static void InitDialogPictures() { Q_INIT_RESOURCE(dialog_pictures); }
+
+namespace nv {
+
+namespace {
+
+using dialog::TwipsToPixels;
+
+const QColor kFaceColour(224, 224, 224);
+
+// A place given in twips, as pixels.
+QRect Tw(int left, int top, int width, int height) {
+  return QRect(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width),
+               TwipsToPixels(height));
+}
+QPoint TwPoint(int left, int top) { return QPoint(TwipsToPixels(left), TwipsToPixels(top)); }
+
+QLabel* MakeLabel(QWidget* parent, const QString& caption) {
+  auto* l = new QLabel(parent);
+  l->setTextFormat(Qt::PlainText);
+  l->setText(caption);
+  return l;
+}
+
+void Autosize(QLabel* l, QPoint at) {
+  l->adjustSize();
+  l->move(at);
+}
+
+void SetFace(QWidget* w) {
+  QPalette pal = w->palette();
+  pal.setColor(QPalette::Window, kFaceColour);
+  w->setPalette(pal);
+  w->setAutoFillBackground(true);
+}
+
+void EnsurePictures() {
+  static bool done = false;
+  if (!done) {
+    InitDialogPictures();
+    done = true;
+  }
+}
+
+}  // namespace
+
+QPixmap BannerFrame(int n) {
+  EnsurePictures();
+  return QPixmap(QStringLiteral(":/nv_dialog/banner_%1.jpg").arg(n, 2, 10, QLatin1Char('0')));
+}
+QPixmap RadioMark(bool chosen) {
+  EnsurePictures();
+  return QPixmap(chosen ? QStringLiteral(":/nv_dialog/radio_on.jpg")
+                        : QStringLiteral(":/nv_dialog/radio_off.jpg"));
+}
+QPixmap HandPointerPicture() {
+  EnsurePictures();
+  return QPixmap(QStringLiteral(":/nv_dialog/hand.png"));
+}
+QPixmap DialogIcon() {
+  EnsurePictures();
+  return QPixmap(QStringLiteral(":/nv_dialog/icon.png"));
+}
+
+QFont DialogFont() {
+  QFont f;
+  // The face the captions were laid out for, then Japanese gothics that a
+  // Debian system has, so every caption (half-width katakana too) renders.
+  f.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
+                 QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")});
+  f.setPointSizeF(9.75);
+  f.setStyleHint(QFont::SansSerif);
+  return f;
+}
+
+// --- PressLabel, BannerBox ---------------------------------------------------
+
+PressLabel::PressLabel(QWidget* parent) : QLabel(parent) { setTextFormat(Qt::PlainText); }
+
+void PressLabel::mousePressEvent(QMouseEvent* event) {
+  emit pressed(event->button());
+  event->accept();
+}
+
+BannerBox::BannerBox(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void BannerBox::setPicture(const QPixmap& picture) {
+  picture_ = picture;
+  if (!picture_.isNull()) resize(picture_.deviceIndependentSize().toSize());
+  update();
+}
+
+void BannerBox::Cls() {
+  // Nothing is ever drawn over the picture, so there is nothing to erase;
+  // a repaint shows the box as it stands.
+  update();
+}
+
+void BannerBox::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), Qt::black);
+  if (!picture_.isNull()) p.drawPixmap(0, 0, picture_);
+}
+
+void BannerBox::mousePressEvent(QMouseEvent* event) {
+  pressed_ = event->button() == Qt::LeftButton;
+  event->accept();
+}
+
+void BannerBox::mouseReleaseEvent(QMouseEvent* event) {
+  const bool click = pressed_ && event->button() == Qt::LeftButton &&
+                     rect().contains(event->position().toPoint());
+  pressed_ = false;
+  event->accept();
+  if (click) emit clicked();
+}
+
+// --- Tavorine_P ----------------------------------------------------------------
+
+Tavorine_P::Tavorine_P(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
+  BuildControls();
+  Load();
+}
+
+Tavorine_P::~Tavorine_P() = default;
+
+void Tavorine_P::BuildControls() {
+  setWindowTitle(QStringLiteral("■Nivorelle■"));
+  setWindowIcon(QIcon(DialogIcon()));
+  setFont(DialogFont());
+  // Message boxes and the file chooser take the same font.
+  setAttribute(Qt::WA_WindowPropagation);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, kFaceColour);
+  pal.setColor(QPalette::WindowText, Qt::black);
+  setPalette(pal);
+  setAutoFillBackground(true);
+  setFixedSize(TwipsToPixels(8205), TwipsToPixels(3900));
+
+  for (int n = 1; n <= 24; ++n) Pic_t[size_t(n)] = BannerFrame(n);
+  Img_Ra[0] = RadioMark(false);
+  Img_Ra[1] = RadioMark(true);
+
+  GFXFrameX1 = new GFXFrameX(this);
+  GFXFrameX1->setObjectName(QStringLiteral("GFXFrameX1"));
+  GFXFrameX1->setShadowDepth(7);
+  GFXFrameX1->setGeometry(Tw(180, 180, 7935, 2715));
+
+  Frame3 = new QGroupBox(QStringLiteral("BGM"), GFXFrameX1);
+  Frame3->setObjectName(QStringLiteral("Frame3"));
+  Frame3->setGeometry(Tw(180, 120, 2955, 1755));
+  SetFace(Frame3);
+
+  const char* const choiceCaptions[3] = {"なし", "音楽CD", "MP3、WAV"};
+  const int choiceTop[3] = {660, 360, 960};
+  for (int i = 0; i < 3; ++i) {
+    Img_BGM[size_t(i)] = new PressLabel(Frame3);
+    Img_BGM[size_t(i)]->setObjectName(QStringLiteral("Img_BGM(%1)").arg(i));
+    Img_BGM[size_t(i)]->setGeometry(Tw(180, choiceTop[i], 195, 195));
+    Img_BGM[size_t(i)]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lbl_BGM[size_t(i)] = new PressLabel(Frame3);
+    lbl_BGM[size_t(i)]->setObjectName(QStringLiteral("lbl_BGM(%1)").arg(i));
+    lbl_BGM[size_t(i)]->setText(QString::fromUtf8(choiceCaptions[i]));
+    Autosize(lbl_BGM[size_t(i)], TwPoint(420, choiceTop[i]));
+    connect(Img_BGM[size_t(i)], &PressLabel::pressed, this, [this, i] { MusicChoice(i); });
+    connect(lbl_BGM[size_t(i)], &PressLabel::pressed, this, [this, i] { MusicChoice(i); });
+  }
+
+  BGM_Repeat = new QComboBox(Frame3);
+  BGM_Repeat->setObjectName(QStringLiteral("BGM_Repeat"));
+  BGM_Repeat->setEditable(true);
+  BGM_Repeat->setInsertPolicy(QComboBox::NoInsert);
+  BGM_Repeat->setGeometry(Tw(1200, 300, 615, 300));
+  {
+    QPalette p = BGM_Repeat->palette();
+    p.setColor(QPalette::Base, Qt::white);
+    BGM_Repeat->setPalette(p);
+  }
+
+  lbl[14] = MakeLabel(Frame3, QStringLiteral("曲目をﾘﾋﾟｰﾄ"));
+  lbl[14]->setObjectName(QStringLiteral("lbl(14)"));
+  Autosize(lbl[14], TwPoint(1860, 360));
+
+  Cmd_File = new ccXPButton(QStringLiteral("..."), Frame3);
+  Cmd_File->setObjectName(QStringLiteral("Cmd_File"));
+  Cmd_File->setGeometry(Tw(180, 1260, 675, 375));
+  connect(Cmd_File, &QPushButton::clicked, this, &Tavorine_P::FileChoice);
+
+  Frame2 = new QGroupBox(QStringLiteral("一万円札の枚数"), GFXFrameX1);
+  Frame2->setObjectName(QStringLiteral("Frame2"));
+  Frame2->setGeometry(Tw(3240, 120, 1935, 1755));
+  SetFace(Frame2);
+
+  HS_Num = new QScrollBar(Qt::Horizontal, Frame2);
+  HS_Num->setObjectName(QStringLiteral("HS_Num"));
+  HS_Num->setGeometry(Tw(180, 360, 1455, 255));
+  HS_Num->setRange(100, 5000);
+  HS_Num->setPageStep(100);
+  HS_Num->setSingleStep(1);
+  HS_Num->setValue(1000);
+  // Qt's scroll bars take arrow keys the content-scrolling way round, where
+  // Right lowers the value; for a count, Right and Up raise it.
+  HS_Num->setInvertedControls(false);
+  // Change and scroll: the label follows the thumb while it is dragged.
+  connect(HS_Num, &QScrollBar::valueChanged, this, &Tavorine_P::CountLabelUpdate);
+  connect(HS_Num, &QScrollBar::sliderMoved, this, &Tavorine_P::CountLabelUpdate);
+
+  lbl_Num = MakeLabel(Frame2, QString());
+  lbl_Num->setObjectName(QStringLiteral("lbl_Num"));
+  lbl_Num->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  lbl_Num->setGeometry(Tw(180, 660, 1485, 195));
+
+  Label1 = MakeLabel(Frame2, QStringLiteral("同時に表示する万札の最大枚数"));
+  Label1->setObjectName(QStringLiteral("Label1"));
+  Label1->setWordWrap(true);
+  Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  Label1->setGeometry(Tw(180, 960, 1455, 495));
+
+  lbl_Fname = MakeLabel(GFXFrameX1, QString());
+  lbl_Fname->setObjectName(QStringLiteral("lbl_Fname"));
+  lbl_Fname->setFrameStyle(QFrame::Box | QFrame::Plain);
+  lbl_Fname->setLineWidth(1);
+  lbl_Fname->setWordWrap(true);
+  lbl_Fname->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  lbl_Fname->setGeometry(Tw(180, 1920, 7395, 495));
+
+  Cmd_Set = new ccXPButton(QStringLiteral("設定"), this);
+  Cmd_Set->setObjectName(QStringLiteral("Cmd_Set"));
+  Cmd_Set->setGeometry(Tw(2100, 2940, 1335, 435));
+  connect(Cmd_Set, &QPushButton::clicked, this, &Tavorine_P::Confirm);
+
+  Cmd_Can = new ccXPButton(QStringLiteral("ｷｬﾝｾﾙ"), this);
+  Cmd_Can->setObjectName(QStringLiteral("Cmd_Can"));
+  Cmd_Can->setGeometry(Tw(4740, 2940, 1335, 435));
+  connect(Cmd_Can, &QPushButton::clicked, this, &QDialog::reject);
+
+  const QCursor hand(HandPointerPicture(), 12, 1);
+  const int boxLeft[2] = {180, 6180};
+  for (int i = 0; i < 2; ++i) {
+    Pic_m[size_t(i)] = new BannerBox(this);
+    Pic_m[size_t(i)]->setObjectName(QStringLiteral("Pic_m(%1)").arg(i));
+    Pic_m[size_t(i)]->setGeometry(Tw(boxLeft[i], 2940, 1845, 780));
+    Pic_m[size_t(i)]->setCursor(hand);
+    connect(Pic_m[size_t(i)], &BannerBox::clicked, this, &Tavorine_P::OpenHomePage);
+  }
+
+  lbl[7] = MakeLabel(this, QStringLiteral("Designed by t-vosk Ver.1.0.0"));
+  lbl[7]->setObjectName(QStringLiteral("lbl(7)"));
+  Autosize(lbl[7], TwPoint(2100, 3480));
+
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName(QStringLiteral("Timer1"));
+  Timer1->setInterval(100);
+  connect(Timer1, &QTimer::timeout, this, &Tavorine_P::BannerStep);
+
+  // Tab order as a user walks the dialog.
+  setTabOrder(BGM_Repeat, Cmd_File);
+  setTabOrder(Cmd_File, HS_Num);
+  setTabOrder(HS_Num, Cmd_Set);
+  setTabOrder(Cmd_Set, Cmd_Can);
+}
+
+void Tavorine_P::ShowMarks(int chosen) {
+  for (auto* mark : Img_BGM) mark->setPixmap(Img_Ra[0]);
+  if (chosen >= 0 && chosen <= 2) Img_BGM[size_t(chosen)]->setPixmap(Img_Ra[1]);
+}
+
+void Tavorine_P::Load() {
+  // 1.
+  BannerTick = 0;
+  // 2.
+  PlaceWindow();
+  // 3.
+  BGM_Repeat->setEnabled(false);
+  // 4.
+  ShowMarks(BgmMode);
+  // 5.
+  if (BgmMode == 1) BGM_Repeat->setEnabled(true);
+  Cmd_File->setEnabled(BgmMode == 2);
+  // 6. and 7. Adding the first entry would replace the text with that
+  // entry's, so the text is set again afterwards.
+  const QString repeatText = rt::FormatHash(BgmRepeatTrack);
+  BGM_Repeat->setEditText(repeatText);
+  for (int n = 0; n <= 30; ++n) BGM_Repeat->addItem(rt::FormatHash(n));
+  BGM_Repeat->setCurrentIndex(BGM_Repeat->findText(repeatText, Qt::MatchExactly));
+  BGM_Repeat->setEditText(repeatText);
+  // 8.
+  lbl_Fname->setText(BgmFile);
+  lbl_Fname->setToolTip(BgmFile);
+  // 9.
+  lbl_Num->setText(dialog::CountCaption(BillCount));
+  // 10. The scroll bar refuses a value outside its range.
+  if (BillCount >= HS_Num->minimum() && BillCount <= HS_Num->maximum())
+    HS_Num->setValue(BillCount);
+
+  HomePageAddress = ReadIniString(kSection, dialog::kKeyHomePage, SettingsFilePath()).trimmed();
+  if (!dialog::IsWebAddress(HomePageAddress)) HomePageAddress = dialog::kDefaultHomePage;
+
+  Timer1->start();
+
+  // 11.
+  const QPoint pointer = QCursor::pos();
+  ZoomPointX = int16_t(std::clamp(pointer.x(), -32768, 32767));
+  ZoomPointY = int16_t(std::clamp(pointer.y(), -32768, 32767));
+  // 12.
+  KeepOutOfTaskBar();
+  ZoomOpen(this, ZoomPointX, ZoomPointY);
+  // 13.
+  while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+}
+
+void Tavorine_P::PlaceWindow() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect s = screen->geometry();
+  const QRect outer = frameGeometry();
+  const auto at = dialog::PlaceTwips(double(s.width()) * dialog::kTwipsPerPixel,
+                                     double(s.height()) * dialog::kTwipsPerPixel,
+                                     double(outer.width()) * dialog::kTwipsPerPixel,
+                                     double(outer.height()) * dialog::kTwipsPerPixel);
+  move(s.left() + TwipsToPixels(at.left), s.top() + TwipsToPixels(at.top));
+}
+
+void Tavorine_P::KeepOutOfTaskBar() {
+  auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  if (!x11 || !x11->connection()) return;
+  xcb_connection_t* c = x11->connection();
+  const auto window = static_cast<xcb_window_t>(winId());
+  auto intern = [c](const char* name) -> xcb_atom_t {
+    xcb_intern_atom_reply_t* r =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+    const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(r);
+    return a;
+  };
+  const xcb_atom_t state = intern("_NET_WM_STATE");
+  const xcb_atom_t skip[2] = {intern("_NET_WM_STATE_SKIP_TASKBAR"),
+                              intern("_NET_WM_STATE_SKIP_PAGER")};
+  if (state == XCB_ATOM_NONE || skip[0] == XCB_ATOM_NONE) return;
+  // Set before the window is mapped; Qt keeps these when it adds its own.
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32, 2, skip);
+  xcb_flush(c);
+}
+
+void Tavorine_P::MusicChoice(int i) {
+  if (i < 0 || i > 2) return;
+  BgmMode = int16_t(i);
+  Cmd_File->setEnabled(false);
+  BGM_Repeat->setEnabled(false);
+  ShowMarks(i);
+  if (i == 1) BGM_Repeat->setEnabled(true);
+  if (i == 2) Cmd_File->setEnabled(true);
+}
+
+void Tavorine_P::CountLabelUpdate() {
+  // While dragging, the thumb's position runs ahead of the value.
+  lbl_Num->setText(dialog::CountCaption(HS_Num->isSliderDown() ? HS_Num->sliderPosition()
+                                                                : HS_Num->value()));
+}
+
+void Tavorine_P::FileChoice() {
+  QFileDialog chooser(this, QStringLiteral("ﾌｧｲﾙを開く"), BgmFolder);
+  chooser.setObjectName(QStringLiteral("FileChooser"));
+  // The built-in chooser matches the patterns without regard to case.
+  chooser.setOption(QFileDialog::DontUseNativeDialog);
+  chooser.setOption(QFileDialog::HideNameFilterDetails);
+  chooser.setAcceptMode(QFileDialog::AcceptOpen);
+  // A typed name need not exist.
+  chooser.setFileMode(QFileDialog::AnyFile);
+  chooser.setNameFilter(QStringLiteral("BGMﾌｧｲﾙ (MP3 WAV) (*.MP3 *.WAV)"));
+  emit fileDialogAboutToShow(&chooser);
+  if (chooser.exec() != QDialog::Accepted) return;
+  const QStringList chosen = chooser.selectedFiles();
+  if (chosen.isEmpty() || chosen.front().isEmpty()) return;
+  TakeChosenFile(chosen.front());
+}
+
+bool Tavorine_P::TakeChosenFile(const QString& path) {
+  if (!Utf8ToCp932(path.toStdString())) {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Nivorelle"),
+                    QStringLiteral("このファイルは選べません。\n"
+                                   "ファイルの場所か名前に、設定ファイルに保存できない文字"
+                                   "（Shift_JIS にない文字）が含まれています。\n"
+                                   "ファイルの名前を変えるか、別の場所に置いてから選び直してください。"
+                                   "\n\n%1")
+                        .arg(path),
+                    QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("RefusedFileMessage"));
+    box.exec();
+    return false;
+  }
+  BgmFile = path;
+  lbl_Fname->setText(BgmFile);
+  lbl_Fname->setToolTip(BgmFile);
+  BgmFolder = FolderOfPath(BgmFile);
+  return true;
+}
+
+void Tavorine_P::Confirm() {
+  const QString file = SettingsFilePath();
+  bool ok = WriteIniString(kSection, kKeyNum, rt::Str(HS_Num->value()), file);
+  ok = WriteIniString(kSection, kKeyBgmMode, rt::Str(BgmMode), file) && ok;
+  BgmRepeatTrack = dialog::RepeatTrackFromText(BGM_Repeat->currentText());
+  ok = WriteIniString(kSection, kKeyBgmRepeat, rt::Str(BgmRepeatTrack), file) && ok;
+  ok = WriteIniString(kSection, kKeyBgmFile, BgmFile, file) && ok;
+  if (!ok) {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Nivorelle"),
+                    QStringLiteral("設定を保存できませんでした。\n%1").arg(file), QMessageBox::Ok,
+                    this);
+    box.setObjectName(QStringLiteral("SaveFailedMessage"));
+    box.exec();
+  }
+  accept();
+}
+
+void Tavorine_P::OpenHomePage() {
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  QDesktopServices::openUrl(QUrl(HomePageAddress));
+  QGuiApplication::restoreOverrideCursor();
+}
+
+void Tavorine_P::BannerStep() {
+  const dialog::BannerChange c = dialog::BannerAdvance(BannerTick);
+  BannerTick = c.tick;
+  if (c.leftFrame) Pic_m[0]->setPicture(Pic_t[size_t(c.leftFrame)]);
+  if (c.clearLeft) Pic_m[0]->Cls();
+  if (c.rightFrame) Pic_m[1]->setPicture(Pic_t[size_t(c.rightFrame)]);
+  if (c.clearRight) Pic_m[1]->Cls();
+}
+
+void Tavorine_P::done(int result) {
+  if (closing_) return;
+  closing_ = true;
+  Timer1->stop();
+  const bool wasVisible = isVisible();
+  QDialog::done(result);
+  if (wasVisible) ZoomClose(this, ZoomPointX, ZoomPointY);
+}
+
+}  // namespace nv

@@ -1,0 +1,124 @@
+#pragma once
+// Tavorine_P, the settings dialog. Its controls keep their form names and
+// are reachable from outside so the tests can drive the real dialog.
+#include <QDialog>
+#include <QLabel>
+#include <QPixmap>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+
+class QComboBox;
+class QGroupBox;
+class QScrollBar;
+class QTimer;
+
+namespace nv {
+
+class ccXPButton;
+class GFXFrameX;
+
+// Image or label that reports a press of any mouse button.
+class PressLabel : public QLabel {
+  Q_OBJECT
+ public:
+  explicit PressLabel(QWidget* parent = nullptr);
+
+ signals:
+  void pressed(Qt::MouseButton button);
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+};
+
+// Picture box of the banner: black, borderless, taking its picture's size.
+// Clearing it erases only what was drawn on it, never the picture it holds.
+class BannerBox : public QWidget {
+  Q_OBJECT
+ public:
+  explicit BannerBox(QWidget* parent = nullptr);
+  void setPicture(const QPixmap& picture);
+  QPixmap picture() const { return picture_; }
+  void Cls();
+
+ signals:
+  void clicked();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  QPixmap picture_;
+  bool pressed_ = false;
+};
+
+class Tavorine_P : public QDialog {
+  Q_OBJECT
+ public:
+  explicit Tavorine_P(QWidget* parent = nullptr);
+  ~Tavorine_P() override;
+
+  // Controls.
+  GFXFrameX* GFXFrameX1 = nullptr;
+  QGroupBox* Frame3 = nullptr;
+  QGroupBox* Frame2 = nullptr;
+  std::array<PressLabel*, 3> Img_BGM{};
+  std::array<PressLabel*, 3> lbl_BGM{};
+  QComboBox* BGM_Repeat = nullptr;
+  std::array<QLabel*, 15> lbl{};  // lbl(7) and lbl(14)
+  ccXPButton* Cmd_File = nullptr;
+  QScrollBar* HS_Num = nullptr;
+  QLabel* lbl_Num = nullptr;
+  QLabel* Label1 = nullptr;
+  QLabel* lbl_Fname = nullptr;
+  ccXPButton* Cmd_Set = nullptr;
+  ccXPButton* Cmd_Can = nullptr;
+  std::array<BannerBox*, 2> Pic_m{};
+  QTimer* Timer1 = nullptr;
+  std::array<QPixmap, 25> Pic_t;  // banner frames 1..24
+  std::array<QPixmap, 2> Img_Ra;  // 0 not chosen, 1 chosen
+
+  // State.
+  int16_t BannerTick = 0;
+  QString HomePageAddress;
+
+  // Handlers, public so that tests can run them without real waiting.
+  void BannerStep();
+  void MusicChoice(int i);
+  void CountLabelUpdate();
+  void FileChoice();
+  // Steps 3 to 5 of the file choice. Refuses (with a message, changing
+  // nothing) a path the settings file's code page cannot hold.
+  bool TakeChosenFile(const QString& path);
+  void Confirm();
+  void OpenHomePage();
+
+  // The window placement of the load, for the outer size it has now.
+  void PlaceWindow();
+
+  void done(int result) override;
+
+ signals:
+  // The file chooser is about to be shown (for tests to drive it).
+  void fileDialogAboutToShow(QWidget* fileDialog);
+
+ private:
+  void BuildControls();
+  void Load();
+  void ShowMarks(int chosen);
+  void KeepOutOfTaskBar();
+
+  bool closing_ = false;
+};
+
+// Picture resources of the dialog.
+QPixmap BannerFrame(int n);   // 1..24
+QPixmap RadioMark(bool chosen);
+QPixmap HandPointerPicture();
+QPixmap DialogIcon();
+// The captions' font: the gothic face with installed Japanese fallbacks.
+QFont DialogFont();
+
+}  // namespace nv

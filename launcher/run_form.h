@@ -1,0 +1,48 @@
+#pragma once
+// The hidden run form Tavorine_S: hands the run to the renderer, keeps the
+// music going and ends the launcher once the renderer's window is gone.
+#include <QElapsedTimer>
+#include <QImage>
+#include <QObject>
+#include <QTimer>
+#include <sys/types.h>
+
+#include "launcher/logic.h"
+
+class QSocketNotifier;
+
+namespace nv {
+
+class RunForm : public QObject {
+  Q_OBJECT
+ public:
+  // hidePointer: the pointer was hidden at start-up and is shown at the end.
+  explicit RunForm(bool hidePointer, QObject* parent = nullptr);
+
+  // The load steps: textures, pause, renderer, music.
+  void Load();
+
+  // Unloading the form: the end steps, then the process ends.
+  [[noreturn]] void Unload();
+
+  static const char* const kCaption;  // "Bill_Main"
+
+ private:
+  void OnTimer1();
+  void OnTimer2();
+  void OnTimer3();
+  void SaveMaster(int index, const QString& path);
+  bool StartRenderer();
+  bool RendererAlive() const;
+  void InstallEndSignals();
+
+  bool hidePointer_;
+  QImage master_[2];
+  QTimer timer1_, timer2_, timer3_;
+  QElapsedTimer clock_;
+  LivenessPoll poll_;
+  pid_t rendererPid_ = 0;
+  QSocketNotifier* signalNotifier_ = nullptr;
+};
+
+}  // namespace nv

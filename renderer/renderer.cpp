@@ -1,0 +1,103 @@
+#include "renderer/renderer.h"
+
+#include <GL/freeglut.h>
+#include <GL/glu.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/glut_cursor.h"
+#include "platform/handover.h"
+#include "platform/profile.h"
+#include "renderer/bills.h"
+#include "renderer/bills_gl.h"
+#include "renderer/drift.h"
+#include "renderer/lights.h"
+
+namespace nv {
+
+int64_t ClockStart = 0;
+int64_t ClockFrequency = 1;
+uint32_t FrameClockMs = 0;
+double PrevFrameSeconds = 0.0;
+int TextureSwapCounter = 400;
+int Texture2Selected = 1;
+Texture BillTexture1;
+Texture BillTexture2;
+
+void InitScene() {
+  BillCount = BillCountFromSetting(
+      profile::GetInt(kSettingsSection, "Num", 2000, HandoverPath(kSettingsFileName)));
+  glut::ShowCursor(false);
+  glutFullScreen();
+
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+  // Set once at 4:3: another screen shape stretches the picture.
+  gluPerspective(80.0, 1024.0 / 768.0, 0.05, 14.0);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+
+  InitDrift(30);
+  InitLights(1, 0.5f, 0.9f);
+  BillList = BuildBillList();
+
+  glEnable(GL_COLOR_MATERIAL);
+  glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+  glMateriali(GL_FRONT_AND_BACK, GL_SHININESS, 100);
+  glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, GL_TRUE);
+  glShadeModel(GL_SMOOTH);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glEnable(GL_POINT_SMOOTH);
+  glEnable(GL_DEPTH_TEST);
+
+  // A picture that does not load leaves its Texture empty: untextured bills.
+  BillTexture1.LoadTexture(HandoverPath(kFrontTextureName).c_str(), ReadBmpFile);
+  BillTexture2.LoadTexture(HandoverPath(kBackTextureName).c_str(), ReadBmpFile);
+}
+
+void RenderFrame() {
+  const double t = double(FrameClockMs) * double(0.001f);
+  const float dt = float(t - PrevFrameSeconds);
+  PrevFrameSeconds = t;
+
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+  // Counts frames, not time: front for frames 1 to 401, back for 402 to 802...
+  if (++TextureSwapCounter > 400) {
+    TextureSwapCounter = 0;
+    if (Texture2Selected == 1) {
+      Texture2Selected = 0;
+      BillTexture1.Bind();
+    } else {
+      Texture2Selected = 1;
+      BillTexture2.Bind();
+    }
+  }
+
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  gluLookAt(0, 0, 0, 0, 0, -1, 0, 1, 0);
+
+  UpdateDrift(30, dt);
+  // Under the bare view, so the light stays with the eye while the scene sways.
+  PlaceLights(1, 0.5f, 0.6f, 0.9f, LightScale, 9.8f);
+  UpdateBills(dt);
+  ApplyCameraSway();
+
+  glMateriali(GL_FRONT_AND_BACK, GL_SHININESS, 100);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_TEXTURE_2D);
+  DrawBills();
+  glDisable(GL_TEXTURE_2D);
+  glDisable(GL_LIGHTING);
+}
+
+void QuitRenderer() {
+  glut::ShowCursor(true);
+  BillTexture1.Release();
+  std::exit(0);
+}
+
+}  // namespace nv

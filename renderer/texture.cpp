@@ -1,0 +1,52 @@
+#include "renderer/texture.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+namespace nv {
+
+bool Texture::LoadTexture(const char* path, BitmapReader reader) {
+  Bitmap bitmap;
+  if (!reader || !reader(path, &bitmap)) return false;
+  return CreateFromBitmap(bitmap);
+}
+
+bool Texture::CreateFromBitmap(const Bitmap& bitmap) {
+  Release();
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  handle = name + 1;
+  glBindTexture(GL_TEXTURE_2D, name);
+  glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+  GLint components = 3;
+  GLenum format = GL_RGB;
+  if (bitmap.bitsPerPixel == 8) {
+    components = 1;
+    format = GL_LUMINANCE;
+  } else if (bitmap.bitsPerPixel == 32) {
+    components = 4;
+    format = GL_RGBA;
+  }
+  // Bitmap rows are unpadded; a 3-pixel-wide picture has 9-byte rows.
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  if (bitmap.pixels) {
+    gluBuild2DMipmaps(GL_TEXTURE_2D, components, bitmap.width, bitmap.height, format,
+                      GL_UNSIGNED_BYTE, bitmap.pixels.get());
+  }
+  return true;
+}
+
+void Texture::Bind() { glBindTexture(GL_TEXTURE_2D, handle - 1); }
+
+void Texture::Release() {
+  if (handle != 0) {
+    const GLuint name = handle - 1;
+    glDeleteTextures(1, &name);
+    handle = 0;
+  }
+}
+
+}  // namespace nv

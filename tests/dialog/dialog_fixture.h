@@ -1,0 +1,82 @@
+#pragma once
+// Shared set-up for the settings dialog tests: one QApplication for the
+// process, the hand-over folder of the test's private world, and the
+// settings variables put to known values before each dialog loads.
+#include <QApplication>
+#include <QByteArray>
+#include <QFile>
+#include <QTimer>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "launcher/dialog/tavorine_p.h"
+#include "launcher/settings.h"
+#include "platform/codepage.h"
+#include "platform/handover.h"
+
+#ifndef NV_DLG_PLATFORM
+#define NV_DLG_PLATFORM "offscreen"
+#endif
+
+namespace nvdlgtest {
+
+inline QApplication* App(const char* platform) {
+  if (!qApp) {
+    if (platform) qputenv("QT_QPA_PLATFORM", platform);
+    static int argc = 1;
+    static char name[] = "nv_dialog_test";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+  }
+  return qobject_cast<QApplication*>(qApp);
+}
+
+// Text in the settings file's code page.
+inline std::string Cp932(const QString& s) {
+  auto b = nv::Utf8ToCp932(s.toStdString());
+  return b ? *b : std::string();
+}
+
+inline std::string SettingsPath() { return QFile::encodeName(nv::SettingsFilePath()).toStdString(); }
+
+inline std::string TmpDir() {
+  const char* t = std::getenv("TEST_TMPDIR");
+  return t ? t : "/tmp";
+}
+
+class DialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App(NV_DLG_PLATFORM);
+    ASSERT_NE(std::getenv("TEST_TMPDIR"), nullptr) << "run through ctest (envwrap)";
+    ASSERT_TRUE(nv::CreateHandoverFolder());
+    nv::BillCount = 2000;
+    nv::BgmMode = 0;
+    nv::BgmRepeatTrack = 0;
+    nv::BgmFile.clear();
+    nv::BgmFolder = QString::fromStdString(TmpDir());
+  }
+
+  // Runs fn on the next turn of the event loop: for driving modal windows.
+  static void Soon(std::function<void()> fn, int delayMs = 0) {
+    QTimer::singleShot(delayMs, qApp, std::move(fn));
+  }
+};
+
+// Closes the active modal window (a message box or chooser) once one shows.
+inline void WhenModalShows(std::function<void(QWidget*)> act, int triesLeft = 400) {
+  QTimer::singleShot(10, qApp, [act = std::move(act), triesLeft]() mutable {
+    QWidget* w = QApplication::activeModalWidget();
+    if (w && w->isVisible() && !w->inherits("nv::Tavorine_P")) {
+      act(w);
+    } else if (triesLeft > 0) {
+      WhenModalShows(std::move(act), triesLeft - 1);
+    }
+  });
+}
+
+}  // namespace nvdlgtest

@@ -1,0 +1,632 @@
+// The settings dialog on Qt's offscreen platform: controls, load, choices,
+// count, confirm and cancel against the real settings file, banner, placement.
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextLayout>
+#include <QRawFont>
+#include <QGlyphRun>
+
+#include <memory>
+
+#include "launcher/dialog/cc_xp_button.h"
+#include "launcher/dialog/dialog_logic.h"
+#include "launcher/dialog/gfx_frame_x.h"
+#include "launcher/dialog/zoom.h"
+#include "tests/dialog/dialog_fixture.h"
+#include "tests/support/nvtest.h"
+
+using namespace nvdlgtest;
+using nv::Tavorine_P;
+
+namespace {
+
+QImage Pixels(const QPixmap& p) { return p.toImage().convertToFormat(QImage::Format_RGB32); }
+
+// Which of the 24 frames a box shows: 0 for none.
+int FrameShown(const Tavorine_P& d, int box) {
+  const QPixmap p = d.Pic_m[size_t(box)]->picture();
+  if (p.isNull()) return 0;
+  const QImage img = Pixels(p);
+  for (int n = 1; n <= 24; ++n)
+    if (Pixels(d.Pic_t[size_t(n)]) == img) return n;
+  return -1;
+}
+
+// Index of the mark showing the chosen picture; -1 for none, -2 for several.
+int MarkedChoice(const Tavorine_P& d) {
+  int found = -1;
+  const QImage on = Pixels(d.Img_Ra[1]);
+  const QImage off = Pixels(d.Img_Ra[0]);
+  for (int i = 0; i < 3; ++i) {
+    const QImage shown = Pixels(d.Img_BGM[size_t(i)]->pixmap());
+    if (shown == on) {
+      found = found == -1 ? i : -2;
+    } else if (shown != off) {
+      return -3;
+    }
+  }
+  return found;
+}
+
+std::unique_ptr<Tavorine_P> Open() {
+  auto d = std::make_unique<Tavorine_P>();
+  d->Timer1->stop();  // the tests drive the banner themselves
+  return d;
+}
+
+}  // namespace
+
+// --- Controls ------------------------------------------------------------------
+
+TEST_F(DialogTest, WindowAndControlsSitWhereTheTwipsSay) {
+  auto d = Open();
+  EXPECT_EQ(d->windowTitle(), QStringLiteral("■Nivorelle■"));
+  EXPECT_EQ(d->size(), QSize(547, 260));
+  EXPECT_EQ(d->minimumSize(), d->maximumSize());
+  const Qt::WindowFlags f = d->windowFlags();
+  EXPECT_TRUE(f & Qt::WindowCloseButtonHint);
+  EXPECT_FALSE(f & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(f & Qt::WindowMaximizeButtonHint);
+  EXPECT_EQ(d->palette().color(QPalette::Window), QColor(224, 224, 224));
+  EXPECT_FALSE(d->windowIcon().isNull());
+
+  struct Place {
+    QWidget* w;
+    QWidget* container;
+    int l, t, wd, h;  // twips; wd 0 for controls sized to their text
+  };
+  const Place table[] = {
+      {d->GFXFrameX1, d.get(), 180, 180, 7935, 2715},
+      {d->Frame3, d->GFXFrameX1, 180, 120, 2955, 1755},
+      {d->Img_BGM[1], d->Frame3, 180, 360, 195, 195},
+      {d->lbl_BGM[1], d->Frame3, 420, 360, 0, 0},
+      {d->BGM_Repeat, d->Frame3, 1200, 300, 615, 300},
+      {d->lbl[14], d->Frame3, 1860, 360, 0, 0},
+      {d->Img_BGM[0], d->Frame3, 180, 660, 195, 195},
+      {d->lbl_BGM[0], d->Frame3, 420, 660, 0, 0},
+      {d->Img_BGM[2], d->Frame3, 180, 960, 195, 195},
+      {d->lbl_BGM[2], d->Frame3, 420, 960, 0, 0},
+      {d->Cmd_File, d->Frame3, 180, 1260, 675, 375},
+      {d->Frame2, d->GFXFrameX1, 3240, 120, 1935, 1755},
+      {d->HS_Num, d->Frame2, 180, 360, 1455, 255},
+      {d->lbl_Num, d->Frame2, 180, 660, 1485, 195},
+      {d->Label1, d->Frame2, 180, 960, 1455, 495},
+      {d->lbl_Fname, d->GFXFrameX1, 180, 1920, 7395, 495},
+      {d->Cmd_Set, d.get(), 2100, 2940, 1335, 435},
+      {d->Cmd_Can, d.get(), 4740, 2940, 1335, 435},
+      {d->Pic_m[0], d.get(), 180, 2940, 1845, 780},
+      {d->Pic_m[1], d.get(), 6180, 2940, 1845, 780},
+      {d->lbl[7], d.get(), 2100, 3480, 0, 0},
+  };
+  for (const Place& p : table) {
+    SCOPED_TRACE(p.w->objectName().toStdString());
+    EXPECT_EQ(p.w->parentWidget(), p.container);
+    EXPECT_EQ(p.w->pos(), QPoint(p.l / 15, p.t / 15));
+    if (p.wd) {
+      EXPECT_EQ(p.w->size(), QSize(p.wd / 15, p.h / 15));
+    } else {
+      auto* l = qobject_cast<QLabel*>(p.w);
+      ASSERT_NE(l, nullptr);
+      EXPECT_EQ(l->size(), l->sizeHint()) << "sized to its text";
+    }
+  }
+  EXPECT_EQ(d->GFXFrameX1->shadowDepth(), 7);
+  EXPECT_EQ(d->Frame3->title(), QStringLiteral("BGM"));
+  EXPECT_EQ(d->Frame2->title(), QStringLiteral("一万円札の枚数"));
+  EXPECT_EQ(d->Frame2->palette().color(QPalette::Window), QColor(224, 224, 224));
+  EXPECT_EQ(d->lbl_BGM[0]->text(), QStringLiteral("なし"));
+  EXPECT_EQ(d->lbl_BGM[1]->text(), QStringLiteral("音楽CD"));
+  EXPECT_EQ(d->lbl_BGM[2]->text(), QStringLiteral("MP3、WAV"));
+  EXPECT_EQ(d->lbl[14]->text(), QStringLiteral("曲目をﾘﾋﾟｰﾄ"));
+  EXPECT_EQ(d->Label1->text(), QStringLiteral("同時に表示する万札の最大枚数"));
+  EXPECT_EQ(d->lbl[7]->text(), QStringLiteral("Designed by t-vosk Ver.1.0.0"));
+  EXPECT_EQ(d->Cmd_File->text(), QStringLiteral("..."));
+  EXPECT_EQ(d->Cmd_Set->text(), QStringLiteral("設定"));
+  EXPECT_EQ(d->Cmd_Can->text(), QStringLiteral("ｷｬﾝｾﾙ"));
+  EXPECT_TRUE(d->BGM_Repeat->isEditable());
+  EXPECT_EQ(d->HS_Num->minimum(), 100);
+  EXPECT_EQ(d->HS_Num->maximum(), 5000);
+  EXPECT_EQ(d->HS_Num->pageStep(), 100);
+  EXPECT_EQ(d->HS_Num->singleStep(), 1);
+  EXPECT_EQ(d->Timer1->interval(), 100);
+  for (int n = 1; n <= 24; ++n) EXPECT_EQ(d->Pic_t[size_t(n)].size(), QSize(120, 50)) << n;
+  EXPECT_EQ(d->Img_Ra[0].size(), QSize(12, 12));
+  EXPECT_EQ(d->Img_Ra[1].size(), QSize(12, 12));
+  const QCursor hand = d->Pic_m[0]->cursor();
+  EXPECT_EQ(hand.pixmap().size(), QSize(32, 32));
+  EXPECT_EQ(hand.hotSpot(), QPoint(12, 1));
+}
+
+TEST_F(DialogTest, EveryCaptionRendersWithNoMissingGlyph) {
+  auto d = Open();
+  const QFont font = d->font();
+  EXPECT_DOUBLE_EQ(font.pointSizeF(), 9.75);
+  EXPECT_EQ(font.families().value(0), QStringLiteral("ＭＳ Ｐゴシック"));
+  const QStringList captions = {
+      d->windowTitle(), d->Frame3->title(), d->Frame2->title(),   d->lbl_BGM[0]->text(),
+      d->lbl_BGM[1]->text(), d->lbl_BGM[2]->text(), d->lbl[14]->text(), d->Label1->text(),
+      d->lbl[7]->text(), d->Cmd_Set->text(), d->Cmd_Can->text(), d->lbl_Num->text(),
+      QStringLiteral("ﾌｧｲﾙを開く"), QStringLiteral("BGMﾌｧｲﾙ (MP3 WAV)")};
+  for (const QString& text : captions) {
+    SCOPED_TRACE(text.toStdString());
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    int glyphs = 0;
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+      for (quint32 g : run.glyphIndexes()) {
+        ++glyphs;
+        EXPECT_NE(g, 0u) << "missing glyph in face " << run.rawFont().familyName().toStdString();
+      }
+    }
+    EXPECT_GT(glyphs, 0);
+  }
+}
+
+// --- Load ------------------------------------------------------------------------
+
+struct LoadCase {
+  int16_t mode, repeat, count;
+  int marked;  // -1: none
+  bool repeatEnabled, fileEnabled;
+  const char* repeatText;
+  int scroll;
+  const char* countText;
+};
+
+class LoadTable : public DialogTest, public ::testing::WithParamInterface<LoadCase> {};
+
+TEST_P(LoadTable, ShowsTheSettings) {
+  const LoadCase& c = GetParam();
+  nv::BgmMode = c.mode;
+  nv::BgmRepeatTrack = c.repeat;
+  nv::BillCount = c.count;
+  nv::BgmFile = QStringLiteral("/music/曲.mp3");
+  auto d = Open();
+  EXPECT_EQ(MarkedChoice(*d), c.marked);
+  EXPECT_EQ(d->BGM_Repeat->isEnabled(), c.repeatEnabled);
+  EXPECT_EQ(d->Cmd_File->isEnabled(), c.fileEnabled);
+  EXPECT_EQ(d->BGM_Repeat->currentText(), QString::fromUtf8(c.repeatText));
+  EXPECT_EQ(d->HS_Num->value(), c.scroll);
+  EXPECT_EQ(d->lbl_Num->text(), QString::fromUtf8(c.countText));
+  EXPECT_EQ(d->lbl_Fname->text(), QStringLiteral("/music/曲.mp3"));
+  ASSERT_EQ(d->BGM_Repeat->count(), 31);
+  EXPECT_EQ(d->BGM_Repeat->itemText(0), QString());
+  for (int n = 1; n <= 30; ++n) EXPECT_EQ(d->BGM_Repeat->itemText(n), QString::number(n));
+  EXPECT_EQ(d->BannerTick, 0);
+  EXPECT_EQ(FrameShown(*d, 0), 0);
+  EXPECT_EQ(FrameShown(*d, 1), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialog, LoadTable,
+    ::testing::Values(
+        LoadCase{0, 0, 2000, 0, false, false, "", 2000, "2000枚"},
+        LoadCase{1, 3, 100, 1, true, false, "3", 100, "100枚"},
+        LoadCase{2, 0, 5000, 2, false, true, "", 5000, "5000枚"},
+        LoadCase{5, 0, 2000, -1, false, false, "", 2000, "2000枚"},
+        LoadCase{-1, 0, 2000, -1, false, false, "", 2000, "2000枚"},
+        LoadCase{1, 45, 2000, 1, true, false, "45", 2000, "2000枚"},
+        LoadCase{0, -4, 2000, 0, false, false, "-4", 2000, "2000枚"},
+        LoadCase{0, 0, 99, 0, false, false, "", 1000, "99枚"},
+        LoadCase{0, 0, 5001, 0, false, false, "", 1000, "5001枚"},
+        LoadCase{0, 0, 0, 0, false, false, "", 1000, "0枚"}));
+
+// --- Music choice --------------------------------------------------------------
+
+struct PressCase {
+  bool onLabel;
+  int choice;
+  Qt::MouseButton button;
+};
+
+class Presses : public DialogTest, public ::testing::WithParamInterface<PressCase> {};
+
+TEST_P(Presses, AnyButtonOnMarkOrLabelChooses) {
+  const PressCase& c = GetParam();
+  nv::BgmMode = 7;  // out of range: nothing marked until a press repairs it
+  auto d = Open();
+  ASSERT_EQ(MarkedChoice(*d), -1);
+  QWidget* target = c.onLabel ? static_cast<QWidget*>(d->lbl_BGM[size_t(c.choice)])
+                              : static_cast<QWidget*>(d->Img_BGM[size_t(c.choice)]);
+  QTest::mousePress(target, c.button, {}, QPoint(3, 3));
+  QTest::mouseRelease(target, c.button, {}, QPoint(3, 3));
+  EXPECT_EQ(nv::BgmMode, c.choice);
+  EXPECT_EQ(MarkedChoice(*d), c.choice);
+  EXPECT_EQ(d->BGM_Repeat->isEnabled(), c.choice == 1);
+  EXPECT_EQ(d->Cmd_File->isEnabled(), c.choice == 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialog, Presses,
+                         ::testing::Values(PressCase{false, 0, Qt::LeftButton},
+                                           PressCase{true, 0, Qt::RightButton},
+                                           PressCase{false, 1, Qt::MiddleButton},
+                                           PressCase{true, 1, Qt::LeftButton},
+                                           PressCase{false, 2, Qt::RightButton},
+                                           PressCase{true, 2, Qt::LeftButton}));
+
+TEST_F(DialogTest, ChoosingAgainMovesTheMarkAndTheEnabledControls) {
+  nv::BgmMode = 1;
+  auto d = Open();
+  QTest::mousePress(d->lbl_BGM[2], Qt::LeftButton);
+  EXPECT_EQ(MarkedChoice(*d), 2);
+  EXPECT_FALSE(d->BGM_Repeat->isEnabled());
+  EXPECT_TRUE(d->Cmd_File->isEnabled());
+  QTest::mousePress(d->Img_BGM[0], Qt::LeftButton);
+  EXPECT_EQ(MarkedChoice(*d), 0);
+  EXPECT_FALSE(d->BGM_Repeat->isEnabled());
+  EXPECT_FALSE(d->Cmd_File->isEnabled());
+  EXPECT_EQ(nv::BgmMode, 0);
+}
+
+// --- Count ---------------------------------------------------------------------
+
+TEST_F(DialogTest, CountLabelFollowsTheScrollBar) {
+  nv::BillCount = 2000;
+  auto d = Open();
+  d->show();  // the scroll bar needs its real size for clicks and drags
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
+  QScrollBar* bar = d->HS_Num;
+
+  // A click in the track beyond the thumb: one large step.
+  QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() - 20, bar->height() / 2));
+  EXPECT_EQ(bar->value(), 2100);
+  EXPECT_EQ(d->lbl_Num->text(), QStringLiteral("2100枚"));
+
+  // The arrow button and the Right key: one small step each; Left goes back.
+  QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() - 3, bar->height() / 2));
+  EXPECT_EQ(bar->value(), 2101);
+  bar->setFocus();
+  QTest::keyClick(bar, Qt::Key_Right);
+  EXPECT_EQ(bar->value(), 2102);
+  QTest::keyClick(bar, Qt::Key_Left);
+  EXPECT_EQ(bar->value(), 2101);
+  EXPECT_EQ(d->lbl_Num->text(), QStringLiteral("2101枚"));
+
+  // Dragging the thumb: the label follows every move, before release.
+  QStyleOptionSlider opt;
+  opt.initFrom(bar);
+  opt.orientation = Qt::Horizontal;
+  opt.minimum = bar->minimum();
+  opt.maximum = bar->maximum();
+  opt.sliderPosition = bar->sliderPosition();
+  opt.sliderValue = bar->value();
+  opt.singleStep = bar->singleStep();
+  opt.pageStep = bar->pageStep();
+  const QRect handle =
+      bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, bar);
+  ASSERT_TRUE(handle.isValid());
+  const QPoint start = handle.center();
+  QTest::mousePress(bar, Qt::LeftButton, {}, start);
+  const QString before = d->lbl_Num->text();
+  QTest::mouseMove(bar, start + QPoint(15, 0));
+  const QString during = d->lbl_Num->text();
+  EXPECT_NE(during, before);
+  EXPECT_EQ(during, nv::dialog::CountCaption(bar->sliderPosition()));
+  EXPECT_GT(bar->sliderPosition(), 2101);
+  QTest::mouseRelease(bar, Qt::LeftButton, {}, start + QPoint(15, 0));
+  EXPECT_EQ(d->lbl_Num->text(), nv::dialog::CountCaption(bar->value()));
+  d->Cmd_Can->click();
+}
+
+// --- Confirm and cancel --------------------------------------------------------
+
+TEST_F(DialogTest, ConfirmWritesTheFourKeysInOrder) {
+  const std::string song = TmpDir() + "/曲 1.mp3";
+  nvtest::WriteFile(song, "ID3");
+  nvtest::WriteFile(SettingsPath(), "[Section]\r\nWidth= 1024\r\n");
+  nv::BgmFile = QString::fromStdString(song);
+  nv::BgmMode = 0;
+  auto d = Open();
+  d->HS_Num->setValue(2500);
+  QTest::mousePress(d->lbl_BGM[1], Qt::LeftButton);
+  d->BGM_Repeat->setEditText(QStringLiteral("3"));
+  d->Cmd_Set->click();
+  EXPECT_EQ(d->result(), QDialog::Accepted);
+  EXPECT_EQ(nvtest::ReadFile(SettingsPath()),
+            Cp932(QStringLiteral("[Section]\r\nWidth= 1024\r\nNum= 2500\r\nBGM区分= 1\r\n"
+                                 "BGMﾘﾋﾟｰﾄ= 3\r\nBGMﾌｧｲﾙ=") +
+                  QString::fromStdString(song) + QStringLiteral("\r\n")));
+  EXPECT_EQ(nv::BgmRepeatTrack, 3);
+}
+
+struct RepeatCase {
+  int16_t stored;
+  const char* typed;  // nullptr: left as loaded
+  const char* written;
+};
+
+class RepeatTexts : public DialogTest, public ::testing::WithParamInterface<RepeatCase> {};
+
+TEST_P(RepeatTexts, ConfirmStoresTheRepeatTrackAsANumber) {
+  const RepeatCase& c = GetParam();
+  nv::BgmRepeatTrack = c.stored;
+  nv::BgmMode = 0;  // written even when the CD is not the choice
+  auto d = Open();
+  if (c.typed) d->BGM_Repeat->setEditText(QString::fromUtf8(c.typed));
+  d->Cmd_Set->click();
+  const std::string file = nvtest::ReadFile(SettingsPath());
+  EXPECT_NE(file.find(Cp932(QStringLiteral("BGMﾘﾋﾟｰﾄ=") + QString::fromUtf8(c.written) +
+                            QStringLiteral("\r\n"))),
+            std::string::npos)
+      << file;
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialog, RepeatTexts,
+                         ::testing::Values(RepeatCase{0, "abc", " 0"}, RepeatCase{0, "2.5", " 2"},
+                                           RepeatCase{0, "3.5", " 4"}, RepeatCase{5, "", " 0"},
+                                           RepeatCase{45, nullptr, " 45"},
+                                           RepeatCase{0, nullptr, " 0"},
+                                           RepeatCase{0, " 12 ", " 12"},
+                                           RepeatCase{0, "-2", "-2"},
+                                           RepeatCase{0, "99999", " 0"},
+                                           RepeatCase{0, "3曲", " 0"}));
+
+TEST_F(DialogTest, CancelAndCloseBoxLeaveTheFileByteIdentical) {
+  const std::string song = TmpDir() + "/other.wav";
+  nvtest::WriteFile(song, "RIFF");
+  const std::string before =
+      Cp932(QStringLiteral("; kept as is\n[Section]\nNum=  1200 \nBGM区分=1\n"
+                           "BGMﾘﾋﾟｰﾄ= 4\nBGMﾌｧｲﾙ=/nowhere/a.mp3\nHeight= 768\n"));
+  for (int way = 0; way < 2; ++way) {
+    SCOPED_TRACE(way == 0 ? "Cmd_Can" : "close box");
+    nvtest::WriteFile(SettingsPath(), before);
+    nv::BgmMode = 1;
+    nv::BgmRepeatTrack = 4;
+    nv::BillCount = 1200;
+    auto d = Open();
+    d->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
+    QTest::mousePress(d->Img_BGM[2], Qt::LeftButton);
+    ASSERT_TRUE(d->TakeChosenFile(QString::fromStdString(song)));
+    d->HS_Num->setValue(4000);
+    d->BGM_Repeat->setEditText(QStringLiteral("9"));
+    EXPECT_EQ(nv::BgmMode, 2);
+    EXPECT_EQ(nv::BgmFile, QString::fromStdString(song));
+    if (way == 0) {
+      QTest::mouseClick(d->Cmd_Can, Qt::LeftButton);
+    } else {
+      d->close();
+    }
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_EQ(d->result(), QDialog::Rejected);
+    EXPECT_FALSE(d->Timer1->isActive());
+    EXPECT_EQ(nvtest::ReadFile(SettingsPath()), before);
+    EXPECT_EQ(nv::BgmRepeatTrack, 4) << "only a confirm takes the repeat text";
+  }
+}
+
+TEST_F(DialogTest, ConfirmThatCannotSaveSaysSo) {
+  // A folder where the settings file should be: no write can replace it.
+  ASSERT_EQ(nvtest::Sh("mkdir -p '" + SettingsPath() + "'"), 0);
+  auto d = Open();
+  QString seen;
+  WhenModalShows([&](QWidget* w) {
+    if (auto* box = qobject_cast<QMessageBox*>(w)) seen = box->text();
+    w->close();
+  });
+  d->Cmd_Set->click();
+  EXPECT_TRUE(seen.startsWith(QStringLiteral("設定を保存できませんでした。"))) << seen.toStdString();
+  EXPECT_EQ(d->result(), QDialog::Accepted);
+}
+
+// --- File choice ---------------------------------------------------------------
+
+TEST_F(DialogTest, FileChooserOffersMusicFilesInAnyCaseAndTakesTheChoice) {
+  const std::string dir = TmpDir() + "/音楽";
+  ASSERT_EQ(nvtest::Sh("mkdir -p '" + dir + "'"), 0);
+  for (const char* name : {"a.MP3", "b.mp3", "c.Wav", "d.ogg", "e.txt"})
+    nvtest::WriteFile(dir + "/" + name, "x");
+  nv::BgmMode = 2;
+  nv::BgmFolder = QString::fromStdString(dir);
+  auto d = Open();
+  QString title, directory;
+  QStringList filters, listed;
+  QObject::connect(d.get(), &Tavorine_P::fileDialogAboutToShow, [&](QWidget* w) {
+    auto* chooser = qobject_cast<QFileDialog*>(w);
+    ASSERT_NE(chooser, nullptr);
+    WhenModalShows([&, chooser](QWidget*) {
+      title = chooser->windowTitle();
+      directory = chooser->directory().absolutePath();
+      filters = chooser->nameFilters();
+      auto* view = chooser->findChild<QListView*>(QStringLiteral("listView"));
+      if (view) {
+        (void)QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) >= 3; },
+                              5000);
+        for (int r = 0; r < view->model()->rowCount(view->rootIndex()); ++r)
+          listed << view->model()->index(r, 0, view->rootIndex()).data().toString();
+      }
+      // Typed as a user would, then Enter.
+      auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      ASSERT_NE(name, nullptr);
+      name->setText(QStringLiteral("b.mp3"));
+      QTest::keyClick(name, Qt::Key_Return);
+    });
+  });
+  QTest::mouseClick(d->Cmd_File, Qt::LeftButton);
+  EXPECT_EQ(title, QStringLiteral("ﾌｧｲﾙを開く"));
+  EXPECT_EQ(directory, QString::fromStdString(dir));
+  ASSERT_EQ(filters.size(), 1);
+  EXPECT_TRUE(filters[0].startsWith(QStringLiteral("BGMﾌｧｲﾙ (MP3 WAV)"))) << filters[0].toStdString();
+  listed.sort();
+  EXPECT_EQ(listed, (QStringList{"a.MP3", "b.mp3", "c.Wav"}));
+  EXPECT_EQ(nv::BgmFile, QString::fromStdString(dir + "/b.mp3"));
+  EXPECT_EQ(d->lbl_Fname->text(), nv::BgmFile);
+  EXPECT_EQ(nv::BgmFolder, QString::fromStdString(dir));
+  EXPECT_EQ(nv::BgmMode, 2) << "choosing a file does not change the music choice";
+}
+
+TEST_F(DialogTest, CancelledChooserChangesNothing) {
+  nv::BgmMode = 2;
+  nv::BgmFile = QStringLiteral("/old/song.mp3");
+  nv::BgmFolder = QStringLiteral("/old");
+  auto d = Open();
+  WhenModalShows([](QWidget* w) {
+    if (auto* chooser = qobject_cast<QFileDialog*>(w)) chooser->reject();
+  });
+  QTest::mouseClick(d->Cmd_File, Qt::LeftButton);
+  EXPECT_EQ(nv::BgmFile, QStringLiteral("/old/song.mp3"));
+  EXPECT_EQ(nv::BgmFolder, QStringLiteral("/old"));
+  EXPECT_EQ(d->lbl_Fname->text(), QStringLiteral("/old/song.mp3"));
+}
+
+TEST_F(DialogTest, PathWithoutAShiftJisFormIsRefusedAndTheEarlierFileKept) {
+  nv::BgmMode = 2;
+  nv::BgmFile = QStringLiteral("/old/曲.mp3");
+  nv::BgmFolder = QStringLiteral("/old");
+  auto d = Open();
+  for (const QString& bad : {QStringLiteral("/music/song\U0001F3B5.mp3"),
+                             QStringLiteral("/music/한국어.wav"), QStringLiteral("/music/ü€.wav")}) {
+    if (Cp932(bad).size()) continue;  // has a CP932 form after all
+    SCOPED_TRACE(bad.toStdString());
+    QString seen;
+    WhenModalShows([&](QWidget* w) {
+      if (auto* box = qobject_cast<QMessageBox*>(w)) seen = box->text();
+      w->close();
+    });
+    EXPECT_FALSE(d->TakeChosenFile(bad));
+    EXPECT_TRUE(seen.contains(QStringLiteral("Shift_JIS"))) << seen.toStdString();
+    EXPECT_TRUE(seen.contains(bad));
+    EXPECT_EQ(nv::BgmFile, QStringLiteral("/old/曲.mp3"));
+    EXPECT_EQ(nv::BgmFolder, QStringLiteral("/old"));
+    EXPECT_EQ(d->lbl_Fname->text(), QStringLiteral("/old/曲.mp3"));
+  }
+  // A path with characters that Shift_JIS has is taken unchanged.
+  EXPECT_TRUE(d->TakeChosenFile(QStringLiteral("/音楽/ソ表～①.WAV")));
+  EXPECT_EQ(nv::BgmFile, QStringLiteral("/音楽/ソ表～①.WAV"));
+  EXPECT_EQ(nv::BgmFolder, QStringLiteral("/音楽"));
+}
+
+// --- Banner ------------------------------------------------------------------
+
+TEST_F(DialogTest, BannerShowsItsFramesAtTheirTimes) {
+  auto d = Open();
+  EXPECT_FALSE(d->Timer1->isActive());
+  EXPECT_EQ(d->Pic_m[1]->size(), QSize(123, 52)) << "no picture yet";
+  int ticks = 0;
+  auto runTo = [&](int tick) {
+    while (ticks < tick) {
+      d->BannerStep();
+      ++ticks;
+    }
+  };
+  runTo(1);  // 0.1 s
+  EXPECT_EQ(FrameShown(*d, 0), 1);
+  EXPECT_EQ(FrameShown(*d, 1), 0);
+  EXPECT_EQ(d->Pic_m[0]->size(), QSize(120, 50));
+  runTo(24);  // 2.4 s
+  EXPECT_EQ(FrameShown(*d, 0), 24);
+  EXPECT_EQ(FrameShown(*d, 1), 0);
+  EXPECT_EQ(d->Pic_m[1]->size(), QSize(123, 52));
+  runTo(25);  // 2.5 s: the left box keeps its last frame
+  EXPECT_EQ(FrameShown(*d, 0), 24);
+  EXPECT_EQ(FrameShown(*d, 1), 1);
+  EXPECT_EQ(d->Pic_m[1]->size(), QSize(120, 50));
+  runTo(48);
+  EXPECT_EQ(FrameShown(*d, 1), 24);
+  EXPECT_EQ(d->BannerTick, 48);
+  runTo(49);  // nothing changes on the 49th tick
+  EXPECT_EQ(d->BannerTick, 0);
+  EXPECT_EQ(FrameShown(*d, 0), 24);
+  EXPECT_EQ(FrameShown(*d, 1), 24);
+  runTo(50);  // 5.0 s
+  EXPECT_EQ(FrameShown(*d, 0), 1);
+  EXPECT_EQ(FrameShown(*d, 1), 24);
+  // Every frame is a picture of its own.
+  for (int n = 1; n < 24; ++n)
+    EXPECT_NE(Pixels(d->Pic_t[size_t(n)]), Pixels(d->Pic_t[size_t(n + 1)])) << n;
+}
+
+TEST_F(DialogTest, BannerTimerRunsFromLoadAndStopsOnEveryClose) {
+  auto d = std::make_unique<Tavorine_P>();
+  EXPECT_TRUE(d->Timer1->isActive());
+  d->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return d->BannerTick >= 2; }, 10000));
+  d->Cmd_Set->click();
+  EXPECT_FALSE(d->Timer1->isActive());
+  const int16_t stopped = d->BannerTick;
+  QTest::qWait(300);
+  EXPECT_EQ(d->BannerTick, stopped);
+}
+
+TEST(DialogLogic, BannerCycleIs49Ticks) {
+  int16_t tick = 0;
+  std::vector<std::pair<int, int>> seen;
+  for (int i = 0; i < 49 * 2; ++i) {
+    const auto c = nv::dialog::BannerAdvance(tick);
+    tick = c.tick;
+    seen.emplace_back(c.leftFrame, c.rightFrame);
+  }
+  for (int i = 0; i < 49 * 2; ++i) {
+    const int t = i % 49 + 1;
+    const int left = t <= 24 ? t : 0;
+    const int right = t >= 25 && t <= 48 ? t - 24 : 0;
+    EXPECT_EQ(seen[size_t(i)], std::make_pair(left, right)) << "tick " << i + 1;
+  }
+}
+
+// --- Placement and zoom --------------------------------------------------------
+
+TEST(DialogLogic, PlacementArithmetic) {
+  struct Case {
+    double sw, sh, ww, wh;
+    long long left, top;
+  } cases[] = {
+      {15360, 11520, 8295, 4275, 3532, 2415},  // 1024 x 768
+      {19200, 16200, 8295, 4275, 5452, 3975},  // 1280 x 1080
+      {100.5, 0, 0, 0, 50, 0},                 // a half goes to the even 100
+      {101.5, 0, 0, 0, 51, 0},                 // and to the even 102
+      {8000, 3000, 8295, 4275, -147, -425},    // larger than the screen: toward zero
+  };
+  for (const Case& c : cases) {
+    const auto p = nv::dialog::PlaceTwips(c.sw, c.sh, c.ww, c.wh);
+    EXPECT_EQ(p.left, c.left) << c.sw;
+    EXPECT_EQ(p.top, c.top) << c.sh;
+  }
+  EXPECT_EQ(nv::dialog::TwipsToPixels(3532), 235);
+  EXPECT_EQ(nv::dialog::TwipsToPixels(2415), 161);
+}
+
+TEST_F(DialogTest, DialogIsPlacedOnItsScreenByThatArithmetic) {
+  auto d = Open();
+  const QRect s = QGuiApplication::primaryScreen()->geometry();
+  const QRect outer = d->frameGeometry();
+  const auto p = nv::dialog::PlaceTwips(s.width() * 15.0, s.height() * 15.0, outer.width() * 15.0,
+                                        outer.height() * 15.0);
+  EXPECT_EQ(d->frameGeometry().topLeft(),
+            s.topLeft() + QPoint(nv::dialog::TwipsToPixels(p.left),
+                                 nv::dialog::TwipsToPixels(p.top)));
+}
+
+TEST(DialogLogic, ZoomStepsRunFromPointToRectangle) {
+  const QRect point(QPoint(100, 50), QSize(0, 0));
+  const QRect window(235, 161, 553, 285);
+  const auto out = nv::ZoomSteps(point, window, 12);
+  ASSERT_EQ(out.size(), 13u);
+  EXPECT_EQ(out.front(), point);
+  EXPECT_EQ(out.back(), window);
+  for (size_t i = 1; i < out.size(); ++i) {
+    EXPECT_GE(out[i].width(), out[i - 1].width());
+    EXPECT_GE(out[i].left(), out[i - 1].left());
+  }
+  const auto back = nv::ZoomSteps(window, point, 12);
+  EXPECT_EQ(back.back(), point);
+}
+
+TEST(DialogLogic, OnlyWebAddressesAreOpened) {
+  EXPECT_TRUE(nv::dialog::IsWebAddress(nv::dialog::kDefaultHomePage));
+  EXPECT_TRUE(nv::dialog::IsWebAddress(QStringLiteral("http://example.test/a?b=c")));
+  for (const char* bad : {"", "file:///etc/passwd", "/usr/bin/xterm", "javascript:alert(1)",
+                          "ftp://example.test/", "https://", "x-scheme://run"})
+    EXPECT_FALSE(nv::dialog::IsWebAddress(QString::fromUtf8(bad))) << bad;
+}

@@ -1,0 +1,193 @@
+// The command language: what the interpreter accepts and the codes it gives
+// for everything else, and MciCommand / MciQuery / MciPlay on top of it.
+// Nothing here reaches a device that sounds.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "launcher/music/bgm.h"
+#include "launcher/music/bgm_services.h"
+#include "platform/mci.h"
+#include "platform/mci_cd.h"
+
+using namespace nv;
+
+namespace {
+
+struct Case {
+  const char* command;
+  uint32_t code;
+};
+
+// Sent commands, as the interpreter saw them.
+struct Tap {
+  std::vector<std::string> sent;
+  Tap() {
+    MciSetObserver([this](std::string_view c, uint32_t) { sent.emplace_back(c); });
+  }
+  ~Tap() { MciSetObserver(nullptr); }
+};
+
+}  // namespace
+
+TEST(MciGrammar, ErrorsAreCodesNeverCrashes) {
+  const Case cases[] = {
+      {"", mci::kErrMissingCommandString},
+      {"   \t ", mci::kErrMissingCommandString},
+      {"dance cdaudio", mci::kErrUnrecognizedCommand},
+      {"play", mci::kErrMissingDeviceName},
+      {"status", mci::kErrMissingDeviceName},
+      {"open", mci::kErrMissingDeviceName},
+      {"open \"", mci::kErrNoClosingQuote},
+      {"open \"/no/such/file.mp3\" type MPEGVideo alias", mci::kErrMissingStringArgument},
+      {"open \"/no/such/file.mp3\" type MPEGVideo Alias MP3Play", mci::kErrFileNotFound},
+      {"open \"/no/such/file.mp3\" type waveaudio alias x", mci::kErrInvalidDeviceName},
+      {"open \"/no/such/file.xyz\" alias x", mci::kErrExtensionNotFound},
+      {"open nosuchdevice", mci::kErrInvalidDeviceName},
+      {"open mpegvideo", mci::kErrUnsupportedFunction},
+      {"open cdaudio sideways", mci::kErrUnrecognizedKeyword},
+      {"open cdaudio type cdaudio type cdaudio", mci::kErrDuplicateFlags},
+      {"play nosuchdevice", mci::kErrInvalidDeviceName},
+      {"PLAY MP3Play from 0", mci::kErrInvalidDeviceName},
+      {"stop MP3Play", mci::kErrInvalidDeviceName},
+      {"close MP3Play", mci::kErrInvalidDeviceName},
+      {"status cdaudio mode", mci::kErrInvalidDeviceName},
+      {"close all", mci::kOk},
+      {"close all now", mci::kErrUnrecognizedKeyword},
+  };
+  for (const Case& c : cases) {
+    char reply[64] = "untouched";
+    EXPECT_EQ(MciSendString(c.command, reply, sizeof reply), c.code) << c.command;
+    if (c.code != 0) {
+      EXPECT_STREQ(reply, "untouched") << c.command;
+    }
+  }
+  EXPECT_EQ(MciSendString(nullptr, nullptr, 0), mci::kErrMissingCommandString);
+}
+
+TEST(MciGrammar, ArgumentFormsOfEachCommand) {
+  using namespace mci;
+  auto status = [](std::vector<std::string> w) { return ParseStatus(w); };
+  auto item = [&](std::vector<std::string> w) { return std::get<StatusArgs>(status(w)); };
+  EXPECT_EQ(item({"MODE"}).item, StatusItem::Mode);
+  EXPECT_EQ(item({"current", "Track"}).item, StatusItem::CurrentTrack);
+  EXPECT_EQ(item({"number", "of", "tracks"}).item, StatusItem::NumberOfTracks);
+  EXPECT_EQ(item({"position", "track", "-3"}).track, -3);
+  EXPECT_EQ(item({"position", "track", "12", "wait"}).item, StatusItem::PositionTrack);
+  EXPECT_EQ(std::get<uint32_t>(status({})), kErrMissingParameter);
+  EXPECT_EQ(std::get<uint32_t>(status({"position", "track"})), kErrMissingParameter);
+  EXPECT_EQ(std::get<uint32_t>(status({"position", "track", "x3"})), kErrBadInteger);
+  EXPECT_EQ(std::get<uint32_t>(status({"number", "of"})), kErrUnrecognizedKeyword);
+  EXPECT_EQ(std::get<uint32_t>(status({"mode", "please"})), kErrUnrecognizedKeyword);
+
+  auto play = [](std::vector<std::string> w) { return ParsePlay(w); };
+  auto p = std::get<PlayArgs>(play({"FROM", "03:00:00:00", "to", "4"}));
+  EXPECT_EQ(*p.from, "03:00:00:00");
+  EXPECT_EQ(*p.to, "4");
+  EXPECT_EQ(std::get<uint32_t>(play({"from"})), kErrMissingParameter);
+  EXPECT_EQ(std::get<uint32_t>(play({"from", "1", "from", "2"})), kErrDuplicateFlags);
+  EXPECT_EQ(std::get<uint32_t>(play({"backwards"})), kErrUnrecognizedKeyword);
+
+  auto set = [](std::vector<std::string> w) { return ParseSet(w); };
+  EXPECT_EQ(*std::get<SetArgs>(set({"time", "format", "TMSF"})).timeFormat, TimeFormat::Tmsf);
+  EXPECT_EQ(*std::get<SetArgs>(set({"Time", "Format", "ms"})).timeFormat, TimeFormat::Milliseconds);
+  EXPECT_EQ(std::get<uint32_t>(set({"time", "format", "furlongs"})), kErrBadTimeFormat);
+  EXPECT_EQ(std::get<uint32_t>(set({"time", "format"})), kErrMissingParameter);
+  EXPECT_EQ(std::get<uint32_t>(set({"door", "open"})), kErrUnrecognizedKeyword);
+
+  auto open = std::get<OpenArgs>(ParseOpen(Tokenize("\"C:/a b/ソ表.mp3\" type MPEGVideo Alias MP3Play").value()));
+  EXPECT_EQ(open.name, "C:/a b/ソ表.mp3");
+  EXPECT_EQ(open.type, "MPEGVideo");
+  EXPECT_EQ(open.alias, "MP3Play");
+}
+
+TEST(MciGrammar, DiscTimes) {
+  using namespace mci;
+  EXPECT_EQ(FormatTmsf(3, 0), "03:00:00:00");
+  EXPECT_EQ(FormatTmsf(12, 75 * 61 + 5), "12:01:01:05");
+  EXPECT_EQ(FormatMsf(150), "00:02:00");
+  auto t = ParseTmsf("03:00:00:00");
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->track, 3);
+  EXPECT_EQ(t->frames, 0);
+  EXPECT_EQ(ParseTmsf("2:1")->frames, 75 * 60);
+  EXPECT_EQ(ParseTmsf("2")->track, 2);
+  for (const char* bad : {"", "0", "1:2:60:0", "1:2:3:75", "1::2", "a", "1:2:3:4:5", "Error:282"})
+    EXPECT_FALSE(ParseTmsf(bad)) << bad;
+  EXPECT_EQ(*ParseMsf("00:04:00"), 300);
+
+  CdToc toc;
+  toc.tracks = {{1, 0, true}, {2, 150, true}, {3, 300, true}};
+  toc.leadout = 450;
+  EXPECT_EQ(toc.IndexAt(0), 0u);
+  EXPECT_EQ(toc.IndexAt(160), 1u);
+  EXPECT_EQ(toc.IndexAt(450), 2u);  // lead-out counts as the last track
+  EXPECT_EQ(FormatCdPosition(toc, 160, TimeFormat::Tmsf), "02:00:00:10");
+  EXPECT_EQ(FormatCdPosition(toc, 160, TimeFormat::Msf), "00:04:10");
+  EXPECT_EQ(std::get<long>(ParseCdPosition(toc, "02:00:00:00", TimeFormat::Tmsf)), 150);
+  EXPECT_EQ(std::get<uint32_t>(ParseCdPosition(toc, "04:00:00:00", TimeFormat::Tmsf)), kErrOutOfRange);
+  EXPECT_EQ(std::get<uint32_t>(ParseCdPosition(toc, "Error:282", TimeFormat::Tmsf)), kErrBadInteger);
+  EXPECT_EQ(std::get<uint32_t>(ParseCdPosition(toc, "03:01:00:00", TimeFormat::Tmsf)), kErrOutOfRange);
+}
+
+TEST(MciGrammar, ErrorTexts) {
+  char text[256];
+  ASSERT_TRUE(MciGetErrorString(263, text, sizeof text));
+  EXPECT_GT(std::strlen(text), 10u);
+  char tiny[8];
+  ASSERT_TRUE(MciGetErrorString(263, tiny, sizeof tiny));
+  EXPECT_EQ(std::strlen(tiny), 7u);
+  std::strcpy(text, "keep");
+  EXPECT_FALSE(MciGetErrorString(99999, text, sizeof text));
+  EXPECT_FALSE(MciGetErrorString(1, text, sizeof text));
+  EXPECT_STREQ(text, "keep");
+}
+
+TEST(MciCommandTest, EmptyCommandSendsNothing) {
+  Tap tap;
+  QString out = "x";
+  EXPECT_EQ(MciCommand("", out), -1);
+  EXPECT_EQ(out, QStringLiteral("コマンド文字列が指定されていません"));
+  EXPECT_TRUE(tap.sent.empty());
+}
+
+TEST(MciCommandTest, UnknownDeviceGivesItsCodeAndText) {
+  QString out;
+  EXPECT_EQ(MciCommand("status MP3Play mode", out), 263);
+  char text[256];
+  MciGetErrorString(263, text, sizeof text);
+  EXPECT_EQ(out, QString::fromUtf8(text));
+  EXPECT_EQ(MciQuery("status MP3Play mode"), QStringLiteral("Error:263"));
+  EXPECT_EQ(MciReplyText, QString::fromUtf8(text));
+}
+
+TEST(MciCommandTest, CodeWithoutText) {
+  // The interpreter has a text for every code it gives, so a service that
+  // answers a code it cannot describe stands in for it here.
+  static const bgm::MciServices mute{
+      [](const char*, char*, size_t) -> uint32_t { return 513; },
+      [](uint32_t, char*, size_t) { return false; }};
+  bgm::UseMciServices(&mute);
+  QString out;
+  EXPECT_EQ(MciCommand("status cdaudio mode", out), 513);
+  EXPECT_EQ(out, QStringLiteral("Error (文字列が取れません)"));
+  EXPECT_EQ(MciQuery("status cdaudio mode"), QStringLiteral("Error:513"));
+  bgm::UseMciServices(nullptr);
+}
+
+TEST(MciCommandTest, PlayFormsOfFromAndTo) {
+  Tap tap;
+  MciPlay("cdaudio", "", "");
+  MciPlay("cdaudio", "", "03:00:00:00");
+  MciPlay("cdaudio", "02:00:00:00", "");
+  MciPlay("cdaudio", "02:00:00:00", "03:00:00:00");
+  EXPECT_EQ(tap.sent, (std::vector<std::string>{
+                          "play cdaudio",
+                          "play cdaudio to 03:00:00:00",
+                          "play cdaudio from 02:00:00:00",
+                          "play cdaudio from 02:00:00:00 to 03:00:00:00",
+                      }));
+  EXPECT_EQ(MciReplyText.isEmpty(), false);  // the error text of 263
+}
