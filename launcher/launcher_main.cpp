@@ -44,11 +44,12 @@ int LauncherMain(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
   const QString command = CommandText(args);
 
+  // Refused before anything else starts: the lookup needs no toolkit.
+  if (AnotherInstance()) return 0;
+
   QApplication app(argc, argv);
   QApplication::setApplicationName(QLatin1String(kAppTitle));
   QApplication::setQuitOnLastWindowClosed(false);
-
-  if (AnotherInstance()) return 0;
 
   const Mode mode = ModeFor(command);
   if (mode == Mode::Preview) {

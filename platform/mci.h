@@ -8,9 +8,25 @@
 // Commands and replies are bytes in the system code page (CP932); file
 // names are converted to the file system's UTF-8 on the way in.
 //
+// Commands (keywords and device names in any case; "wait" and "notify" are
+// accepted everywhere, "wait" makes play return once playback has ended):
+//   open cdaudio | open ELEMENT type cdaudio|MPEGVideo | open FILE.mp3
+//        [alias NAME] [shareable]
+//   close NAME | close all
+//   play NAME [from P] [to Q]        (MPEGVideo: from only, milliseconds)
+//   stop NAME
+//   status NAME mode | position | length | current track | number of tracks
+//        | position track N | length track N | media present | ready
+//        | time format
+//   set NAME time format tmsf | msf | milliseconds
+// Mode replies are "playing", "stopped" and, for a drive without a disc,
+// "not ready". A CD position in TMSF is "tt:mm:ss:ff"; "from 3" is track 3.
+//
 // "open cdaudio" uses the drive or CD image (a .cue file) named by the
 // setting CDDevice in [Section] of the settings file, and the system's
-// default drive when that is absent or empty.
+// default drive when that is absent or empty. The disc's audio is read
+// digitally and played through the sound output; without one the disc can
+// be queried but play gives kErrHardware.
 #include <cstddef>
 #include <cstdint>
 #include <functional>

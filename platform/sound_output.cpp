@@ -14,6 +14,8 @@ MusicUser* owner = nullptr;
 constexpr int kChunkFrames = 2048;
 
 bool InitAudioSubsystem() {
+  // The program has its own event loop and signal handling.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Nivorelle");
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Music");
   return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;

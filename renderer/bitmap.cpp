@@ -16,10 +16,10 @@ void Bitmap::Release() {
 
 bool Bitmap::Allocate(int w, int h, int bits) {
   Release();
-  if (w <= 0 || h <= 0 || bits <= 0) return false;
+  if (w <= 0 || h <= 0 || bits <= 0 || bits > 32) return false;
   const long long row = static_cast<long long>(w) * ((bits + 7) / 8);
+  if (row > INT_MAX || h > INT_MAX / row) return false;
   const long long size = row * h;
-  if (row > INT_MAX || size > INT_MAX) return false;
   pixels.reset(new (std::nothrow) unsigned char[size_t(size)]);
   if (!pixels) return false;
   bitsPerPixel = bits;
@@ -100,7 +100,9 @@ bool ReadBmpFile(const char* path, Bitmap* bitmap) {
   if (height == INT32_MIN) return false;
   const long long rows = height < 0 ? -static_cast<long long>(height) : height;
   const long long fileRowBytes = (static_cast<long long>(bits / 8) * width + 3) / 4 * 4;
-  if (fileRowBytes * rows > kMaxBmpPixelBlockBytes) return false;
+  if (fileRowBytes > kMaxBmpPixelBlockBytes || rows > kMaxBmpPixelBlockBytes / fileRowBytes) {
+    return false;
+  }
   const size_t blockBytes = size_t(fileRowBytes * rows);
 
   if (pixelOffset > uint32_t(LONG_MAX) || !file.Seek(long(pixelOffset))) return false;

@@ -18,7 +18,8 @@ class Bitmap {
   // Frees the pixels; every field back to 0.
   virtual void Release();
   // Release, then room for width x height pixels. False, and empty, when an
-  // argument is 0 or negative, the size does not fit an int, or memory runs out.
+  // argument is 0 or negative, the depth is above 32 bits, the size does not
+  // fit an int, or memory runs out.
   bool Allocate(int width, int height, int bitsPerPixel);
 
   int bitsPerPixel = 0;

@@ -39,7 +39,8 @@ bool Texture::CreateFromBitmap(const Bitmap& bitmap) {
   return true;
 }
 
-void Texture::Bind() { glBindTexture(GL_TEXTURE_2D, handle - 1); }
+// handle - 1 would wrap to the largest name for an empty Texture.
+void Texture::Bind() { glBindTexture(GL_TEXTURE_2D, handle != 0 ? handle - 1 : 0); }
 
 void Texture::Release() {
   if (handle != 0) {

@@ -1,20 +1,25 @@
 // A bare GLUT loop doing the renderer's GL work per frame and per bill, with
-// no simulation: static bills, a fixed light and camera. The renderer's fps
-// divided by this one's shows the renderer's own overhead.
-//   nv_bare_glut_loop BILLS
+// no simulation: the bills, light and camera stand still where the renderer
+// has them a few seconds into a run, so both draw a like picture. The
+// renderer's fps divided by this one's shows the renderer's own overhead.
+//   nv_bare_glut_loop BILLS [SECONDS into the run, default 4]
 #include <GL/freeglut.h>
 #include <GL/glu.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
 #include "renderer/bills.h"
+#include "renderer/drift.h"
 #include "renderer/random.h"
 
 namespace {
 
 int bills = 2000;
 GLuint list = 0;
+float lightYaw = 0, lightPitch = 0;
+float camera[3] = {0, 0, 0}, pitch = 0, yaw = 0;
 
 void Display() {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -28,16 +33,16 @@ void Display() {
   glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
   glLightfv(GL_LIGHT0, GL_SPECULAR, specular);
   glPushMatrix();
-  glRotatef(170, 0, 1, 0);
-  glRotatef(10, 1, 0, 0);
+  glRotatef(lightYaw, 0, 1, 0);
+  glRotatef(lightPitch, 1, 0, 0);
   glTranslatef(0, 0, 9.8f);
   const GLfloat position[4] = {0, 0, 0, 1}, direction[3] = {0, 0, -1};
   glLightfv(GL_LIGHT0, GL_POSITION, position);
   glLightfv(GL_LIGHT0, GL_SPOT_DIRECTION, direction);
   glPopMatrix();
-  glTranslatef(0, -0.45f, -0.8f);
-  glRotatef(-3, 1, 0, 0);
-  glRotatef(20, 0, 1, 0);
+  glTranslatef(camera[0], camera[1], camera[2]);
+  glRotatef(pitch, 1, 0, 0);
+  glRotatef(yaw, 0, 1, 0);
   glMateriali(GL_FRONT_AND_BACK, GL_SHININESS, 100);
   glEnable(GL_LIGHTING);
   glEnable(GL_TEXTURE_2D);
@@ -100,9 +105,24 @@ int main(int argc, char** argv) {
   glVertex2f(-0.03f, 0.015f);
   glEnd();
   glEndList();
-  // The renderer's first-fill layout, kept still.
+  // The renderer's scene at the given time (20 frames a second), kept still.
+  const double seconds = argc > 2 ? std::atof(argv[2]) : 4.0;
   nv::ResetRandom();
+  nv::InitDrift(30);
+  nv::BillCount = bills;
   for (int i = 0; i < bills; ++i) nv::SpawnBill(i, false);
+  for (int frame = 0; frame < int(seconds * 20); ++frame) {
+    nv::UpdateDrift(30, 0.05f);
+    nv::UpdateBills(0.05f);
+  }
+  lightYaw = float(nv::DriftValue(23, 5, 720, 0));
+  lightPitch = float(nv::DriftValue(24, 5, 720, 0));
+  const double f = nv::DriftValue(5, 10, 0.5, 0.2);
+  camera[0] = float(-nv::DriftValue(4, 10, 0.5, -0.25));
+  camera[1] = float(-f);
+  camera[2] = float(-nv::DriftValue(6, 10, 2, -0.2));
+  pitch = float(15 * std::sin(f - 0.65));
+  yaw = float(nv::Drift.phase[2] * 5);
 
   glEnable(GL_COLOR_MATERIAL);
   glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);

@@ -68,8 +68,9 @@ void WriteNum(const std::string& num) {
 int main(int argc, char** argv) {
   if (!std::getenv("NV_BENCH_WORLD")) {
     setenv("NV_BENCH_WORLD", "1", 1);
-    std::vector<std::string> args = {NV_ENVWRAP, "--x", "--timeout", "1200", "--",
-                                     "/proc/self/exe"};
+    char self[4096] = {0};
+    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return 1;
+    std::vector<std::string> args = {NV_ENVWRAP, "--x", "--timeout", "1200", "--", self};
     for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
     std::vector<char*> cargs;
     for (std::string& a : args) cargs.push_back(a.data());
@@ -92,8 +93,13 @@ int main(int argc, char** argv) {
   for (int bills : {0, 2000, 5000}) {
     // A negative Num is the way to an empty scene (0 means the default 2000).
     WriteNum(bills == 0 ? "-1" : std::to_string(bills));
-    const double r = Fps({renderer}, seconds);
-    const double b = Fps({NV_BARE_LOOP, std::to_string(bills)}, seconds);
+    // Taken in turns, best of two each, so that a busy moment of the
+    // machine does not fall on one side only.
+    double r = 0, b = 0;
+    for (int round = 0; round < 2; ++round) {
+      r = std::max(r, Fps({renderer}, seconds));
+      b = std::max(b, Fps({NV_BARE_LOOP, std::to_string(bills)}, seconds));
+    }
     std::printf("%8d %14.1f %14.1f %8.3f\n", bills, r, b, b > 0 ? r / b : 0.0);
     std::fflush(stdout);
   }

@@ -18,6 +18,8 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <cstdlib>
 #include <cstring>
 
@@ -38,6 +40,8 @@ namespace {
 using dialog::TwipsToPixels;
 
 const QColor kFaceColour(224, 224, 224);
+// The longest value the settings file gives back, in its code page's bytes.
+constexpr size_t kMaxStoredPathBytes = 255;
 
 // A place given in twips, as pixels.
 QRect Tw(int left, int top, int width, int height) {
@@ -411,14 +415,23 @@ void Tavorine_P::FileChoice() {
 }
 
 bool Tavorine_P::TakeChosenFile(const QString& path) {
-  if (!Utf8ToCp932(path.toStdString())) {
+  const std::optional<std::string> stored = Utf8ToCp932(path.toStdString());
+  QString why;
+  if (!stored) {
+    why = QStringLiteral("ファイルの場所か名前に、設定ファイルに保存できない文字"
+                         "（Shift_JIS にない文字）が含まれています。\n"
+                         "ファイルの名前を変えるか、別の場所に置いてから選び直してください。");
+  } else if (stored->size() > kMaxStoredPathBytes) {
+    // The settings reader takes back no more than this, so a longer path
+    // would come back cut and the file would be forgotten.
+    why = QStringLiteral("ファイルの場所と名前が長すぎて、設定ファイルに保存できません"
+                         "（%1 バイトまで）。\n"
+                         "短い場所に置いてから選び直してください。")
+              .arg(kMaxStoredPathBytes);
+  }
+  if (!why.isEmpty()) {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Nivorelle"),
-                    QStringLiteral("このファイルは選べません。\n"
-                                   "ファイルの場所か名前に、設定ファイルに保存できない文字"
-                                   "（Shift_JIS にない文字）が含まれています。\n"
-                                   "ファイルの名前を変えるか、別の場所に置いてから選び直してください。"
-                                   "\n\n%1")
-                        .arg(path),
+                    QStringLiteral("このファイルは選べません。\n%1\n\n%2").arg(why, path),
                     QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("RefusedFileMessage"));
     box.exec();

@@ -11,12 +11,16 @@
 
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "launcher/dialog/tavorine_p.h"
 #include "launcher/settings.h"
 #include "platform/codepage.h"
 #include "platform/handover.h"
+
+// Readable failure messages for texts.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 #ifndef NV_DLG_PLATFORM
 #define NV_DLG_PLATFORM "offscreen"

@@ -2,7 +2,6 @@
 // count, confirm and cancel against the real settings file, banner, placement.
 #include <QComboBox>
 #include <QFileDialog>
-#include <QFontDatabase>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListView>
@@ -183,6 +182,10 @@ struct LoadCase {
   const char* countText;
 };
 
+void PrintTo(const LoadCase& c, std::ostream* os) {
+  *os << "mode " << c.mode << ", repeat " << c.repeat << ", count " << c.count;
+}
+
 class LoadTable : public DialogTest, public ::testing::WithParamInterface<LoadCase> {};
 
 TEST_P(LoadTable, ShowsTheSettings) {
@@ -219,7 +222,12 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{0, -4, 2000, 0, false, false, "-4", 2000, "2000枚"},
         LoadCase{0, 0, 99, 0, false, false, "", 1000, "99枚"},
         LoadCase{0, 0, 5001, 0, false, false, "", 1000, "5001枚"},
-        LoadCase{0, 0, 0, 0, false, false, "", 1000, "0枚"}));
+        LoadCase{0, 0, 0, 0, false, false, "", 1000, "0枚"}),
+    [](const auto& info) {
+      auto n = [](int v) { return v < 0 ? "minus" + std::to_string(-v) : std::to_string(v); };
+      return "mode" + n(info.param.mode) + "_repeat" + n(info.param.repeat) + "_count" +
+             n(info.param.count);
+    });
 
 // --- Music choice --------------------------------------------------------------
 
@@ -228,6 +236,10 @@ struct PressCase {
   int choice;
   Qt::MouseButton button;
 };
+
+void PrintTo(const PressCase& c, std::ostream* os) {
+  *os << (c.onLabel ? "label " : "mark ") << c.choice << ", button " << int(c.button);
+}
 
 class Presses : public DialogTest, public ::testing::WithParamInterface<PressCase> {};
 
@@ -252,7 +264,14 @@ INSTANTIATE_TEST_SUITE_P(Dialog, Presses,
                                            PressCase{false, 1, Qt::MiddleButton},
                                            PressCase{true, 1, Qt::LeftButton},
                                            PressCase{false, 2, Qt::RightButton},
-                                           PressCase{true, 2, Qt::LeftButton}));
+                                           PressCase{true, 2, Qt::LeftButton}),
+                         [](const auto& info) {
+                           const char* b = info.param.button == Qt::LeftButton    ? "left"
+                                           : info.param.button == Qt::RightButton ? "right"
+                                                                                  : "middle";
+                           return std::string(info.param.onLabel ? "label" : "mark") +
+                                  std::to_string(info.param.choice) + "_" + b;
+                         });
 
 TEST_F(DialogTest, ChoosingAgainMovesTheMarkAndTheEnabledControls) {
   nv::BgmMode = 1;
@@ -345,6 +364,10 @@ struct RepeatCase {
   const char* written;
 };
 
+void PrintTo(const RepeatCase& c, std::ostream* os) {
+  *os << "stored " << c.stored << ", typed '" << (c.typed ? c.typed : "(none)") << "'";
+}
+
 class RepeatTexts : public DialogTest, public ::testing::WithParamInterface<RepeatCase> {};
 
 TEST_P(RepeatTexts, ConfirmStoresTheRepeatTrackAsANumber) {
@@ -369,7 +392,8 @@ INSTANTIATE_TEST_SUITE_P(Dialog, RepeatTexts,
                                            RepeatCase{0, " 12 ", " 12"},
                                            RepeatCase{0, "-2", "-2"},
                                            RepeatCase{0, "99999", " 0"},
-                                           RepeatCase{0, "3曲", " 0"}));
+                                           RepeatCase{0, "3曲", " 0"}),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST_F(DialogTest, CancelAndCloseBoxLeaveTheFileByteIdentical) {
   const std::string song = TmpDir() + "/other.wav";
@@ -430,6 +454,7 @@ TEST_F(DialogTest, FileChooserOffersMusicFilesInAnyCaseAndTakesTheChoice) {
   nv::BgmFolder = QString::fromStdString(dir);
   auto d = Open();
   QString title, directory;
+  QString shownFilter;
   QStringList filters, listed;
   QObject::connect(d.get(), &Tavorine_P::fileDialogAboutToShow, [&](QWidget* w) {
     auto* chooser = qobject_cast<QFileDialog*>(w);
@@ -438,6 +463,8 @@ TEST_F(DialogTest, FileChooserOffersMusicFilesInAnyCaseAndTakesTheChoice) {
       title = chooser->windowTitle();
       directory = chooser->directory().absolutePath();
       filters = chooser->nameFilters();
+      if (auto* types = chooser->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+        shownFilter = types->currentText();
       auto* view = chooser->findChild<QListView*>(QStringLiteral("listView"));
       if (view) {
         (void)QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) >= 3; },
@@ -457,6 +484,7 @@ TEST_F(DialogTest, FileChooserOffersMusicFilesInAnyCaseAndTakesTheChoice) {
   EXPECT_EQ(directory, QString::fromStdString(dir));
   ASSERT_EQ(filters.size(), 1);
   EXPECT_TRUE(filters[0].startsWith(QStringLiteral("BGMﾌｧｲﾙ (MP3 WAV)"))) << filters[0].toStdString();
+  EXPECT_EQ(shownFilter, QStringLiteral("BGMﾌｧｲﾙ (MP3 WAV)"));
   listed.sort();
   EXPECT_EQ(listed, (QStringList{"a.MP3", "b.mp3", "c.Wav"}));
   EXPECT_EQ(nv::BgmFile, QString::fromStdString(dir + "/b.mp3"));
@@ -500,6 +528,20 @@ TEST_F(DialogTest, PathWithoutAShiftJisFormIsRefusedAndTheEarlierFileKept) {
     EXPECT_EQ(nv::BgmFolder, QStringLiteral("/old"));
     EXPECT_EQ(d->lbl_Fname->text(), QStringLiteral("/old/曲.mp3"));
   }
+  // Longer than the settings file gives back: refused too.
+  const QString longPath = QStringLiteral("/") + QString(126, QChar(u'曲')) + QStringLiteral(".mp3");
+  QString seen;
+  WhenModalShows([&](QWidget* w) {
+    if (auto* box = qobject_cast<QMessageBox*>(w)) seen = box->text();
+    w->close();
+  });
+  EXPECT_FALSE(d->TakeChosenFile(longPath));
+  EXPECT_TRUE(seen.contains(QStringLiteral("255"))) << seen.toStdString();
+  EXPECT_EQ(nv::BgmFile, QStringLiteral("/old/曲.mp3"));
+  // 255 bytes exactly still fits.
+  const QString fits = QStringLiteral("/") + QString(125, QChar(u'曲')) + QStringLiteral(".mp3");
+  ASSERT_EQ(Cp932(fits).size(), 255u);
+  EXPECT_TRUE(d->TakeChosenFile(fits));
   // A path with characters that Shift_JIS has is taken unchanged.
   EXPECT_TRUE(d->TakeChosenFile(QStringLiteral("/音楽/ソ表～①.WAV")));
   EXPECT_EQ(nv::BgmFile, QStringLiteral("/音楽/ソ表～①.WAV"));
@@ -629,4 +671,25 @@ TEST(DialogLogic, OnlyWebAddressesAreOpened) {
   for (const char* bad : {"", "file:///etc/passwd", "/usr/bin/xterm", "javascript:alert(1)",
                           "ftp://example.test/", "https://", "x-scheme://run"})
     EXPECT_FALSE(nv::dialog::IsWebAddress(QString::fromUtf8(bad))) << bad;
+}
+
+// --- Pictures ------------------------------------------------------------------
+
+TEST(DialogPictures, CommittedPicturesAreWhatTheScriptMakes) {
+  if (nvtest::Sh("/usr/bin/python3 -c 'import PIL' 2>/dev/null") != 0)
+    GTEST_SKIP() << "python3-pil is not installed";
+  std::string source = nvtest::SourceDir();
+  if (source.empty()) source = NV_DLG_SOURCE_DIR;
+  const std::string assets = source + "/assets/dialog";
+  const std::string out = TmpDir() + "/pictures";
+  ASSERT_EQ(nvtest::Sh("/usr/bin/python3 '" + assets + "/make_dialog_pictures.py' '" + out + "'"), 0);
+  std::vector<std::string> names = {"radio_off.jpg", "radio_on.jpg", "hand.png", "icon.png"};
+  for (int n = 1; n <= 24; ++n)
+    names.push_back(QStringLiteral("banner_%1.jpg").arg(n, 2, 10, QLatin1Char('0')).toStdString());
+  for (const std::string& name : names) {
+    const std::string made = nvtest::ReadFile(out + "/" + name);
+    ASSERT_FALSE(made.empty()) << name;
+    EXPECT_EQ(made, nvtest::ReadFile(assets + "/" + name))
+        << name << " differs from the script's output";
+  }
 }

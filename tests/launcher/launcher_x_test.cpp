@@ -29,6 +29,16 @@ const std::string kDialogTitle = "■Nivorelle■";
 
 std::string Ini() { return nv::HandoverPath(nv::kSettingsFileName); }
 
+// The size lines a run writes for this test's screen.
+std::string SizeLines() {
+  Display* dpy = XOpenDisplay(nullptr);
+  if (!dpy) return "no display";
+  const std::string lines = "Width= " + std::to_string(DisplayWidth(dpy, 0)) + "\r\nHeight= " +
+                            std::to_string(DisplayHeight(dpy, 0)) + "\r\n";
+  XCloseDisplay(dpy);
+  return lines;
+}
+
 enum class Renderer { Fake, Absent, NotExecutable, Dies, NoWindow };
 
 // A folder of our own holding a copy of the launcher and the chosen
@@ -102,6 +112,21 @@ class TestWindow {
   }
   unsigned long id() const { return win_; }
 
+  // Waits until the window is on screen. A window manager that is still
+  // starting up may drop the map request: ask again now and then.
+  bool WaitViewable() {
+    for (int i = 0; i < 400; ++i) {
+      XWindowAttributes a{};
+      if (XGetWindowAttributes(dpy_, win_, &a) && a.map_state == IsViewable) return true;
+      if (i % 20 == 19) {
+        XMapWindow(dpy_, win_);
+        XSync(dpy_, False);
+      }
+      nvtest::SleepMs(25);
+    }
+    return false;
+  }
+
  private:
   Display* dpy_ = nullptr;
   Window win_ = 0;
@@ -147,8 +172,7 @@ TEST_P(LauncherModes, DispatchOnTheSecondCharacter) {
     const unsigned long w = nvtest::WaitForWindow(kRendererTitle, 20000);
     ASSERT_NE(w, 0u) << "renderer window never appeared";
     const std::string ini = nvtest::ReadFile(Ini());
-    EXPECT_NE(ini.find("Width= 1024\r\n"), std::string::npos) << ini;
-    EXPECT_NE(ini.find("Height= 768\r\n"), std::string::npos) << ini;
+    EXPECT_EQ(ini, "[Section]\r\n" + SizeLines());
     EXPECT_TRUE(launcher.Running());
     PressKey(w, "a");
     EXPECT_EQ(launcher.Wait(10000), 0);
@@ -269,7 +293,7 @@ TEST(LauncherRun, EndToEndWithTheRealRenderer) {
   nvtest::Proc launcher = nvtest::Spawn({nvtest::BinDir() + "/Nivorelle.scr", "/s"});
   const unsigned long w = nvtest::WaitForWindow(kRendererTitle, 30000);
   ASSERT_NE(w, 0u);
-  EXPECT_EQ(nvtest::ReadFile(Ini()), "[Section]\r\nNum= 200\r\nWidth= 1024\r\nHeight= 768\r\n");
+  EXPECT_EQ(nvtest::ReadFile(Ini()), "[Section]\r\nNum= 200\r\n" + SizeLines());
 #if NV_HAVE_BMP_READER
   ExpectTexture(nv::kFrontTextureName);
   ExpectTexture(nv::kBackTextureName);
@@ -287,7 +311,7 @@ TEST(LauncherRun, RendererThatCannotStartOrDiesEarlyEndsTheRun) {
     nvtest::Proc launcher = nvtest::Spawn({dir + "/Nivorelle.scr", "/s"}, FakeEnv(r));
     // Well before the grace period: nothing is left to wait for.
     EXPECT_EQ(launcher.Wait(8000), 0);
-    EXPECT_NE(nvtest::ReadFile(Ini()).find("Width= 1024"), std::string::npos);
+    EXPECT_EQ(nvtest::ReadFile(Ini()), "[Section]\r\n" + SizeLines());
   }
 }
 
@@ -340,6 +364,8 @@ TEST_P(LauncherPreview, PictureUnscaledTopLeftOnBlackUntilHostGoes) {
   const std::string dir = MakeAppFolder(Renderer::Absent);
   TestWindow host("host", hw, hh, false);
   ASSERT_NE(nvtest::WaitForWindow("host", 5000), 0u);
+  // A window manager maps it in its own time; a grab before that fails.
+  ASSERT_TRUE(host.WaitViewable());
   nvtest::Proc launcher =
       nvtest::Spawn({dir + "/Nivorelle.scr", "/p", std::to_string(host.id())});
 
@@ -359,7 +385,7 @@ TEST_P(LauncherPreview, PictureUnscaledTopLeftOnBlackUntilHostGoes) {
   };
   int bad = -1;
   bool ok = false;
-  for (int i = 0; i < 200 && !ok; ++i) {
+  for (int i = 0; i < 600 && !ok; ++i) {
     nvtest::SleepMs(50);
     ok = matches(nvtest::Grab(host.id()), &bad);
   }

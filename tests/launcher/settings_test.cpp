@@ -280,7 +280,7 @@ TEST(LauncherLoadSettingsLongPath, PathBeyond255BytesIsCutAndCleared) {
 
 // --- Path helpers -------------------------------------------------------------
 
-TEST(LauncherFolderOfPath, DesignExamplesAndLinuxPaths) {
+TEST(LauncherFolderOfPath, DriveAndLinuxPaths) {
   const std::pair<QString, QString> cases[] = {
       {"C:\\Music\\song.mp3", "C:\\Music"},
       {"C:\\song.mp3", "C:"},

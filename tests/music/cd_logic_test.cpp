@@ -72,6 +72,10 @@ TEST_F(Disc, PlayFromToStopsAtItsEnd) {
   EXPECT_EQ(MciQuery("status cdaudio current track"), "2");
   ASSERT_TRUE(Await("status cdaudio mode", "stopped"));
   EXPECT_EQ(MciQuery("status cdaudio current track"), "2");
+  // "wait" returns once the range has played.
+  EXPECT_EQ(MciQuery("play cdaudio from 01:00:01:60 to 02 wait"), "");
+  EXPECT_EQ(MciQuery("status cdaudio mode"), "stopped");
+  EXPECT_EQ(MciQuery("status cdaudio position"), "02:00:00:00");
 
   // Through the last track to the lead-out: the current track stays 3.
   ASSERT_EQ(MciPlay("cdaudio", "03:00:01:50", ""), 0);

@@ -191,3 +191,32 @@ TEST(MciCommandTest, PlayFormsOfFromAndTo) {
                       }));
   EXPECT_EQ(MciReplyText.isEmpty(), false);  // the error text of 263
 }
+
+TEST(MciGrammar, CdCursorSkipsDataTracksAndStopsAtTheEnd) {
+  mci::CdToc toc;
+  toc.tracks = {{1, 0, false}, {2, 100, true}, {3, 110, true}};
+  toc.leadout = 120;
+  std::vector<long> reads;
+  mci::SectorReader reader = [&](long lsn, int count, uint8_t* out) {
+    for (int i = 0; i < count; ++i) reads.push_back(lsn + i);
+    std::memset(out, 0x11, size_t(count) * mci::kSectorBytes);
+    return true;
+  };
+  mci::CdCursor cursor;
+  cursor.Start(0, 115);
+  std::vector<uint8_t> buf(4096);
+  while (cursor.Playing()) cursor.Fill(toc, reader, buf.data(), int(buf.size()));
+  ASSERT_EQ(reads.size(), 15u);
+  EXPECT_EQ(reads.front(), 100);  // the data track is never played
+  EXPECT_EQ(reads.back(), 114);
+  EXPECT_EQ(cursor.Position(), 115);
+  // Past the end the buffer is silence.
+  EXPECT_EQ(buf.back(), 0);
+
+  // A read failure stops playback instead of repeating noise.
+  cursor.Start(100, 120);
+  mci::SectorReader failing = [](long, int, uint8_t*) { return false; };
+  cursor.Fill(toc, failing, buf.data(), int(buf.size()));
+  EXPECT_FALSE(cursor.Playing());
+  EXPECT_EQ(buf[0], 0);
+}

@@ -43,7 +43,7 @@ struct Window {
   double rms = 0;
   double freq = 0;
 };
-// Windows of `step` seconds from `from` to the end of the recording (sox stat).
+// Slices of `step` seconds from `from` to the end of the recording (sox stat).
 std::vector<Window> Analyse(const std::string& raw, double from, double step);
 
 // Nearest of the tones within 6 %, 0 for silence, -1 for anything else.

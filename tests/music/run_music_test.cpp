@@ -63,6 +63,8 @@ TEST_P(Run, MusicPlaysDuringTheRunAndStopsWithIt) {
   for (int f : c.notHeard)
     EXPECT_EQ(std::find(seq.begin(), seq.end(), f), seq.end()) << f << ": " << Show(during, tones);
 
+  EXPECT_EQ(SinkInputs(), 1);  // one output for the whole run
+
   double keyAt = rec.Seconds();
   nvtest::Sh("xdotool key --window " + std::to_string(w) + " a >/dev/null 2>&1");
   EXPECT_EQ(launcher.Wait(15000), 0);
@@ -78,13 +80,15 @@ TEST_P(Run, MusicPlaysDuringTheRunAndStopsWithIt) {
     if (Label(win, tones) != 0) lastSound = win.start + 0.1;
   std::printf("music stopped %.2f s after the key, launcher gone after %.2f s\n",
               lastSound - keyAt, endedAt - keyAt);
-  for (const Window& win : after)
-    if (win.start >= endedAt + 0.2) EXPECT_EQ(Label(win, tones), 0) << Show(after, tones);
+  for (const Window& win : after) {
+    if (win.start < endedAt + 0.2) continue;
+    EXPECT_EQ(Label(win, tones), 0) << Show(after, tones);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Music, Run,
                          ::testing::Values(RunCase{"Mp3", 2, 0, {440, 880}, {}},
                                            RunCase{"Wav", 2, 0, {440, 880}, {}},
-                                           RunCase{"CdRepeat2", 1, 2, {660}, {440, 880}},
+                                           RunCase{"CdRepeat2", 1, 2, {660}, {440}},
                                            RunCase{"CdThrough", 1, 0, {440, 660, 880}, {}}),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -2,12 +2,16 @@
 // recording is analysed with sox, and after the stop steps nothing plays.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "launcher/music/bgm.h"
 #include "launcher/settings.h"
+#include "platform/codepage.h"
+#include "platform/mci.h"
 #include "tests/music/music_support.h"
 
 using namespace nv;
@@ -93,15 +97,17 @@ TEST(Sound, CdRepeatsItsTrack) {
   EXPECT_TRUE(keep);
   CdStopClose();
   auto ws = Analyse(rec.path(), began, 0.2);
-  int heard = 0;
+  int heard = 0, next = 0;
   for (const Window& w : ws) {
     int l = Label(w, tones);
-    EXPECT_NE(l, 440) << Show(ws, tones);
-    EXPECT_NE(l, 990) << Show(ws, tones);
+    EXPECT_NE(l, 440) << Show(ws, tones);  // the first tick jumps before track 1 sounds
     heard += l == 660;
+    next += l == 990;
   }
   // Track 2 lasts 1 s; well over that much of it means it came round again.
+  // A tick comes every 200 ms, so the start of track 3 may sound briefly.
   EXPECT_GE(heard * 0.2, 2.4) << Show(ws, tones);
+  EXPECT_LE(next, 3) << Show(ws, tones);
   ExpectSilenceAfterStop(rec, tones);
 }
 
@@ -122,4 +128,46 @@ TEST(Sound, CdPlaysThroughAndStartsAgain) {
   auto ws = Analyse(rec.path(), began, 0.2);
   EXPECT_TRUE(Contains(Sequence(ws, tones), {440, 660, 990, 440})) << Show(ws, tones);
   ExpectSilenceAfterStop(rec, tones);
+}
+
+TEST(Sound, NonAsciiNamesReachTheServicesInTheSystemCodePage) {
+  std::string dir = nvtest::TmpDir() + "/音楽 ソ表";
+  nvtest::Sh("mkdir -p '" + dir + "'");
+  std::string mp3 = MakeMp3("曲①.mp3", {{440, 2.0}});
+  nvtest::Sh("mv '" + mp3 + "' '" + dir + "/'");
+  BgmFile = QString::fromStdString(dir + "/曲①.mp3");
+  std::vector<std::pair<std::string, uint32_t>> sent;
+  MciSetObserver([&](std::string_view c, uint32_t code) { sent.push_back({std::string(c), code}); });
+  Mp3OpenPlay();
+  MciSetObserver(nullptr);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].first,
+            "open \"" + *Utf8ToCp932(dir + "/曲①.mp3") + "\" type MPEGVideo Alias MP3Play");
+  EXPECT_EQ(sent[0].second, 0u);
+  EXPECT_EQ(sent[1].first, "play MP3Play");
+  EXPECT_TRUE(Mp3IsPlaying());
+  Mp3StopClose();
+
+  std::string wav = MakeWav("波①.wav", {{440, 1.0}});
+  BgmFile = QString::fromStdString(wav);
+  WavPlayLoop();
+  EXPECT_EQ(SinkInputs(), 1);
+  WavStop();
+  EXPECT_EQ(SinkInputs(), 0);
+}
+
+TEST(Sound, NameWithADoubleQuoteIsNotOpened) {
+  // The quote would end the name early and turn the rest into parameters.
+  std::string cue = WriteCdImage(nvtest::TmpDir(), {440}, 1.0);
+  BgmFile = QString::fromStdString(cue + "\" type cdaudio alias MP3Play wait \"x.mp3");
+  std::vector<std::string> sent;
+  MciSetObserver([&](std::string_view c, uint32_t) { sent.emplace_back(c); });
+  Mp3OpenPlay();
+  Mp3RepeatTick();
+  MciSetObserver(nullptr);
+  EXPECT_EQ(sent, (std::vector<std::string>{"status MP3Play mode", "stop MP3Play",
+                                            "play MP3Play from 0"}));
+  EXPECT_EQ(MciQuery("status MP3Play mode"), "Error:263");
+  EXPECT_EQ(SinkInputs(), 0);
+  Mp3StopClose();
 }

@@ -37,7 +37,7 @@ inline std::string BmpBytes(const BmpSpec& b) {
   const uint32_t offset = 14 + b.infoHeaderSize + b.paletteBytes;
   std::string s;
   s += "BM";
-  PutU32(s, uint32_t(offset + fileRow * rows));
+  PutU32(s, uint32_t(offset + uint64_t(fileRow) * uint64_t(rows)));  // ignored by readers
   PutU32(s, 0);
   PutU32(s, offset);
   PutU32(s, b.infoHeaderSize);
@@ -54,7 +54,7 @@ inline std::string BmpBytes(const BmpSpec& b) {
   s.resize(14 + b.infoHeaderSize, '\0');
   for (uint32_t i = 0; i < b.paletteBytes; ++i) s += char(i * 7);
   // Pixels that do not match the header go in as they are.
-  if (int64_t(b.pixels.size()) != rowBytes * rows) {
+  if (uint64_t(b.pixels.size()) != uint64_t(rowBytes) * uint64_t(rows)) {
     s.append(b.pixels.begin(), b.pixels.end());
     return s;
   }

@@ -3,6 +3,9 @@
 // through the preloaded frame probe.
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -96,6 +99,33 @@ TEST(RendererWindow, FoundByTitleAndCoversTheScreen) {
   EXPECT_EQ(r.width, 1024);
   EXPECT_EQ(r.height, 768);
   EXPECT_TRUE(proc.Running());
+}
+
+// Opaque pixels of the cursor the server shows now.
+int OpaqueCursorPixels() {
+  Display* dpy = XOpenDisplay(nullptr);
+  if (!dpy) return -1;
+  int opaque = -1;
+  if (XFixesCursorImage* img = XFixesGetCursorImage(dpy)) {
+    opaque = 0;
+    for (int i = 0; i < img->width * img->height; ++i) opaque += (img->pixels[i] >> 24) != 0;
+    XFree(img);
+  }
+  XCloseDisplay(dpy);
+  return opaque;
+}
+
+TEST(RendererWindow, HidesTheCursorOverItsWindow) {
+  nvtest::Proc proc;
+  ASSERT_NE(StartAndFind(proc), 0u);
+  int opaque = -1;
+  for (int i = 0; i < 200; ++i) {  // the cursor is hidden during set-up
+    nvtest::Sh("xdotool mousemove 300 300 >/dev/null 2>&1");
+    opaque = OpaqueCursorPixels();
+    if (opaque == 0) break;
+    nvtest::SleepMs(50);
+  }
+  EXPECT_EQ(opaque, 0);
 }
 
 class RendererKey : public ::testing::TestWithParam<const char*> {};

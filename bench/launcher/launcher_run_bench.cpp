@@ -1,0 +1,149 @@
+// Figures of a real saver run: from "/s" to the renderer's first frame,
+// from the key to the launcher gone, and the launcher's CPU share and
+// resident memory while the renderer draws. Prints figures; judges nothing.
+//
+//   tests/support/envwrap.sh --x -- build/bench/launcher_run_bench [runs]
+// (NV_BIN_DIR must point at build/bin; ./dev bench sets it.)
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/window_find.h"
+#include "tests/support/nvtest.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+// Whether the window shows anything but black: the first frame is on screen.
+bool HasPicture(Display* dpy, Window w) {
+  XWindowAttributes a{};
+  if (!XGetWindowAttributes(dpy, w, &a) || a.map_state != IsViewable) return false;
+  XImage* img = XGetImage(dpy, w, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+  if (!img) return false;
+  bool any = false;
+  const int bytes = img->bytes_per_line * img->height;
+  for (int i = 0; i < bytes && !any; i += 4) any = (img->data[i] | img->data[i + 1] | img->data[i + 2]) != 0;
+  XDestroyImage(img);
+  return any;
+}
+
+// utime + stime in seconds, and VmRSS / VmHWM in MB.
+double CpuSeconds(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(f, line);
+  std::istringstream in(line.substr(line.rfind(')') + 2));
+  std::string field;
+  unsigned long long ut = 0, st = 0;
+  for (int i = 3; i <= 15 && in >> field; ++i) {
+    if (i == 14) ut = std::stoull(field);
+    if (i == 15) st = std::stoull(field);
+  }
+  return double(ut + st) / double(sysconf(_SC_CLK_TCK));
+}
+
+double StatusMb(pid_t pid, const std::string& key) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(f, line)) {
+    if (line.rfind(key + ":", 0) == 0) return std::atof(line.c_str() + key.size() + 1) / 1024.0;
+  }
+  return 0;
+}
+
+// Whether a process runs this program (its name as the kernel keeps it).
+bool ProgramRunning(const std::string& comm) {
+  DIR* d = opendir("/proc");
+  bool found = false;
+  while (dirent* e = d ? readdir(d) : nullptr) {
+    if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+    // "pid (comm) state ...": zombies of earlier runs do not count.
+    std::ifstream f(std::string("/proc/") + e->d_name + "/stat");
+    std::string line;
+    if (std::getline(f, line) && line.find("(" + comm + ") ") != std::string::npos &&
+        line.find(") Z") == std::string::npos) {
+      found = true;
+      break;
+    }
+  }
+  if (d) closedir(d);
+  return found;
+}
+
+void Summary(const char* what, std::vector<double> v, const char* target) {
+  std::sort(v.begin(), v.end());
+  std::printf("%-34s median %7.1f ms  min %7.1f  max %7.1f   (target %s)\n", what, v[v.size() / 2],
+              v.front(), v.back(), target);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int runs = argc > 1 ? std::atoi(argv[1]) : 5;
+  const std::string launcher = nvtest::BinDir() + "/Nivorelle.scr";
+  Display* dpy = XOpenDisplay(nullptr);
+  if (!dpy || nvtest::BinDir().empty()) {
+    std::fprintf(stderr, "needs DISPLAY and NV_BIN_DIR\n");
+    return 2;
+  }
+  std::vector<double> started, window, frame, gone;
+  double cpuShare = 0, rss = 0, hwm = 0;
+  for (int r = 0; r < runs; ++r) {
+    const auto t0 = Clock::now();
+    nvtest::Proc p = nvtest::Spawn({launcher, "/s"});
+    while (!ProgramRunning("Nivorelle.dll") && Ms(t0, Clock::now()) < 20000) usleep(500);
+    started.push_back(Ms(t0, Clock::now()));
+    Window w = 0;
+    while (!w && Ms(t0, Clock::now()) < 20000) w = nv::x11::FindWindowByTitle(dpy, "Tavorine_VC");
+    if (!w) {
+      std::fprintf(stderr, "run %d: no renderer window\n", r);
+      return 1;
+    }
+    window.push_back(Ms(t0, Clock::now()));
+    while (!HasPicture(dpy, w) && Ms(t0, Clock::now()) < 20000) usleep(2000);
+    frame.push_back(Ms(t0, Clock::now()));
+
+    if (r == 0) {
+      // The launcher's own cost while the renderer runs: 10 s of polling.
+      nvtest::SleepMs(1000);
+      const double c0 = CpuSeconds(p.pid());
+      const auto m0 = Clock::now();
+      nvtest::SleepMs(10000);
+      cpuShare = (CpuSeconds(p.pid()) - c0) / (Ms(m0, Clock::now()) / 1000.0) * 100.0;
+      rss = StatusMb(p.pid(), "VmRSS");
+      hwm = StatusMb(p.pid(), "VmHWM");
+    } else {
+      nvtest::SleepMs(300);
+    }
+    const auto k = Clock::now();
+    nvtest::Sh("xdotool key --window " + std::to_string(w) + " a >/dev/null 2>&1; xdotool keyup a >/dev/null 2>&1");
+    while (p.Running() && Ms(k, Clock::now()) < 10000) usleep(1000);
+    gone.push_back(Ms(k, Clock::now()));
+    p.Wait(5000);
+    nvtest::WaitForNoWindow("Tavorine_VC", 5000);
+  }
+  std::printf("launcher run, %d runs, screen %dx%d\n", runs, DisplayWidth(dpy, 0), DisplayHeight(dpy, 0));
+  Summary("/s to renderer started", started, "- (500 ms of it the pause)");
+  Summary("/s to renderer window", window, "-");
+  Summary("/s to first frame on screen", frame, "<= 800 ms");
+  Summary("key to launcher gone", gone, "<= 600 ms");
+  std::printf("%-34s %.2f %% of one core over 10 s  (target < 0.5 %%)\n", "launcher CPU during run", cpuShare);
+  std::printf("%-34s VmRSS %.1f MB, peak %.1f MB  (target < 80 MB)\n", "launcher memory during run", rss, hwm);
+  return 0;
+}
