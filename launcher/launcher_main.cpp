@@ -79,7 +79,6 @@ int LauncherMain(int argc, char** argv) {
   WriteScreenSize();
 
   auto* form = new RunForm(hidePointer, &app);
-  form->setObjectName(QStringLiteral("Tavorine_S"));
   form->Load();
   return app.exec();
 }

@@ -19,8 +19,6 @@
 
 namespace nv {
 
-const char* const RunForm::kCaption = "Bill_Main";
-
 namespace {
 
 constexpr const char* kRendererTitle = "Tavorine_VC";

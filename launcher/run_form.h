@@ -25,8 +25,6 @@ class RunForm : public QObject {
   // Unloading the form: the end steps, then the process ends.
   [[noreturn]] void Unload();
 
-  static const char* const kCaption;  // "Bill_Main"
-
  private:
   void OnTimer1();
   void OnTimer2();

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -67,6 +68,14 @@ double StatusMb(pid_t pid, const std::string& key) {
   return 0;
 }
 
+// Whether the process runs on our display (others may be at work beside us).
+bool OnOurDisplay(const char* pid) {
+  std::ifstream f(std::string("/proc/") + pid + "/environ", std::ios::binary);
+  std::string env((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  const char* d = std::getenv("DISPLAY");
+  return d && env.find(std::string("DISPLAY=") + d + '\0') != std::string::npos;
+}
+
 // Whether a process runs this program (its name as the kernel keeps it).
 bool ProgramRunning(const std::string& comm) {
   DIR* d = opendir("/proc");
@@ -77,7 +86,7 @@ bool ProgramRunning(const std::string& comm) {
     std::ifstream f(std::string("/proc/") + e->d_name + "/stat");
     std::string line;
     if (std::getline(f, line) && line.find("(" + comm + ") ") != std::string::npos &&
-        line.find(") Z") == std::string::npos) {
+        line.find(") Z") == std::string::npos && OnOurDisplay(e->d_name)) {
       found = true;
       break;
     }

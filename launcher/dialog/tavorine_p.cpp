@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <QtGui/qguiapplication_platform.h>
@@ -67,6 +68,70 @@ void SetFace(QWidget* w) {
   pal.setColor(QPalette::Window, kFaceColour);
   w->setPalette(pal);
   w->setAutoFillBackground(true);
+}
+
+xcb_connection_t* XConnection() {
+  auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
+  xcb_intern_atom_reply_t* r =
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+  const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+  free(r);
+  return a;
+}
+
+// The frame a window manager would put round a window like w (in device
+// pixels), asked for with a stand-in window so that w itself is created
+// only once it has its place. Nothing without a manager that answers.
+std::optional<QMargins> FrameExtentsBeforeMap(QWidget* w) {
+  xcb_connection_t* c = XConnection();
+  if (!c) return std::nullopt;
+  QWidget probe(nullptr, w->windowFlags());
+  probe.setFixedSize(w->size());
+  const auto window = static_cast<xcb_window_t>(probe.winId());
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  const xcb_atom_t supported = Atom(c, "_NET_SUPPORTED");
+  const xcb_atom_t request = Atom(c, "_NET_REQUEST_FRAME_EXTENTS");
+  const xcb_atom_t extents = Atom(c, "_NET_FRAME_EXTENTS");
+  if (!supported || !request || !extents) return std::nullopt;
+
+  bool offered = false;
+  if (auto* r = xcb_get_property_reply(
+          c, xcb_get_property(c, 0, root, supported, XCB_ATOM_ATOM, 0, 4096), nullptr)) {
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(r));
+    const int n = xcb_get_property_value_length(r) / int(sizeof(xcb_atom_t));
+    offered = std::find(atoms, atoms + n, request) != atoms + n;
+    free(r);
+  }
+  if (!offered) return std::nullopt;
+
+  xcb_client_message_event_t ev{};
+  ev.response_type = XCB_CLIENT_MESSAGE;
+  ev.format = 32;
+  ev.window = window;
+  ev.type = request;
+  xcb_send_event(c, 0, root,
+                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&ev));
+  xcb_flush(c);
+  // The manager answers by setting the property; a short wait is enough.
+  for (int tries = 0; tries < 50; ++tries) {
+    if (auto* r = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, window, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr)) {
+      std::optional<QMargins> m;
+      if (xcb_get_property_value_length(r) == 16) {
+        const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(r));
+        m = QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
+      }
+      free(r);
+      if (m) return m;
+    }
+    QThread::msleep(5);
+  }
+  return std::nullopt;
 }
 
 void EnsurePictures() {
@@ -156,7 +221,7 @@ void BannerBox::mouseReleaseEvent(QMouseEvent* event) {
 
 Tavorine_P::Tavorine_P(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
+                          Qt::WindowCloseButtonHint) {
   BuildControls();
   Load();
 }
@@ -343,7 +408,7 @@ void Tavorine_P::Load() {
   ZoomPointY = int16_t(std::clamp(pointer.y(), -32768, 32767));
   // 12.
   KeepOutOfTaskBar();
-  ZoomOpen(this, ZoomPointX, ZoomPointY);
+  ZoomOpen(this, ZoomPointX, ZoomPointY, outerRect_);
   // 13.
   while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
 }
@@ -352,29 +417,30 @@ void Tavorine_P::PlaceWindow() {
   QScreen* screen = QGuiApplication::primaryScreen();
   if (!screen) return;
   const QRect s = screen->geometry();
-  const QRect outer = frameGeometry();
+  // The outer size counts the frame the window manager will add.
+  QSize outer = frameGeometry().size();
+  if (!isVisible()) {
+    if (const auto frame = FrameExtentsBeforeMap(this)) {
+      const qreal ratio = devicePixelRatioF() > 0 ? devicePixelRatioF() : 1.0;
+      outer = size() + QSize(qRound((frame->left() + frame->right()) / ratio),
+                             qRound((frame->top() + frame->bottom()) / ratio));
+    }
+  }
   const auto at = dialog::PlaceTwips(double(s.width()) * dialog::kTwipsPerPixel,
                                      double(s.height()) * dialog::kTwipsPerPixel,
                                      double(outer.width()) * dialog::kTwipsPerPixel,
                                      double(outer.height()) * dialog::kTwipsPerPixel);
   move(s.left() + TwipsToPixels(at.left), s.top() + TwipsToPixels(at.top));
+  outerRect_ = QRect(pos(), outer);
 }
 
 void Tavorine_P::KeepOutOfTaskBar() {
-  auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  if (!x11 || !x11->connection()) return;
-  xcb_connection_t* c = x11->connection();
+  xcb_connection_t* c = XConnection();
+  if (!c) return;
   const auto window = static_cast<xcb_window_t>(winId());
-  auto intern = [c](const char* name) -> xcb_atom_t {
-    xcb_intern_atom_reply_t* r =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
-    const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-    free(r);
-    return a;
-  };
-  const xcb_atom_t state = intern("_NET_WM_STATE");
-  const xcb_atom_t skip[2] = {intern("_NET_WM_STATE_SKIP_TASKBAR"),
-                              intern("_NET_WM_STATE_SKIP_PAGER")};
+  const xcb_atom_t state = Atom(c, "_NET_WM_STATE");
+  const xcb_atom_t skip[2] = {Atom(c, "_NET_WM_STATE_SKIP_TASKBAR"),
+                              Atom(c, "_NET_WM_STATE_SKIP_PAGER")};
   if (state == XCB_ATOM_NONE || skip[0] == XCB_ATOM_NONE) return;
   // Set before the window is mapped; Qt keeps these when it adds its own.
   xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32, 2, skip);

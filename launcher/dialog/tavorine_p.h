@@ -111,6 +111,7 @@ class Tavorine_P : public QDialog {
   void KeepOutOfTaskBar();
 
   bool closing_ = false;
+  QRect outerRect_;  // where the window will be, frame included
 };
 
 // Picture resources of the dialog.

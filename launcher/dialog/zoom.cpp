@@ -80,9 +80,9 @@ void AnimateRects(const QRect& from, const QRect& to, int durationMs) {
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void ZoomOpen(QWidget* window, int16_t x, int16_t y) {
+void ZoomOpen(QWidget* window, int16_t x, int16_t y, const QRect& outer) {
   if (!window) return;
-  AnimateRects(PointRect(x, y), window->frameGeometry());
+  AnimateRects(PointRect(x, y), outer.isValid() ? outer : window->frameGeometry());
 }
 
 void ZoomClose(QWidget* window, int16_t x, int16_t y) {

@@ -15,8 +15,9 @@ namespace nv {
 extern int16_t ZoomPointX;
 extern int16_t ZoomPointY;
 
-// From the point (x, y) out to the window's rectangle.
-void ZoomOpen(QWidget* window, int16_t x, int16_t y);
+// From the point (x, y) out to the window's rectangle; `outer` stands in for
+// it when given (a window not shown yet does not know its frame).
+void ZoomOpen(QWidget* window, int16_t x, int16_t y, const QRect& outer = QRect());
 // From the window's rectangle back to the point (x, y).
 void ZoomClose(QWidget* window, int16_t x, int16_t y);
 

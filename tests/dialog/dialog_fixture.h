@@ -64,14 +64,9 @@ class DialogTest : public ::testing::Test {
     nv::BgmFile.clear();
     nv::BgmFolder = QString::fromStdString(TmpDir());
   }
-
-  // Runs fn on the next turn of the event loop: for driving modal windows.
-  static void Soon(std::function<void()> fn, int delayMs = 0) {
-    QTimer::singleShot(delayMs, qApp, std::move(fn));
-  }
 };
 
-// Closes the active modal window (a message box or chooser) once one shows.
+// Runs act on the active modal window (a message box or chooser) once one shows.
 inline void WhenModalShows(std::function<void(QWidget*)> act, int triesLeft = 400) {
   QTimer::singleShot(10, qApp, [act = std::move(act), triesLeft]() mutable {
     QWidget* w = QApplication::activeModalWidget();

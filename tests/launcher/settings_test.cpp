@@ -5,6 +5,7 @@
 #include <QFile>
 #include <csignal>
 #include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -118,51 +119,59 @@ TEST(LauncherSettingsRead, TrimsCutsAndDecodes) {
   EXPECT_EQ(nv::ReadIniString(nv::kSection, "Num", Q(Tmp() + "/none.ini")), QString());
 }
 
-// A writer killed while its new file is still being written must leave the
-// old file exactly as it was.
+// A writer that dies while its new file is still being written must leave
+// the old file exactly as it was. The file-size limit stops the writer in
+// the middle of its write, deterministically.
+std::vector<std::string> Leftovers(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* d = opendir(dir.c_str());
+  while (dirent* e = d ? readdir(d) : nullptr) {
+    std::string n = e->d_name;
+    if (n.rfind("Nivorelle.ini.", 0) == 0) names.push_back(n);
+  }
+  if (d) closedir(d);
+  return names;
+}
+
 TEST(LauncherSettingsWriteInterrupted, OldFileSurvives) {
   const std::string dir = Tmp() + "/crash";
   mkdir(dir.c_str(), 0700);
   const std::string path = dir + "/Nivorelle.ini";
   const std::string before = "[Section]\r\nNum= 300\r\nWidth= 1024\r\n";
-  int caught = 0;
-  for (int attempt = 0; attempt < 5 && caught == 0; ++attempt) {
-    Spit(path, before);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      nv::WriteIniString(nv::kSection, "Num", QString(64 << 20, u'9'), Q(path));
-      _exit(0);
-    }
-    // Wait for the new file beside the old one, then pull the plug.
-    bool seen = false;
-    for (int i = 0; i < 20000 && !seen; ++i) {
-      DIR* d = opendir(dir.c_str());
-      while (dirent* e = readdir(d)) {
-        if (std::string(e->d_name).rfind("Nivorelle.ini.", 0) == 0) seen = true;
-      }
-      closedir(d);
-      if (!seen) usleep(200);
-    }
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    const std::string now = Slurp(path);
-    if (WIFSIGNALED(status) && seen) {
-      // Killed mid-way: either the rename had not happened (old file) or it
-      // had just happened (complete new file); never a mixture.
-      if (now == before) ++caught;
-      else EXPECT_EQ(now.size(), before.size() - 3 + (64u << 20)) << "half-written file";
-    }
-    // Clear the new file's remains for the next attempt.
-    DIR* d = opendir(dir.c_str());
-    while (dirent* e = readdir(d)) {
-      std::string n = e->d_name;
-      if (n.rfind("Nivorelle.ini.", 0) == 0) unlink((dir + "/" + n).c_str());
-    }
-    closedir(d);
+  Spit(path, before);
+  const QString big(8192, u'9');
+
+  // Killed mid-write (SIGXFSZ), before the rename.
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    rlimit lim{4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &lim);
+    nv::WriteIniString(nv::kSection, "Num", big, Q(path));
+    _exit(0);
   }
-  EXPECT_GT(caught, 0) << "never managed to interrupt a write";
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+  EXPECT_EQ(Slurp(path), before);
+  ASSERT_EQ(Leftovers(dir).size(), 1u);  // the half-written new file, beside it
+  EXPECT_LT(Slurp(dir + "/" + Leftovers(dir)[0]).size(), before.size() + big.size());
+  unlink((dir + "/" + Leftovers(dir)[0]).c_str());
+
+  // The same write failing without a crash: reported, old file kept, nothing left behind.
+  child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit lim{4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &lim);
+    const bool ok = nv::WriteIniString(nv::kSection, "Num", big, Q(path));
+    _exit(ok ? 1 : 0);
+  }
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "failure not reported";
+  EXPECT_EQ(Slurp(path), before);
+  EXPECT_TRUE(Leftovers(dir).empty());
   EXPECT_EQ(nv::ReadIniString(nv::kSection, "Width", Q(path)), QStringLiteral("1024"));
 }
 

@@ -260,6 +260,8 @@ TEST(RendererPicture, LitPixelsFollowTheBillCount) {
     lit[i] = Count(ReadPpm(dir + "/frame-10.ppm")).lit;
     EXPECT_TRUE(proc.Running());  // an empty scene runs all the same
   }
+  RecordProperty("lit_100", std::to_string(lit[1]));
+  RecordProperty("lit_5000", std::to_string(lit[2]));
   EXPECT_EQ(lit[0], 0);
   EXPECT_GT(lit[1], 500);
   EXPECT_LT(lit[1] * 5, lit[2]);

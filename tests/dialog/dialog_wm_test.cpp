@@ -1,0 +1,51 @@
+// The settings dialog under a window manager (openbox), started as users
+// start it: placed by its outer size, frame included.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "launcher/dialog/dialog_logic.h"
+#include "platform/handover.h"
+#include "tests/support/nvtest.h"
+
+namespace {
+
+// Absolute geometry of the window manager's frame round a client window;
+// empty while the window is not framed yet.
+nvtest::Rect FrameOf(unsigned long client) {
+  const std::string out = nvtest::TmpDir() + "/tree.txt";
+  nvtest::Sh("xwininfo -tree -id " + std::to_string(client) + " >'" + out + "'");
+  const std::string tree = nvtest::ReadFile(out);
+  auto idAfter = [&](const std::string& key) -> unsigned long {
+    const size_t at = tree.find(key);
+    return at == std::string::npos ? 0 : std::stoul(tree.substr(at + key.size()), nullptr, 16);
+  };
+  const unsigned long root = idAfter("Root window id: ");
+  const unsigned long parent = idAfter("Parent window id: ");
+  if (!parent || parent == root) return {};
+  return nvtest::Geometry(parent);
+}
+
+}  // namespace
+
+TEST(DialogUnderWindowManager, PlacedByItsOuterSize) {
+  const std::string bin = nvtest::BinDir();
+  if (!nvtest::Exists(bin + "/Nivorelle.scr") || !nvtest::Exists(bin + "/Nivorelle.dll"))
+    GTEST_SKIP() << "Nivorelle.scr and Nivorelle.dll are not built in " << bin;
+  nvtest::Proc dialog = nvtest::Spawn({bin + "/Nivorelle.scr", "/c"});
+  const unsigned long id = nvtest::WaitForWindow("■Nivorelle■", 20000);
+  ASSERT_NE(id, 0u);
+  nvtest::Rect frame;
+  for (int i = 0; i < 200; ++i) {  // until the manager has framed it
+    frame = FrameOf(id);
+    if (frame.width > 0) break;
+    nvtest::SleepMs(50);
+  }
+  ASSERT_GT(frame.width, 547) << "no frame round the dialog";
+  ASSERT_GT(frame.height, 260);
+  const auto p = nv::dialog::PlaceTwips(1024 * 15.0, 768 * 15.0, frame.width * 15.0,
+                                        frame.height * 15.0);
+  EXPECT_EQ(frame.x, nv::dialog::TwipsToPixels(p.left));
+  EXPECT_EQ(frame.y, nv::dialog::TwipsToPixels(p.top));
+  dialog.Kill();
+}

@@ -1,0 +1,30 @@
+// The renderer under a reparenting window manager (openbox): found by title,
+// fullscreen over the whole screen, ended by a key.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/nvtest.h"
+
+namespace {
+
+TEST(RendererUnderWindowManager, CoversTheScreenAndEndsOnAKey) {
+  nvtest::Proc proc = nvtest::Spawn({nvtest::BinDir() + "/Nivorelle.dll"});
+  const unsigned long w = nvtest::WaitForWindow("Tavorine_VC", 20000);
+  ASSERT_NE(w, 0u);
+  nvtest::Rect r;
+  for (int i = 0; i < 400; ++i) {
+    r = nvtest::Geometry(w);
+    if (r.x == 0 && r.y == 0 && r.width == 1024 && r.height == 768) break;
+    nvtest::SleepMs(50);
+  }
+  EXPECT_EQ(r.x, 0);
+  EXPECT_EQ(r.y, 0);
+  EXPECT_EQ(r.width, 1024);
+  EXPECT_EQ(r.height, 768);
+  nvtest::Sh("xdotool key --window " + std::to_string(w) + " x >/dev/null 2>&1");
+  EXPECT_EQ(proc.Wait(20000), 0);
+  EXPECT_TRUE(nvtest::WaitForNoWindow("Tavorine_VC", 5000));
+}
+
+}  // namespace
