@@ -33,13 +33,14 @@ int main(int argc, char** argv) {
     [[maybe_unused]] ssize_t b = readlink("/proc/self/fd/1", out, sizeof out - 1);
     [[maybe_unused]] ssize_t c = readlink("/proc/self/fd/2", err, sizeof err - 1);
     if (FILE* f = std::fopen(report, "a")) {
-      std::fprintf(f, "argc=%d\nstdin=%s\nstdout=%s\nstderr=%s\n", argc, in, out, err);
+      std::fprintf(f, "argc=%d\nstdin=%s\nstdout=%s\nstderr=%s\npid=%d\n", argc, in, out, err,
+                   int(getpid()));
       std::fclose(f);
     }
   }
   if (m == "die") return 1;
   if (m == "nowindow") {
-    sleep(60);
+    sleep(30);
     return 0;
   }
   Display* dpy = XOpenDisplay(nullptr);

@@ -321,6 +321,11 @@ TEST(LauncherRun, RendererWithoutWindowEndsAfterGracePeriod) {
   nvtest::SleepMs(3000);
   EXPECT_TRUE(launcher.Running()) << "ended before the renderer could show its window";
   EXPECT_EQ(launcher.Wait(30000), 0);
+  // The windowless stand-in outlives the run; it is ours to end.
+  const std::string report = RendererReport();
+  const size_t at = report.find("pid=");
+  ASSERT_NE(at, std::string::npos) << report;
+  kill(std::atoi(report.c_str() + at + 4), SIGKILL);
 }
 
 TEST(LauncherRun, TerminationSignalsRunTheEndSteps) {
