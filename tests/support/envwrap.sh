@@ -63,6 +63,19 @@ if [ "$want_x" = 1 ]; then
       xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
       sleep 0.025
     done
+    # openbox announces itself before it handles map requests: wait until it
+    # has really managed a probe window, and until that one is gone again.
+    xmessage -name nvprobe probe >/dev/null 2>&1 &
+    probe=$!
+    for _ in $(seq 1 400); do
+      xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -q '0x' && break
+      sleep 0.025
+    done
+    kill "$probe" 2>/dev/null; wait "$probe" 2>/dev/null
+    for _ in $(seq 1 200); do
+      xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -q '0x' || break
+      sleep 0.025
+    done
   fi
 fi
 

@@ -127,8 +127,14 @@ Image Grab(unsigned long window) {
   Window w = window ? window : DefaultRootWindow(dpy);
   XWindowAttributes attr{};
   Image img;
-  if (!XGetWindowAttributes(dpy, w, &attr)) return img;
+  // An unmapped or vanished window has no picture: an empty Image, not an
+  // X error that would end the test process.
+  if (!XGetWindowAttributes(dpy, w, &attr) || attr.map_state != IsViewable) return img;
+  XSync(dpy, False);
+  auto old = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   XImage* xi = XGetImage(dpy, w, 0, 0, attr.width, attr.height, AllPlanes, ZPixmap);
+  XSync(dpy, False);
+  XSetErrorHandler(old);
   if (!xi) return img;
   img.width = attr.width;
   img.height = attr.height;
