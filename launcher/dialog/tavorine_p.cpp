@@ -61,6 +61,16 @@ QLabel* MakeLabel(QWidget* parent, const QString& caption) {
 void Autosize(QLabel* l, QPoint at) {
   l->adjustSize();
   l->move(at);
+  // The fallback faces run a little wider than the face the layout was drawn
+  // for: tighten a caption that its frame would cut, rather than lose glyphs.
+  const QWidget* frame = l->parentWidget();
+  const int room = frame ? frame->contentsRect().right() - 2 - at.x() : 0;
+  for (qreal spacing = -0.25; frame && l->width() > room && spacing >= -1.0; spacing -= 0.25) {
+    QFont tight = l->font();
+    tight.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
+    l->setFont(tight);
+    l->adjustSize();
+  }
 }
 
 void SetFace(QWidget* w) {
