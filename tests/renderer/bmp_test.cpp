@@ -13,7 +13,7 @@ namespace nv {
 namespace {
 
 using nvtest::BmpBytes;
-using nvtest::BmpSpec;
+using nvtest::BmpFixture;
 
 std::string TempPath(const std::string& name) {
   const char* dir = std::getenv("TEST_TMPDIR");
@@ -27,8 +27,8 @@ std::string WriteTemp(const std::string& name, const std::string& bytes) {
 }
 
 // Every pixel distinct: (x, y, x ^ y, x + y) in file order, top row first.
-BmpSpec Pattern(int width, int height, uint16_t bits) {
-  BmpSpec s;
+BmpFixture Pattern(int width, int height, uint16_t bits) {
+  BmpFixture s;
   s.width = width;
   s.height = height;
   s.bits = bits;
@@ -43,8 +43,8 @@ BmpSpec Pattern(int width, int height, uint16_t bits) {
 }
 
 TEST(ReadBmpFile, BottomUpAndTopDownGiveTheSameBitmap) {
-  const BmpSpec up = Pattern(256, 256, 24);
-  BmpSpec down = up;
+  const BmpFixture up = Pattern(256, 256, 24);
+  BmpFixture down = up;
   down.height = -256;
   Bitmap a, b;
   ASSERT_TRUE(ReadBmpFile(WriteTemp("up.bmp", BmpBytes(up)).c_str(), &a));
@@ -74,7 +74,7 @@ TEST(ReadBmpFile, PaddingIsDropped) {
 }
 
 TEST(ReadBmpFile, EightBitIndicesBecomeIntensities) {
-  BmpSpec s;
+  BmpFixture s;
   s.width = 2;
   s.height = 1;
   s.bits = 8;
@@ -89,7 +89,7 @@ TEST(ReadBmpFile, EightBitIndicesBecomeIntensities) {
 }
 
 TEST(ReadBmpFile, ThirtyTwoBitsCarryAlpha) {
-  BmpSpec s;
+  BmpFixture s;
   s.width = 1;
   s.height = -1;
   s.bits = 32;
@@ -105,29 +105,29 @@ TEST(ReadBmpFile, ThirtyTwoBitsCarryAlpha) {
 TEST(ReadBmpFile, RefusedHeaders) {
   struct Case {
     const char* name;
-    BmpSpec spec;
+    BmpFixture fixture;
   };
   auto with = [](auto change) {
-    BmpSpec s = Pattern(4, 4, 24);
+    BmpFixture s = Pattern(4, 4, 24);
     change(s);
     return s;
   };
   const Case cases[] = {
-      {"compression 1", with([](BmpSpec& s) { s.compression = 1; })},
-      {"compression 2", with([](BmpSpec& s) { s.compression = 2; })},
-      {"compression 3", with([](BmpSpec& s) { s.compression = 3; })},
-      {"1 bit", with([](BmpSpec& s) { s.bits = 1; })},
-      {"4 bits", with([](BmpSpec& s) { s.bits = 4; })},
-      {"16 bits", with([](BmpSpec& s) { s.bits = 16; })},
-      {"width 0", with([](BmpSpec& s) { s.width = 0; })},
-      {"negative width", with([](BmpSpec& s) { s.width = -4; })},
-      {"height 0", with([](BmpSpec& s) { s.height = 0; })},
+      {"compression 1", with([](BmpFixture& s) { s.compression = 1; })},
+      {"compression 2", with([](BmpFixture& s) { s.compression = 2; })},
+      {"compression 3", with([](BmpFixture& s) { s.compression = 3; })},
+      {"1 bit", with([](BmpFixture& s) { s.bits = 1; })},
+      {"4 bits", with([](BmpFixture& s) { s.bits = 4; })},
+      {"16 bits", with([](BmpFixture& s) { s.bits = 16; })},
+      {"width 0", with([](BmpFixture& s) { s.width = 0; })},
+      {"negative width", with([](BmpFixture& s) { s.width = -4; })},
+      {"height 0", with([](BmpFixture& s) { s.height = 0; })},
       // Sizes that wrap a 32-bit int, or that no picture of ours needs.
-      {"int-wrapping block", with([](BmpSpec& s) { s.width = 0x40000000; s.height = 4; })},
-      {"largest sides", with([](BmpSpec& s) { s.width = INT_MAX; s.height = INT_MAX; s.bits = 32; })},
-      {"most negative height", with([](BmpSpec& s) { s.height = INT_MIN; })},
-      {"wraps to a small block", with([](BmpSpec& s) { s.width = 0x40000001; s.height = 4; s.bits = 32; })},
-      {"just over the cap", with([](BmpSpec& s) { s.width = 4097; s.height = 4096; s.bits = 32; })},
+      {"int-wrapping block", with([](BmpFixture& s) { s.width = 0x40000000; s.height = 4; })},
+      {"largest sides", with([](BmpFixture& s) { s.width = INT_MAX; s.height = INT_MAX; s.bits = 32; })},
+      {"most negative height", with([](BmpFixture& s) { s.height = INT_MIN; })},
+      {"wraps to a small block", with([](BmpFixture& s) { s.width = 0x40000001; s.height = 4; s.bits = 32; })},
+      {"just over the cap", with([](BmpFixture& s) { s.width = 4097; s.height = 4096; s.bits = 32; })},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -135,7 +135,7 @@ TEST(ReadBmpFile, RefusedHeaders) {
     ASSERT_TRUE(bm.Allocate(2, 2, 8));
     bm.pixels[0] = 99;
     // Header only, plus the small pattern: the reader must not trust the sizes.
-    const std::string path = WriteTemp("refused.bmp", BmpBytes(c.spec));
+    const std::string path = WriteTemp("refused.bmp", BmpBytes(c.fixture));
     EXPECT_FALSE(ReadBmpFile(path.c_str(), &bm));
     EXPECT_EQ(bm.width, 2);  // untouched
     EXPECT_EQ(bm.pixels[0], 99);

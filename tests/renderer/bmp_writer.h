@@ -8,7 +8,7 @@
 
 namespace nvtest {
 
-struct BmpSpec {
+struct BmpFixture {
   int32_t width = 1;
   int32_t height = 1;  // negative: rows stored top row first
   uint16_t bits = 24;
@@ -29,7 +29,7 @@ inline void PutU32(std::string& s, uint32_t v) {
 
 // The file's bytes. Rows are padded to 4 bytes and stored bottom row first
 // for a positive height.
-inline std::string BmpBytes(const BmpSpec& b) {
+inline std::string BmpBytes(const BmpFixture& b) {
   const int64_t rows = b.height < 0 ? -int64_t(b.height) : b.height;
   const int64_t pixelBytes = b.bits / 8;
   const int64_t rowBytes = pixelBytes * b.width;
@@ -68,7 +68,7 @@ inline std::string BmpBytes(const BmpSpec& b) {
 
 // A 24-bit picture of one colour (r, g, b).
 inline std::string SolidBmp(int width, int height, uint8_t r, uint8_t g, uint8_t b) {
-  BmpSpec s;
+  BmpFixture s;
   s.width = width;
   s.height = height;
   for (int i = 0; i < width * height; ++i) {

@@ -12,12 +12,7 @@ TEST(RendererUnderWindowManager, CoversTheScreenAndEndsOnAKey) {
   nvtest::Proc proc = nvtest::Spawn({nvtest::BinDir() + "/Nivorelle.dll"});
   const unsigned long w = nvtest::WaitForWindow("Tavorine_VC", 20000);
   ASSERT_NE(w, 0u);
-  nvtest::Rect r;
-  for (int i = 0; i < 400; ++i) {
-    r = nvtest::Geometry(w);
-    if (r.x == 0 && r.y == 0 && r.width == 1024 && r.height == 768) break;
-    nvtest::SleepMs(50);
-  }
+  const nvtest::Rect r = nvtest::WaitForGeometry(w, {0, 0, 1024, 768}, 20000);
   EXPECT_EQ(r.x, 0);
   EXPECT_EQ(r.y, 0);
   EXPECT_EQ(r.width, 1024);

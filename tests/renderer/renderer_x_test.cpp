@@ -88,12 +88,8 @@ TEST(RendererWindow, FoundByTitleAndCoversTheScreen) {
   nvtest::Proc proc;
   const unsigned long w = StartAndFind(proc);
   ASSERT_NE(w, 0u);
-  nvtest::Rect r;
-  for (int i = 0; i < 400; ++i) {  // fullscreen follows the first frame
-    r = nvtest::Geometry(w);
-    if (r.x == 0 && r.y == 0 && r.width == 1024 && r.height == 768) break;
-    nvtest::SleepMs(50);
-  }
+  // Fullscreen follows the first frame.
+  const nvtest::Rect r = nvtest::WaitForGeometry(w, {0, 0, 1024, 768}, 20000);
   EXPECT_EQ(r.x, 0);
   EXPECT_EQ(r.y, 0);
   EXPECT_EQ(r.width, 1024);

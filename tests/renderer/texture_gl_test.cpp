@@ -90,7 +90,7 @@ TEST_F(TextureTest, ReadsBmpFilesOfEveryDepth) {
   const std::string path = nvtest::TmpDir() + "/pic.alo";
   for (uint16_t bits : {8, 24, 32}) {
     SCOPED_TRACE(bits);
-    nvtest::BmpSpec s;
+    nvtest::BmpFixture s;
     s.width = 4;
     s.height = 4;
     s.bits = bits;

@@ -164,6 +164,17 @@ Rect Geometry(unsigned long window) {
   return r;
 }
 
+Rect WaitForGeometry(unsigned long window, Rect want, int timeoutMs) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  Rect r = Geometry(window);
+  while (!(r.x == want.x && r.y == want.y && r.width == want.width && r.height == want.height) &&
+         std::chrono::steady_clock::now() < deadline) {
+    SleepMs(50);
+    r = Geometry(window);
+  }
+  return r;
+}
+
 int Sh(const std::string& command) {
   int st = std::system(command.c_str());
   return st < 0 ? -1 : Decode(st);

@@ -46,6 +46,8 @@ Image Grab(unsigned long window = 0);
 // Window geometry relative to the root.
 struct Rect { int x = 0, y = 0, width = 0, height = 0; };
 Rect Geometry(unsigned long window);
+// Polls until the window has exactly this place and size; its last geometry.
+Rect WaitForGeometry(unsigned long window, Rect want, int timeoutMs);
 
 // Runs a command line through the shell; its exit status.
 int Sh(const std::string& command);
