@@ -2,11 +2,13 @@
 
 #include <cfenv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <unistd.h>
 
-namespace nv::rt {
+namespace nv::launcher::rt {
 
 namespace {
 
@@ -60,10 +62,7 @@ size_t ScanNumber(const QString& text, size_t i, bool skipBlanks, std::string& o
 template <typename T>
 std::optional<T> RoundToInt(double x) {
   if (std::isnan(x)) return std::nullopt;
-  const int saved = std::fegetround();
-  std::fesetround(FE_TONEAREST);
-  const double r = std::nearbyint(x);
-  std::fesetround(saved);
+  const double r = RoundHalfEven(x);
   if (r < double(std::numeric_limits<T>::min()) || r > double(std::numeric_limits<T>::max()))
     return std::nullopt;
   return static_cast<T>(r);
@@ -101,8 +100,21 @@ std::optional<double> ToNumber(const QString& text) {
 
 double Int(double x) { return std::floor(x); }
 
+double RoundHalfEven(double x) {
+  const int saved = std::fegetround();
+  std::fesetround(FE_TONEAREST);
+  const double r = std::nearbyint(x);
+  std::fesetround(saved);
+  return r;
+}
+
 std::optional<int16_t> CInt(double x) { return RoundToInt<int16_t>(x); }
 
 std::optional<int32_t> CLng(double x) { return RoundToInt<int32_t>(x); }
 
-}  // namespace nv::rt
+void End() {
+  std::fflush(nullptr);
+  _exit(0);
+}
+
+}  // namespace nv::launcher::rt

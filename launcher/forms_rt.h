@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace nv::rt {
+namespace nv::launcher::rt {
 
 // Str: decimal digits with one leading blank for 0 or more, '-' otherwise.
 QString Str(long long n);
@@ -25,6 +25,10 @@ std::optional<double> ToNumber(const QString& text);
 // Int: fraction dropped toward negative infinity.
 double Int(double x);
 
+// x rounded to a whole number, halves to even (2.5 gives 2, 3.5 gives 4),
+// whatever rounding mode the caller has set.
+double RoundHalfEven(double x);
+
 // CInt: to a 16-bit integer with halves rounded to even; nullopt outside
 // -32768..32767 (after rounding) or for NaN.
 std::optional<int16_t> CInt(double x);
@@ -32,4 +36,8 @@ std::optional<int16_t> CInt(double x);
 // CLng: the same to a 32-bit integer.
 std::optional<int32_t> CLng(double x);
 
-}  // namespace nv::rt
+// End: the process goes at once with status 0, its output flushed first.
+// Nothing else runs: no destructors, no exit handlers.
+[[noreturn]] void End();
+
+}  // namespace nv::launcher::rt

@@ -6,24 +6,23 @@
 
 #include "launcher/dialog/settings_dialog.h"
 #include "launcher/forms_rt.h"
-#include "launcher/logic.h"
+#include "launcher/command_line.h"
 #include "launcher/preview.h"
 #include "launcher/run_form.h"
 #include "launcher/settings.h"
+#include "platform/contract.h"
 #include "platform/handover.h"
 #include "platform/pointer.h"
 #include "platform/window_find.h"
 
-namespace nv {
+namespace nv::launcher {
 
 namespace {
 
-constexpr const char* kAppTitle = "Nivorelle";
-
 bool AnotherInstance() {
   // Both lookups are made, as the dialog may carry either title.
-  const bool main = x11::WindowExists("Tavorine_Main");
-  const bool dialog = x11::WindowExists("■Nivorelle■");
+  const bool main = x11::WindowExists(kMainWindowTitle);
+  const bool dialog = x11::WindowExists(kDialogWindowTitle);
   return main || dialog;
 }
 
@@ -60,9 +59,10 @@ int LauncherMain(int argc, char** argv) {
   CreateHandoverFolder();
   LoadSettings();
 
-  if (!FileExists(AppPath() + QStringLiteral("/Nivorelle.dll"))) {
+  if (!FileExists(RendererPath())) {
     QMessageBox box(QMessageBox::NoIcon, QLatin1String(kAppTitle),
-                    QStringLiteral("Nivorelle.dll が同じﾌｫﾙﾀﾞに見つかりません！"),
+                    QLatin1String(kRendererFileName) +
+                        QStringLiteral(" が同じﾌｫﾙﾀﾞに見つかりません！"),
                     QMessageBox::Ok);
     box.exec();
     return 0;
@@ -83,4 +83,4 @@ int LauncherMain(int argc, char** argv) {
   return app.exec();
 }
 
-}  // namespace nv
+}  // namespace nv::launcher

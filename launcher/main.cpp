@@ -1,3 +1,3 @@
 #include "launcher/launcher_main.h"
 
-int main(int argc, char** argv) { return nv::LauncherMain(argc, argv); }
+int main(int argc, char** argv) { return nv::launcher::LauncherMain(argc, argv); }

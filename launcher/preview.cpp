@@ -13,14 +13,12 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
-namespace nv {
+#include "launcher/forms_rt.h"
+#include "launcher/qt_x11.h"
+
+namespace nv::launcher {
 
 namespace {
-
-xcb_connection_t* Connection() {
-  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-  return x11 ? x11->connection() : nullptr;
-}
 
 struct HostSize {
   int width = 0, height = 0;
@@ -38,11 +36,6 @@ bool QueryHost(xcb_connection_t* c, uint32_t host, HostSize* size) {
   return true;
 }
 
-[[noreturn]] void EndProgram() {
-  std::fflush(nullptr);
-  _exit(0);
-}
-
 // A child goes with its parent: when our window or the host is destroyed,
 // the preview is over.
 class DestroyWatch : public QAbstractNativeEventFilter {
@@ -53,7 +46,7 @@ class DestroyWatch : public QAbstractNativeEventFilter {
     auto* ev = static_cast<xcb_generic_event_t*>(message);
     if ((ev->response_type & 0x7F) == XCB_DESTROY_NOTIFY) {
       auto* d = reinterpret_cast<xcb_destroy_notify_event_t*>(ev);
-      if (d->window == own_ || d->window == host_) EndProgram();
+      if (d->window == own_ || d->window == host_) rt::End();
     }
     return false;
   }
@@ -65,7 +58,7 @@ class DestroyWatch : public QAbstractNativeEventFilter {
 }  // namespace
 
 bool StartPreview(uint32_t host) {
-  xcb_connection_t* c = Connection();
+  xcb_connection_t* c = QtXConnection();
   HostSize size;
   if (!QueryHost(c, host, &size)) return false;
 
@@ -98,12 +91,12 @@ bool StartPreview(uint32_t host) {
   xcb_flush(c);
   auto* poll = new QTimer(form);
   QObject::connect(poll, &QTimer::timeout, [c, host] {
-    if (!QueryHost(c, host, nullptr)) EndProgram();
+    if (!QueryHost(c, host, nullptr)) rt::End();
   });
   poll->start(250);
   // Closing the form ends the process: nothing else keeps it alive.
-  QObject::connect(form, &QObject::destroyed, [] { EndProgram(); });
+  QObject::connect(form, &QObject::destroyed, [] { rt::End(); });
   return true;
 }
 
-}  // namespace nv
+}  // namespace nv::launcher

@@ -3,10 +3,10 @@
 // of another process, for as long as that window lives.
 #include <cstdint>
 
-namespace nv {
+namespace nv::launcher {
 
 // Embeds the preview into X window host. False when host names no window
 // (the launcher then ends). Needs a QApplication.
 bool StartPreview(uint32_t host);
 
-}  // namespace nv
+}  // namespace nv::launcher

@@ -11,18 +11,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "launcher/forms_rt.h"
 #include "launcher/music/bgm.h"
 #include "launcher/settings.h"
-#include "platform/handover.h"
+#include "platform/contract.h"
 #include "platform/pointer.h"
 #include "platform/window_find.h"
 
-namespace nv {
+namespace nv::launcher {
 
 namespace {
-
-constexpr const char* kRendererTitle = "Tavorine_VC";
-constexpr const char* kRendererFile = "Nivorelle.dll";
 
 // Signals reach the event loop through a pipe, so the end steps run as an
 // ordinary event rather than inside a signal handler.
@@ -31,10 +29,6 @@ int signalPipe[2] = {-1, -1};
 void OnEndSignal(int) {
   const char byte = 1;
   [[maybe_unused]] ssize_t n = write(signalPipe[1], &byte, 1);
-}
-
-QString HandoverFile(const char* name) {
-  return QFile::decodeName(QByteArray::fromStdString(HandoverPath(name)));
 }
 
 }  // namespace
@@ -79,7 +73,7 @@ void RunForm::SaveMaster(int index, const QString& path) {
 bool RunForm::StartRenderer() {
   // No shell and no arguments; the renderer's output is not ours.
   QProcess process;
-  process.setProgram(AppPath() + u'/' + QLatin1String(kRendererFile));
+  process.setProgram(RendererPath());
   process.setArguments({});
   process.setStandardInputFile(QProcess::nullDevice());
   process.setStandardOutputFile(QProcess::nullDevice());
@@ -91,8 +85,8 @@ bool RunForm::StartRenderer() {
 }
 
 void RunForm::Load() {
-  SaveMaster(0, HandoverFile(kFrontTextureName));
-  SaveMaster(1, HandoverFile(kBackTextureName));
+  SaveMaster(0, HandoverFilePath(kFrontTextureName));
+  SaveMaster(1, HandoverFilePath(kBackTextureName));
   QThread::msleep(500);
   const bool started = StartRenderer();
   clock_.start();
@@ -135,7 +129,7 @@ bool RunForm::RendererAlive() const {
 }
 
 void RunForm::OnTimer3() {
-  const bool found = x11::WindowExists(kRendererTitle);
+  const bool found = x11::WindowExists(kRendererWindowTitle);
   const bool alive = RendererAlive();
   if (poll_.Tick(clock_.elapsed(), found, alive)) {
     timer3_.stop();
@@ -157,8 +151,7 @@ void RunForm::Unload() {
     }
   }
   if (hidePointer_) x11::ShowPointer(true);
-  std::fflush(nullptr);
-  _exit(0);
+  rt::End();
 }
 
-}  // namespace nv
+}  // namespace nv::launcher

@@ -7,11 +7,11 @@
 #include <QTimer>
 #include <sys/types.h>
 
-#include "launcher/logic.h"
+#include "launcher/liveness.h"
 
 class QSocketNotifier;
 
-namespace nv {
+namespace nv::launcher {
 
 class RunForm : public QObject {
   Q_OBJECT
@@ -26,8 +26,13 @@ class RunForm : public QObject {
   [[noreturn]] void Unload();
 
  private:
+  // Timer1, every 1000 ms while an MP3 plays: restarts it once it has ended.
   void OnTimer1();
+  // Timer2, every 200 ms while an audio CD is used: keeps the disc playing
+  // (the chosen track again, or from the start) until the CD gives up.
   void OnTimer2();
+  // Timer3, every 500 ms from the form's creation: the liveness poll; ends
+  // the run once the renderer's window is gone.
   void OnTimer3();
   void SaveMaster(int index, const QString& path);
   bool StartRenderer();
@@ -43,4 +48,4 @@ class RunForm : public QObject {
   QSocketNotifier* signalNotifier_ = nullptr;
 };
 
-}  // namespace nv
+}  // namespace nv::launcher

@@ -13,7 +13,7 @@
 #include "platform/handover.h"
 #include "platform/profile.h"
 
-namespace nv {
+namespace nv::launcher {
 
 int16_t BillCount = 0;
 int16_t BgmMode = 0;
@@ -33,8 +33,6 @@ std::optional<std::string> ToCp932(const QString& text) {
 QString FromCp932(std::string_view bytes) {
   return QString::fromStdString(Cp932ToUtf8(bytes));
 }
-
-bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 // The first maxBytes bytes, less a lead byte whose partner was cut off.
 std::string CutCp932(std::string s, size_t maxBytes) {
@@ -61,7 +59,19 @@ std::optional<int16_t> SettingNumber(const QString& text) {
 
 }  // namespace
 
-QString SettingsFilePath() { return QFile::decodeName(QByteArray::fromStdString(HandoverPath(kSettingsFileName))); }
+void ResetSettings() {
+  BillCount = 0;
+  BgmMode = 0;
+  BgmRepeatTrack = 0;
+  BgmFile.clear();
+  BgmFolder.clear();
+}
+
+QString HandoverFilePath(const char* name) {
+  return QFile::decodeName(QByteArray::fromStdString(HandoverPath(name)));
+}
+
+QString SettingsFilePath() { return HandoverFilePath(kSettingsFileName); }
 
 QString AppPath() {
   // Independent of a QApplication, so the helpers work before one exists.
@@ -73,6 +83,8 @@ QString AppPath() {
   if (slash == std::string::npos) return QString();
   return QFile::decodeName(QByteArray::fromStdString(slash == 0 ? "/" : exe.substr(0, slash)));
 }
+
+QString RendererPath() { return AppPath() + u'/' + QLatin1String(kRendererFileName); }
 
 QString ReadIniString(const QString& section, const QString& key, const QString& file) {
   auto sec = ToCp932(section);
@@ -154,4 +166,4 @@ void LoadSettings() {
   BgmFolder = BgmFile.isEmpty() ? AppPath() : FolderOfPath(BgmFile);
 }
 
-}  // namespace nv
+}  // namespace nv::launcher

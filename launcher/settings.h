@@ -5,7 +5,12 @@
 #include <QString>
 #include <cstdint>
 
-namespace nv {
+#include "platform/contract.h"
+
+namespace nv::launcher {
+
+// The program's title: its application name and its message boxes' caption.
+inline constexpr const char* kAppTitle = "Nivorelle";
 
 // Process-wide settings, filled once by LoadSettings and changed only by the
 // settings dialog. 0 and empty until then.
@@ -15,20 +20,29 @@ extern int16_t BgmRepeatTrack;  // CD track to repeat, 0 for none
 extern QString BgmFile;
 extern QString BgmFolder;
 
+// Every settings variable back to 0 and empty, as before LoadSettings.
+void ResetSettings();
+
 // Names in the settings file.
-inline const QString kSection = QStringLiteral("Section");
-inline const QString kKeyNum = QStringLiteral("Num");
+inline const QString kSection = QString::fromLatin1(kSettingsSection);
+inline const QString kKeyNum = QString::fromLatin1(kBillCountKey);
 inline const QString kKeyBgmMode = QStringLiteral("BGM区分");
 inline const QString kKeyBgmRepeat = QStringLiteral("BGMﾘﾋﾟｰﾄ");
 inline const QString kKeyBgmFile = QStringLiteral("BGMﾌｧｲﾙ");
 inline const QString kKeyWidth = QStringLiteral("Width");
 inline const QString kKeyHeight = QStringLiteral("Height");
 
+// A file in the hand-over folder, as Qt names it.
+QString HandoverFilePath(const char* name);
+
 // The settings file in the hand-over folder.
 QString SettingsFilePath();
 
 // The folder holding the launcher program, without a trailing separator.
 QString AppPath();
+
+// The renderer program beside the launcher.
+QString RendererPath();
 
 // Value of key, or empty text; at most 255 bytes of CP932. file is a
 // filesystem path as Qt names it (QFile::encodeName gives its bytes).
@@ -50,4 +64,4 @@ bool FileExists(const QString& path);
 // Linux paths are cut at '/' ("/a.mp3" gives "/").
 QString FolderOfPath(const QString& path);
 
-}  // namespace nv
+}  // namespace nv::launcher

@@ -6,6 +6,11 @@
 
 namespace nv {
 
+// True for the first byte of a CP932 double-byte character.
+inline bool IsLeadByte(unsigned char c) {
+  return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
+
 // UTF-8 to CP932; nullopt when a character has no CP932 form.
 std::optional<std::string> Utf8ToCp932(std::string_view utf8);
 

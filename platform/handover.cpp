@@ -1,4 +1,4 @@
-#include "handover.h"
+#include "platform/handover.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -21,7 +21,7 @@ std::string HandoverFolder() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
   std::string base = (xdg && *xdg) ? std::string(xdg) : HomeFolder() + "/.config";
   while (base.size() > 1 && base.back() == '/') base.pop_back();
-  return base + "/t_vosk_temp";
+  return base + "/" + kHandoverFolderName;
 }
 
 std::string HandoverPath(const std::string& name) { return HandoverFolder() + "/" + name; }

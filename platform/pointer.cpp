@@ -1,4 +1,4 @@
-#include "pointer.h"
+#include "platform/pointer.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>

@@ -14,8 +14,9 @@ bool OutputOpen();
 int CountOutputs();
 
 // Mixer's single music stream (a decoded file or a hooked PCM source) is
-// owned by one device at a time. Claiming it halts the previous owner,
-// which is told through Lost().
+// owned by one device at a time. Claiming it calls the previous owner's
+// MusicLost(), which must stop its playback there; releasing the output
+// for the last time does the same for the current owner.
 class MusicUser {
  public:
   virtual void MusicLost() = 0;

@@ -1,4 +1,4 @@
-#include "window_find.h"
+#include "platform/window_find.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

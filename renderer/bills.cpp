@@ -4,7 +4,7 @@
 
 #include "renderer/random.h"
 
-namespace nv {
+namespace nv::renderer {
 
 Bill BillPool[MaxBills];
 int BillCount = 2000;
@@ -34,7 +34,7 @@ void SpawnBill(int index, bool respawn) {
 void UpdateBills(float dt) {
   const float k = dt * 30.0f;
   const double a = double(dt) * 0.15;
-  const int count = BillCount < MaxBills ? BillCount : MaxBills;
+  const int count = BillsInPlay();
   for (int i = 0; i < count; ++i) {
     Bill& b = BillPool[i];
     b.age = float(b.age + a);
@@ -66,4 +66,4 @@ double SettleAngle(float angle) {
   return n < 180 ? n * 0.99 : n * 1.01;
 }
 
-}  // namespace nv
+}  // namespace nv::renderer

@@ -2,7 +2,7 @@
 // The falling bills: a fixed pool of records advanced once per frame.
 // Nothing here touches OpenGL (see bills_gl.h for the drawing).
 
-namespace nv {
+namespace nv::renderer {
 
 struct Bill {
   float x, y, z;        // position; the floor is y = 0
@@ -21,6 +21,13 @@ extern Bill BillPool[MaxBills];
 // below means an empty scene.
 extern int BillCount;
 
+// Records 0 to BillsInPlay() - 1 are in play: BillCount, never above
+// MaxBills, and 0 for a count of 0 or below.
+inline int BillsInPlay() {
+  if (BillCount <= 0) return 0;
+  return BillCount < MaxBills ? BillCount : MaxBills;
+}
+
 // The count read from the settings: 0 means the default 2000, anything
 // above MaxBills is limited to it, a negative count stays (empty scene).
 int BillCountFromSetting(int num);
@@ -38,4 +45,4 @@ void UpdateBills(float dt);
 // and folded into 0..359, then walked toward 0 (below 180) or up past 360.
 double SettleAngle(float angle);
 
-}  // namespace nv
+}  // namespace nv::renderer

@@ -4,7 +4,7 @@
 
 #include "renderer/bills.h"
 
-namespace nv {
+namespace nv::renderer {
 
 unsigned int BillList = 0;
 
@@ -24,13 +24,13 @@ unsigned int BuildBillList() {
   glVertex2f(-0.03f, 0.015f);
   glEnd();
   glEndList();
-  const int count = BillCount < MaxBills ? BillCount : MaxBills;
+  const int count = BillsInPlay();
   for (int i = 0; i < count; ++i) SpawnBill(i, false);
   return list;
 }
 
 void DrawBills() {
-  const int count = BillCount < MaxBills ? BillCount : MaxBills;
+  const int count = BillsInPlay();
   for (int i = 0; i < count; ++i) {
     const Bill& b = BillPool[i];
     glColor3f(0.5f, 0.5f, 0.5f);
@@ -45,4 +45,4 @@ void DrawBills() {
   }
 }
 
-}  // namespace nv
+}  // namespace nv::renderer

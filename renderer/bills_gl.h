@@ -1,7 +1,7 @@
 #pragma once
 // Drawing the bills. Needs the renderer's GL context.
 
-namespace nv {
+namespace nv::renderer {
 
 // Compiles the one bill quad into a display list, fills the pool with
 // BillCount fresh bills and returns the list's name.
@@ -13,4 +13,4 @@ void DrawBills();
 // The list BuildBillList made; DrawBills calls it for every bill.
 extern unsigned int BillList;
 
-}  // namespace nv
+}  // namespace nv::renderer

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-namespace nv {
+namespace nv::renderer {
 
 Bitmap::~Bitmap() { Bitmap::Release(); }
 
@@ -129,4 +129,4 @@ bool ReadBmpFile(const char* path, Bitmap* bitmap) {
   return true;
 }
 
-}  // namespace nv
+}  // namespace nv::renderer

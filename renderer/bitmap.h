@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <memory>
 
-namespace nv {
+namespace nv::renderer {
 
 // An uncompressed picture, top row first, rows unpadded. 8 bits: intensity;
 // 24: red, green, blue; 32: red, green, blue, alpha. Empty: no pixels and
@@ -59,4 +59,4 @@ inline constexpr long long kMaxBmpPixelBlockBytes = 64ll << 20;
 // or empty when the failure came after it was allocated.
 bool ReadBmpFile(const char* path, Bitmap* bitmap);
 
-}  // namespace nv
+}  // namespace nv::renderer

@@ -4,7 +4,7 @@
 
 #include "renderer/random.h"
 
-namespace nv {
+namespace nv::renderer {
 
 DriftBank Drift;
 
@@ -50,4 +50,4 @@ double DriftValue(int index, double frequency, double span, double base) {
   return (std::sin(frequency * Drift.phase[index]) + 1) * 0.5 * span + base;
 }
 
-}  // namespace nv
+}  // namespace nv::renderer

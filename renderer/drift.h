@@ -2,7 +2,7 @@
 // The bank of wandering oscillators that sways the camera and circles the
 // light. Pure arithmetic; the GL side is in lights.h.
 
-namespace nv {
+namespace nv::renderer {
 
 inline constexpr int DriftSlots = 31;
 
@@ -29,4 +29,4 @@ void UpdateDrift(int count, float dt);
 // (sin(frequency * phase[index]) + 1) * 0.5 * span + base: base to base + span.
 double DriftValue(int index, double frequency, double span, double base);
 
-}  // namespace nv
+}  // namespace nv::renderer

@@ -6,7 +6,7 @@
 
 #include "renderer/drift.h"
 
-namespace nv {
+namespace nv::renderer {
 
 const unsigned int LightIds[8] = {GL_LIGHT0, GL_LIGHT1, GL_LIGHT2, GL_LIGHT3,
                                   GL_LIGHT4, GL_LIGHT5, GL_LIGHT6, GL_LIGHT7};
@@ -73,4 +73,4 @@ void ApplyCameraSway() {
   glRotatef(GLfloat(yaw), 0.0f, 1.0f, 0.0f);
 }
 
-}  // namespace nv
+}  // namespace nv::renderer

@@ -2,7 +2,7 @@
 // The spot light circling the eye and the camera sway, both driven by the
 // drift bank. Needs the renderer's GL context.
 
-namespace nv {
+namespace nv::renderer {
 
 // Light g is LightIds[g], GL_LIGHT0 to GL_LIGHT7.
 extern const unsigned int LightIds[8];
@@ -22,4 +22,4 @@ void PlaceLights(int count, float ambientLevel, float diffuseLevel, float specul
 // Multiplies the camera's drifting shift, pitch and yaw onto the matrix.
 void ApplyCameraSway();
 
-}  // namespace nv
+}  // namespace nv::renderer

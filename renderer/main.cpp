@@ -2,6 +2,7 @@
 #include <GL/freeglut.h>
 #include <GL/gl.h>
 
+#include "platform/contract.h"
 #include "platform/frame_clock.h"
 #include "renderer/renderer.h"
 
@@ -11,8 +12,9 @@ void OnReshape(int width, int height) { glViewport(0, 0, width, height); }
 
 void OnDisplay() {
   const int64_t now = nv::FrameCounter();
-  nv::FrameClockMs = uint32_t((now - nv::ClockStart) * 1000 / nv::ClockFrequency);
-  nv::RenderFrame();
+  nv::renderer::FrameClockMs =
+      uint32_t((now - nv::renderer::ClockStart) * 1000 / nv::renderer::ClockFrequency);
+  nv::renderer::RenderFrame();
   glutSwapBuffers();
 }
 
@@ -24,7 +26,7 @@ void IgnoreMouse(int, int, int, int) {}
 void IgnoreSpecial(int, int, int) {}
 
 // Any key that produces a character ends the run.
-void OnKeyboard(unsigned char, int, int) { nv::QuitRenderer(); }
+void OnKeyboard(unsigned char, int, int) { nv::renderer::QuitRenderer(); }
 
 }  // namespace
 
@@ -41,7 +43,7 @@ int main(int argc, char** argv) {
   // Without a window manager, fullscreen keeps the position: start at 0,0
   // so the window covers the screen exactly.
   glutInitWindowPosition(0, 0);
-  glutCreateWindow("Tavorine_VC");
+  glutCreateWindow(nv::kRendererWindowTitle);
 
   glutReshapeFunc(OnReshape);
   glutDisplayFunc(OnDisplay);
@@ -51,9 +53,9 @@ int main(int argc, char** argv) {
   glutKeyboardFunc(OnKeyboard);
   glutSpecialFunc(IgnoreSpecial);
 
-  nv::ClockFrequency = nv::FrameCounterFrequency();
-  nv::ClockStart = nv::FrameCounter();
-  nv::InitScene();
+  nv::renderer::ClockFrequency = nv::FrameCounterFrequency();
+  nv::renderer::ClockStart = nv::FrameCounter();
+  nv::renderer::InitScene();
   glutMainLoop();
-  nv::QuitRenderer();
+  nv::renderer::QuitRenderer();
 }

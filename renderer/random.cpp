@@ -1,6 +1,6 @@
 #include "renderer/random.h"
 
-namespace nv {
+namespace nv::renderer {
 
 namespace {
 uint32_t randomState = 1;
@@ -15,4 +15,4 @@ double frand(double x) { return NextRandom() * x * 0.0000305185; }
 
 void ResetRandom() { randomState = 1; }
 
-}  // namespace nv
+}  // namespace nv::renderer

@@ -3,7 +3,7 @@
 // the same sequence and lays out the same scene.
 #include <cstdint>
 
-namespace nv {
+namespace nv::renderer {
 
 // 15-bit linear congruential generator: state * 214013 + 2531011 (mod 2^32),
 // value (state >> 16) & 32767.
@@ -16,4 +16,4 @@ double frand(double x);
 // Back to the initial state 1. The renderer itself never calls this.
 void ResetRandom();
 
-}  // namespace nv
+}  // namespace nv::renderer

@@ -14,7 +14,7 @@
 #include "renderer/drift.h"
 #include "renderer/lights.h"
 
-namespace nv {
+namespace nv::renderer {
 
 int64_t ClockStart = 0;
 int64_t ClockFrequency = 1;
@@ -27,7 +27,7 @@ Texture BillTexture2;
 
 void InitScene() {
   BillCount = BillCountFromSetting(
-      profile::GetInt(kSettingsSection, "Num", 2000, HandoverPath(kSettingsFileName)));
+      profile::GetInt(kSettingsSection, kBillCountKey, 2000, HandoverPath(kSettingsFileName)));
   glut::ShowCursor(false);
   glutFullScreen();
 
@@ -100,4 +100,4 @@ void QuitRenderer() {
   std::exit(0);
 }
 
-}  // namespace nv
+}  // namespace nv::renderer

@@ -4,7 +4,7 @@
 
 #include "renderer/texture.h"
 
-namespace nv {
+namespace nv::renderer {
 
 extern int64_t ClockStart;
 extern int64_t ClockFrequency;
@@ -25,4 +25,4 @@ void RenderFrame();
 // Cursor shown, first texture released, exit status 0. Does not return.
 [[noreturn]] void QuitRenderer();
 
-}  // namespace nv
+}  // namespace nv::renderer

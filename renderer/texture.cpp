@@ -3,7 +3,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-namespace nv {
+namespace nv::renderer {
 
 bool Texture::LoadTexture(const char* path, BitmapReader reader) {
   Bitmap bitmap;
@@ -50,4 +50,4 @@ void Texture::Release() {
   }
 }
 
-}  // namespace nv
+}  // namespace nv::renderer

@@ -4,7 +4,7 @@
 
 #include "renderer/bitmap.h"
 
-namespace nv {
+namespace nv::renderer {
 
 class Texture {
  public:
@@ -26,4 +26,4 @@ class Texture {
   uint32_t handle = 0;  // texture name + 1; 0 when empty
 };
 
-}  // namespace nv
+}  // namespace nv::renderer

@@ -104,8 +104,9 @@ void Summary(const char* what, std::vector<double> v, const char* target) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  nvtest::WorldDir();  // its runs write the settings file: only inside a world
   const int runs = argc > 1 ? std::atoi(argv[1]) : 5;
-  const std::string launcher = nvtest::BinDir() + "/Nivorelle.scr";
+  const std::string launcher = nvtest::LauncherProgram();
   Display* dpy = XOpenDisplay(nullptr);
   if (!dpy || nvtest::BinDir().empty()) {
     std::fprintf(stderr, "needs DISPLAY and NV_BIN_DIR\n");
@@ -116,10 +117,11 @@ int main(int argc, char** argv) {
   for (int r = 0; r < runs; ++r) {
     const auto t0 = Clock::now();
     nvtest::Proc p = nvtest::Spawn({launcher, "/s"});
-    while (!ProgramRunning("Nivorelle.dll") && Ms(t0, Clock::now()) < 20000) usleep(500);
+    while (!ProgramRunning(nv::kRendererFileName) && Ms(t0, Clock::now()) < 20000) usleep(500);
     started.push_back(Ms(t0, Clock::now()));
     Window w = 0;
-    while (!w && Ms(t0, Clock::now()) < 20000) w = nv::x11::FindWindowByTitle(dpy, "Tavorine_VC");
+    while (!w && Ms(t0, Clock::now()) < 20000)
+      w = nv::x11::FindWindowByTitle(dpy, nv::kRendererWindowTitle);
     if (!w) {
       std::fprintf(stderr, "run %d: no renderer window\n", r);
       return 1;
@@ -145,7 +147,7 @@ int main(int argc, char** argv) {
     while (p.Running() && Ms(k, Clock::now()) < 10000) usleep(1000);
     gone.push_back(Ms(k, Clock::now()));
     p.Wait(5000);
-    nvtest::WaitForNoWindow("Tavorine_VC", 5000);
+    nvtest::WaitForNoWindow(nv::kRendererWindowTitle, 5000);
   }
   std::printf("launcher run, %d runs, screen %dx%d\n", runs, DisplayWidth(dpy, 0), DisplayHeight(dpy, 0));
   Summary("/s to renderer started", started, "- (500 ms of it the pause)");

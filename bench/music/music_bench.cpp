@@ -20,6 +20,8 @@
 
 using namespace musictest;
 
+using namespace nv::launcher;
+
 namespace {
 
 // Seconds from `from` to the first sample louder than -40 dB, or -1.
@@ -78,19 +80,14 @@ void SetUpKind(const Kind& k) {
 }
 
 void WholeRun(const Kind& k, int runs) {
-  std::string bin = nvtest::BinDir();
-  if (!nvtest::Exists(bin + "/Nivorelle.scr") || !nvtest::Exists(bin + "/Nivorelle.dll")) {
-    std::printf("%s: programs not built, run skipped\n", k.name);
-    return;
-  }
   SetUpKind(k);
   std::vector<double> first, cpu;
   for (int r = 0; r < runs; ++r) {
     Recorder rec(std::string("bench_run_") + k.name + ".raw");
     if (!rec.Live()) continue;
     double spawnAt = rec.Seconds();
-    nvtest::Proc launcher = nvtest::Spawn({bin + "/Nivorelle.scr", "/s"});
-    unsigned long w = nvtest::WaitForWindow("Tavorine_VC", 30000);
+    nvtest::Proc launcher = nvtest::Spawn({nvtest::LauncherProgram(), "/s"});
+    unsigned long w = nvtest::WaitForWindow(nv::kRendererWindowTitle, 30000);
     nvtest::SleepMs(1500);
     // CPU over 5 s of music, once the start-up is behind.
     double c0 = CpuSeconds(launcher.pid());
@@ -110,28 +107,28 @@ void WholeRun(const Kind& k, int runs) {
 }
 
 void InProcess(const Kind& k, int runs) {
-  nv::BgmFile = QString::fromStdString(k.file);
-  nv::BgmRepeatTrack = int16_t(k.repeat);
+  BgmFile = QString::fromStdString(k.file);
+  BgmRepeatTrack = int16_t(k.repeat);
   std::vector<double> first;
   for (int r = 0; r < runs; ++r) {
     Recorder rec(std::string("bench_call_") + k.name + ".raw");
     if (!rec.Live()) continue;
     double at = rec.Seconds();
     if (k.mode == 1) {
-      nv::CdOpen();
-      nv::CdRepeatTick();
+      CdOpen();
+      CdRepeatTick();
     } else if (k.file.ends_with(".mp3")) {
-      nv::Mp3OpenPlay();
+      Mp3OpenPlay();
     } else {
-      nv::WavPlayLoop();
+      WavPlayLoop();
     }
     nvtest::SleepMs(1000);
     if (k.mode == 1)
-      nv::CdStopClose();
+      CdStopClose();
     else if (k.file.ends_with(".mp3"))
-      nv::Mp3StopClose();
+      Mp3StopClose();
     else
-      nv::WavStop();
+      WavStop();
     rec.Stop();
     double f = FirstSound(rec.path(), at);
     if (f >= 0) first.push_back(f);
@@ -142,6 +139,7 @@ void InProcess(const Kind& k, int runs) {
 }  // namespace
 
 int main() {
+  nvtest::WorldDir();  // writes the settings file: only inside a world
   std::string mp3 = MakeMp3("bench.mp3", {{440, 30}});
   std::string wav = MakeWav("bench.wav", {{440, 1.0}});
   SetSetting("CDDevice", WriteCdImage(nvtest::TmpDir(), {440, 660}, 10.0));

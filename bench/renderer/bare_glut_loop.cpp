@@ -47,7 +47,7 @@ void Display() {
   glEnable(GL_LIGHTING);
   glEnable(GL_TEXTURE_2D);
   for (int i = 0; i < bills; ++i) {
-    const nv::Bill& b = nv::BillPool[i];
+    const nv::renderer::Bill& b = nv::renderer::BillPool[i];
     glColor3f(0.5f, 0.5f, 0.5f);
     glPushMatrix();
     glTranslatef(b.x, b.y, b.z);
@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
   glutInit(&argc, argv);
   if (argc > 1) bills = std::atoi(argv[1]);
   if (bills < 0) bills = 0;
-  if (bills > nv::MaxBills) bills = nv::MaxBills;
+  if (bills > nv::renderer::MaxBills) bills = nv::renderer::MaxBills;
   unsigned mode = GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH | GLUT_MULTISAMPLE;
   glutInitDisplayMode(mode);
   if (!glutGet(GLUT_DISPLAY_MODE_POSSIBLE)) glutInitDisplayMode(mode & ~unsigned(GLUT_MULTISAMPLE));
@@ -107,22 +107,22 @@ int main(int argc, char** argv) {
   glEndList();
   // The renderer's scene at the given time (20 frames a second), kept still.
   const double seconds = argc > 2 ? std::atof(argv[2]) : 4.0;
-  nv::ResetRandom();
-  nv::InitDrift(30);
-  nv::BillCount = bills;
-  for (int i = 0; i < bills; ++i) nv::SpawnBill(i, false);
+  nv::renderer::ResetRandom();
+  nv::renderer::InitDrift(30);
+  nv::renderer::BillCount = bills;
+  for (int i = 0; i < bills; ++i) nv::renderer::SpawnBill(i, false);
   for (int frame = 0; frame < int(seconds * 20); ++frame) {
-    nv::UpdateDrift(30, 0.05f);
-    nv::UpdateBills(0.05f);
+    nv::renderer::UpdateDrift(30, 0.05f);
+    nv::renderer::UpdateBills(0.05f);
   }
-  lightYaw = float(nv::DriftValue(23, 5, 720, 0));
-  lightPitch = float(nv::DriftValue(24, 5, 720, 0));
-  const double f = nv::DriftValue(5, 10, 0.5, 0.2);
-  camera[0] = float(-nv::DriftValue(4, 10, 0.5, -0.25));
+  lightYaw = float(nv::renderer::DriftValue(23, 5, 720, 0));
+  lightPitch = float(nv::renderer::DriftValue(24, 5, 720, 0));
+  const double f = nv::renderer::DriftValue(5, 10, 0.5, 0.2);
+  camera[0] = float(-nv::renderer::DriftValue(4, 10, 0.5, -0.25));
   camera[1] = float(-f);
-  camera[2] = float(-nv::DriftValue(6, 10, 2, -0.2));
+  camera[2] = float(-nv::renderer::DriftValue(6, 10, 2, -0.2));
   pitch = float(15 * std::sin(f - 0.65));
-  yaw = float(nv::Drift.phase[2] * 5);
+  yaw = float(nv::renderer::Drift.phase[2] * 5);
 
   glEnable(GL_COLOR_MATERIAL);
   glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);

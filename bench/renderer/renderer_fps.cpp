@@ -80,8 +80,9 @@ int main(int argc, char** argv) {
     std::perror("renderer_fps: envwrap");
     return 1;
   }
+  nvtest::WorldDir();  // writes the hand-over files: only inside a world
   const double seconds = argc > 1 ? std::atof(argv[1]) : 5.0;
-  const std::string renderer = std::string(NV_BIN_DIR_PATH) + "/Nivorelle.dll";
+  const std::string renderer = std::string(NV_BIN_DIR_PATH) + "/" + nv::kRendererFileName;
   nv::CreateHandoverFolder();
   nvtest::WriteFile(nv::HandoverPath(nv::kFrontTextureName), nvtest::SolidBmp(256, 256, 200, 90, 90));
   nvtest::WriteFile(nv::HandoverPath(nv::kBackTextureName), nvtest::SolidBmp(256, 256, 90, 90, 200));

@@ -8,6 +8,7 @@
 
 #include "renderer/bills.h"
 #include "renderer/random.h"
+#include "renderer/state.h"
 
 namespace {
 std::atomic<long> allocations{0};
@@ -27,18 +28,19 @@ void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete[](void* p, size_t) noexcept { std::free(p); }
 
 static void BM_UpdateBills(benchmark::State& state) {
-  nv::ResetRandom();
-  nv::BillCount = int(state.range(0));
-  for (int i = 0; i < nv::BillCount; ++i) nv::SpawnBill(i, false);
+  nv::renderer::ResetState();
+  nv::renderer::BillCount = int(state.range(0));
+  for (int i = 0; i < nv::renderer::BillCount; ++i) nv::renderer::SpawnBill(i, false);
   const float dt = 1.0f / 60;
   const long before = allocations.load();
   for (auto _ : state) {
-    nv::UpdateBills(dt);
+    nv::renderer::UpdateBills(dt);
     benchmark::ClobberMemory();
   }
   const long allocs = allocations.load() - before;
   state.counters["per_bill"] = benchmark::Counter(
-      double(nv::BillCount), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+      double(nv::renderer::BillCount),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["allocs_per_call"] = double(allocs) / double(state.iterations());
 }
 BENCHMARK(BM_UpdateBills)->Arg(5000)->Arg(2000)->Unit(benchmark::kMicrosecond);

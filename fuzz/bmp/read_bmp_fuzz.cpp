@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = "/proc/self/fd/" + std::to_string(fd);
   if (fd < 0 || ftruncate(fd, 0) != 0) return 0;
   if (size > 0 && pwrite(fd, data, size, 0) != ssize_t(size)) return 0;
-  nv::Bitmap bitmap;
-  if (nv::ReadBmpFile(path.c_str(), &bitmap)) {
+  nv::renderer::Bitmap bitmap;
+  if (nv::renderer::ReadBmpFile(path.c_str(), &bitmap)) {
     const int bytes = (bitmap.bitsPerPixel + 7) / 8;
     if (bitmap.rowBytes != bitmap.width * bytes || bitmap.sizeBytes != bitmap.rowBytes * bitmap.height ||
         !bitmap.pixels) {

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-namespace nv {
+namespace nv::launcher {
 
 ccXPButton::ccXPButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {
   // The dialog has no default button; Enter acts only on the focused one.
@@ -83,4 +83,4 @@ void ccXPButton::paintEvent(QPaintEvent*) {
   }
 }
 
-}  // namespace nv
+}  // namespace nv::launcher

@@ -5,7 +5,7 @@
 // click signal are QPushButton's.
 #include <QPushButton>
 
-namespace nv {
+namespace nv::launcher {
 
 class ccXPButton : public QPushButton {
   Q_OBJECT
@@ -22,4 +22,4 @@ class ccXPButton : public QPushButton {
   bool hot_ = false;
 };
 
-}  // namespace nv
+}  // namespace nv::launcher

@@ -1,22 +1,13 @@
 #include "launcher/dialog/dialog_logic.h"
 
 #include <QUrl>
-#include <cfenv>
 #include <cmath>
 
 #include "launcher/forms_rt.h"
 
-namespace nv::dialog {
+namespace nv::launcher::dialog {
 
-namespace {
-double RoundHalfEven(double x) {
-  const int old = std::fegetround();
-  std::fesetround(FE_TONEAREST);
-  const double r = std::nearbyint(x);
-  std::fesetround(old);
-  return r;
-}
-}  // namespace
+using rt::RoundHalfEven;
 
 TwipsPoint PlaceTwips(double screenWidth, double screenHeight, double windowWidth,
                       double windowHeight) {
@@ -60,4 +51,4 @@ bool IsWebAddress(const QString& address) {
   return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
-}  // namespace nv::dialog
+}  // namespace nv::launcher::dialog

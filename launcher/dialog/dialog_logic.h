@@ -3,7 +3,7 @@
 #include <QString>
 #include <cstdint>
 
-namespace nv::dialog {
+namespace nv::launcher::dialog {
 
 inline constexpr int kTwipsPerPixel = 15;
 
@@ -47,4 +47,4 @@ bool IsWebAddress(const QString& address);
 inline const QString kDefaultHomePage = QStringLiteral("https://nivorelle.example/");
 inline const QString kKeyHomePage = QStringLiteral("HomePage");
 
-}  // namespace nv::dialog
+}  // namespace nv::launcher::dialog

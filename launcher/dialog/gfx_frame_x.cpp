@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <algorithm>
 
-namespace nv {
+namespace nv::launcher {
 
 GFXFrameX::GFXFrameX(QWidget* parent) : QFrame(parent) {}
 
@@ -33,4 +33,4 @@ void GFXFrameX::paintEvent(QPaintEvent*) {
   p.drawLine(panel.left() + 1, panel.top() + 1, panel.left() + 1, panel.bottom() - 1);
 }
 
-}  // namespace nv
+}  // namespace nv::launcher

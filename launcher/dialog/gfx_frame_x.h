@@ -4,7 +4,7 @@
 // placed relative to the widget's top-left corner as usual.
 #include <QFrame>
 
-namespace nv {
+namespace nv::launcher {
 
 class GFXFrameX : public QFrame {
   Q_OBJECT
@@ -23,4 +23,4 @@ class GFXFrameX : public QFrame {
   int depth_ = 7;
 };
 
-}  // namespace nv
+}  // namespace nv::launcher

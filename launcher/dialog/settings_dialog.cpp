@@ -2,11 +2,11 @@
 
 #include "launcher/dialog/tavorine_p.h"
 
-namespace nv {
+namespace nv::launcher {
 
 void ShowSettingsDialogModal() {
   Tavorine_P dialog;
   dialog.exec();
 }
 
-}  // namespace nv
+}  // namespace nv::launcher

@@ -15,7 +15,6 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
-#include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -29,12 +28,12 @@
 #include "launcher/dialog/gfx_frame_x.h"
 #include "launcher/dialog/zoom.h"
 #include "launcher/forms_rt.h"
+#include "launcher/qt_x11.h"
 #include "launcher/settings.h"
 #include "platform/codepage.h"
+#include "platform/contract.h"
 
-static void InitDialogPictures() { Q_INIT_RESOURCE(dialog_pictures); }
-
-namespace nv {
+namespace nv::launcher {
 
 namespace {
 
@@ -80,11 +79,6 @@ void SetFace(QWidget* w) {
   w->setAutoFillBackground(true);
 }
 
-xcb_connection_t* XConnection() {
-  auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  return x11 ? x11->connection() : nullptr;
-}
-
 xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
   xcb_intern_atom_reply_t* r =
       xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
@@ -97,7 +91,7 @@ xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
 // pixels), asked for with a stand-in window so that w itself is created
 // only once it has its place. Nothing without a manager that answers.
 std::optional<QMargins> FrameExtentsBeforeMap(QWidget* w) {
-  xcb_connection_t* c = XConnection();
+  xcb_connection_t* c = QtXConnection();
   if (!c) return std::nullopt;
   QWidget probe(nullptr, w->windowFlags());
   probe.setFixedSize(w->size());
@@ -144,31 +138,19 @@ std::optional<QMargins> FrameExtentsBeforeMap(QWidget* w) {
   return std::nullopt;
 }
 
-void EnsurePictures() {
-  static bool done = false;
-  if (!done) {
-    InitDialogPictures();
-    done = true;
-  }
-}
-
 }  // namespace
 
 QPixmap BannerFrame(int n) {
-  EnsurePictures();
   return QPixmap(QStringLiteral(":/nv_dialog/banner_%1.jpg").arg(n, 2, 10, QLatin1Char('0')));
 }
 QPixmap RadioMark(bool chosen) {
-  EnsurePictures();
   return QPixmap(chosen ? QStringLiteral(":/nv_dialog/radio_on.jpg")
                         : QStringLiteral(":/nv_dialog/radio_off.jpg"));
 }
 QPixmap HandPointerPicture() {
-  EnsurePictures();
   return QPixmap(QStringLiteral(":/nv_dialog/hand.png"));
 }
 QPixmap DialogIcon() {
-  EnsurePictures();
   return QPixmap(QStringLiteral(":/nv_dialog/icon.png"));
 }
 
@@ -239,7 +221,7 @@ Tavorine_P::Tavorine_P(QWidget* parent)
 Tavorine_P::~Tavorine_P() = default;
 
 void Tavorine_P::BuildControls() {
-  setWindowTitle(QStringLiteral("■Nivorelle■"));
+  setWindowTitle(QString::fromUtf8(kDialogWindowTitle));
   setWindowIcon(QIcon(DialogIcon()));
   setFont(DialogFont());
   // Message boxes and the file chooser take the same font.
@@ -380,30 +362,30 @@ void Tavorine_P::ShowMarks(int chosen) {
 }
 
 void Tavorine_P::Load() {
-  // 1.
+  // The banner starts from its first frame.
   BannerTick = 0;
-  // 2.
+  // Centred across the screen, a third of the way down.
   PlaceWindow();
-  // 3.
+  // The music choice as stored: its mark, and the track box for a CD or the
+  // file button for a file.
   BGM_Repeat->setEnabled(false);
-  // 4.
   ShowMarks(BgmMode);
-  // 5.
   if (BgmMode == 1) BGM_Repeat->setEnabled(true);
   Cmd_File->setEnabled(BgmMode == 2);
-  // 6. and 7. Adding the first entry would replace the text with that
-  // entry's, so the text is set again afterwards.
+  // The repeat track's text and the list of tracks (none, 1 to 30). Adding
+  // the first entry would replace the text with that entry's, so the text
+  // is set again afterwards.
   const QString repeatText = rt::FormatHash(BgmRepeatTrack);
   BGM_Repeat->setEditText(repeatText);
   for (int n = 0; n <= 30; ++n) BGM_Repeat->addItem(rt::FormatHash(n));
   BGM_Repeat->setCurrentIndex(BGM_Repeat->findText(repeatText, Qt::MatchExactly));
   BGM_Repeat->setEditText(repeatText);
-  // 8.
+  // The music file's name.
   lbl_Fname->setText(BgmFile);
   lbl_Fname->setToolTip(BgmFile);
-  // 9.
+  // The bill count on its label and scroll bar; the scroll bar refuses a
+  // value outside its range.
   lbl_Num->setText(dialog::CountCaption(BillCount));
-  // 10. The scroll bar refuses a value outside its range.
   if (BillCount >= HS_Num->minimum() && BillCount <= HS_Num->maximum())
     HS_Num->setValue(BillCount);
 
@@ -412,14 +394,15 @@ void Tavorine_P::Load() {
 
   Timer1->start();
 
-  // 11.
+  // Where the pointer is now: the opening zoom starts there and the closing
+  // zoom will end there.
   const QPoint pointer = QCursor::pos();
   ZoomPointX = int16_t(std::clamp(pointer.x(), -32768, 32767));
   ZoomPointY = int16_t(std::clamp(pointer.y(), -32768, 32767));
-  // 12.
+  // The opening zoom, out to where the window will be.
   KeepOutOfTaskBar();
   ZoomOpen(this, ZoomPointX, ZoomPointY, outerRect_);
-  // 13.
+  // The application's pointer back to the default.
   while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
 }
 
@@ -445,7 +428,7 @@ void Tavorine_P::PlaceWindow() {
 }
 
 void Tavorine_P::KeepOutOfTaskBar() {
-  xcb_connection_t* c = XConnection();
+  xcb_connection_t* c = QtXConnection();
   if (!c) return;
   const auto window = static_cast<xcb_window_t>(winId());
   const xcb_atom_t state = Atom(c, "_NET_WM_STATE");
@@ -506,7 +489,7 @@ bool Tavorine_P::TakeChosenFile(const QString& path) {
               .arg(kMaxStoredPathBytes);
   }
   if (!why.isEmpty()) {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Nivorelle"),
+    QMessageBox box(QMessageBox::Warning, QLatin1String(kAppTitle),
                     QStringLiteral("このファイルは選べません。\n%1\n\n%2").arg(why, path),
                     QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("RefusedFileMessage"));
@@ -528,7 +511,7 @@ void Tavorine_P::Confirm() {
   ok = WriteIniString(kSection, kKeyBgmRepeat, rt::Str(BgmRepeatTrack), file) && ok;
   ok = WriteIniString(kSection, kKeyBgmFile, BgmFile, file) && ok;
   if (!ok) {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Nivorelle"),
+    QMessageBox box(QMessageBox::Warning, QLatin1String(kAppTitle),
                     QStringLiteral("設定を保存できませんでした。\n%1").arg(file), QMessageBox::Ok,
                     this);
     box.setObjectName(QStringLiteral("SaveFailedMessage"));
@@ -561,4 +544,4 @@ void Tavorine_P::done(int result) {
   if (wasVisible) ZoomClose(this, ZoomPointX, ZoomPointY);
 }
 
-}  // namespace nv
+}  // namespace nv::launcher

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace nv {
+namespace nv::launcher {
 
 int16_t ZoomPointX = 0;
 int16_t ZoomPointY = 0;
@@ -90,4 +90,4 @@ void ZoomClose(QWidget* window, int16_t x, int16_t y) {
   AnimateRects(window->frameGeometry(), PointRect(x, y));
 }
 
-}  // namespace nv
+}  // namespace nv::launcher

@@ -8,7 +8,7 @@
 
 class QWidget;
 
-namespace nv {
+namespace nv::launcher {
 
 // Screen position of the pointer when the settings dialog loaded: where the
 // opening zoom starts and the closing zoom ends.
@@ -28,4 +28,4 @@ std::vector<QRect> ZoomSteps(const QRect& from, const QRect& to, int steps);
 // when it has finished. Does nothing on platforms without a real screen.
 void AnimateRects(const QRect& from, const QRect& to, int durationMs = 200);
 
-}  // namespace nv
+}  // namespace nv::launcher

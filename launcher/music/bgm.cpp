@@ -13,7 +13,7 @@
 #include "platform/mci.h"
 #include "platform/wave_player.h"
 
-namespace nv {
+namespace nv::launcher {
 
 bool CdKeepTicking = false;
 QString MciReplyText;
@@ -91,6 +91,8 @@ int32_t MciPlay(const QString& device, const QString& from, const QString& to) {
   if (!to.isEmpty()) command += QStringLiteral(" to ") + to;
   return MciCommand(command, MciReplyText);
 }
+
+QString MusicFileType(const QString& bgmFile) { return bgmFile.right(3).toUpper(); }
 
 void CdOpen() {
   Send("open cdaudio");
@@ -170,4 +172,4 @@ void WavPlayLoop() {
 
 void WavStop() { PlaySound(nullptr, 0); }
 
-}  // namespace nv
+}  // namespace nv::launcher

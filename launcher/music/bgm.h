@@ -6,7 +6,7 @@
 #include <QString>
 #include <cstdint>
 
-namespace nv {
+namespace nv::launcher {
 
 // Set by CdRepeatTick: whether the CD timer should keep running.
 extern bool CdKeepTicking;
@@ -22,6 +22,10 @@ QString MciQuery(const QString& command);
 // "play DEVICE [from P] [to Q]"; an empty position is left out.
 int32_t MciPlay(const QString& device, const QString& from, const QString& to);
 
+// "WAV", "MP3" or other: the last three characters of the music file,
+// upper-cased.
+QString MusicFileType(const QString& bgmFile);
+
 void CdOpen();
 void CdRepeatTick();
 void CdStopClose();
@@ -32,4 +36,4 @@ void Mp3StopClose();
 void WavPlayLoop();
 void WavStop();
 
-}  // namespace nv
+}  // namespace nv::launcher

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace nv::bgm {
+namespace nv::launcher::bgm {
 
 struct MciServices {
   uint32_t (*send)(const char* command, char* reply, size_t size);
@@ -15,4 +15,4 @@ struct MciServices {
 // The real ones unless replaced; Use(nullptr) restores them.
 void UseMciServices(const MciServices* services);
 
-}  // namespace nv::bgm
+}  // namespace nv::launcher::bgm

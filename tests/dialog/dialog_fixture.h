@@ -18,6 +18,7 @@
 #include "launcher/settings.h"
 #include "platform/codepage.h"
 #include "platform/handover.h"
+#include "tests/support/test_world.h"
 
 // Readable failure messages for texts.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -45,24 +46,20 @@ inline std::string Cp932(const QString& s) {
   return b ? *b : std::string();
 }
 
-inline std::string SettingsPath() { return QFile::encodeName(nv::SettingsFilePath()).toStdString(); }
-
-inline std::string TmpDir() {
-  const char* t = std::getenv("TEST_TMPDIR");
-  return t ? t : "/tmp";
+inline std::string SettingsPath() {
+  return QFile::encodeName(nv::launcher::SettingsFilePath()).toStdString();
 }
+
+inline std::string TmpDir() { return nvtest::WorldDir(); }
 
 class DialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     App(NV_DLG_PLATFORM);
-    ASSERT_NE(std::getenv("TEST_TMPDIR"), nullptr) << "run through ctest (envwrap)";
     ASSERT_TRUE(nv::CreateHandoverFolder());
-    nv::BillCount = 2000;
-    nv::BgmMode = 0;
-    nv::BgmRepeatTrack = 0;
-    nv::BgmFile.clear();
-    nv::BgmFolder = QString::fromStdString(TmpDir());
+    nv::launcher::ResetSettings();
+    nv::launcher::BillCount = 2000;
+    nv::launcher::BgmFolder = QString::fromStdString(TmpDir());
   }
 };
 
@@ -70,7 +67,7 @@ class DialogTest : public ::testing::Test {
 inline void WhenModalShows(std::function<void(QWidget*)> act, int triesLeft = 400) {
   QTimer::singleShot(10, qApp, [act = std::move(act), triesLeft]() mutable {
     QWidget* w = QApplication::activeModalWidget();
-    if (w && w->isVisible() && !w->inherits("nv::Tavorine_P")) {
+    if (w && w->isVisible() && !w->inherits("nv::launcher::Tavorine_P")) {
       act(w);
     } else if (triesLeft > 0) {
       WhenModalShows(std::move(act), triesLeft - 1);

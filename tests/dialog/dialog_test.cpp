@@ -23,7 +23,7 @@
 #include "tests/support/nvtest.h"
 
 using namespace nvdlgtest;
-using nv::Tavorine_P;
+using namespace nv::launcher;
 
 namespace {
 
@@ -67,7 +67,7 @@ std::unique_ptr<Tavorine_P> Open() {
 
 TEST_F(DialogTest, WindowAndControlsSitWhereTheTwipsSay) {
   auto d = Open();
-  EXPECT_EQ(d->windowTitle(), QStringLiteral("■Nivorelle■"));
+  EXPECT_EQ(d->windowTitle(), QString::fromUtf8(nv::kDialogWindowTitle));
   EXPECT_EQ(d->size(), QSize(547, 260));
   EXPECT_EQ(d->minimumSize(), d->maximumSize());
   const Qt::WindowFlags f = d->windowFlags();
@@ -190,10 +190,10 @@ class LoadTable : public DialogTest, public ::testing::WithParamInterface<LoadCa
 
 TEST_P(LoadTable, ShowsTheSettings) {
   const LoadCase& c = GetParam();
-  nv::BgmMode = c.mode;
-  nv::BgmRepeatTrack = c.repeat;
-  nv::BillCount = c.count;
-  nv::BgmFile = QStringLiteral("/music/曲.mp3");
+  BgmMode = c.mode;
+  BgmRepeatTrack = c.repeat;
+  BillCount = c.count;
+  BgmFile = QStringLiteral("/music/曲.mp3");
   auto d = Open();
   EXPECT_EQ(MarkedChoice(*d), c.marked);
   EXPECT_EQ(d->BGM_Repeat->isEnabled(), c.repeatEnabled);
@@ -245,14 +245,14 @@ class Presses : public DialogTest, public ::testing::WithParamInterface<PressCas
 
 TEST_P(Presses, AnyButtonOnMarkOrLabelChooses) {
   const PressCase& c = GetParam();
-  nv::BgmMode = 7;  // out of range: nothing marked until a press repairs it
+  BgmMode = 7;  // out of range: nothing marked until a press repairs it
   auto d = Open();
   ASSERT_EQ(MarkedChoice(*d), -1);
   QWidget* target = c.onLabel ? static_cast<QWidget*>(d->lbl_BGM[size_t(c.choice)])
                               : static_cast<QWidget*>(d->Img_BGM[size_t(c.choice)]);
   QTest::mousePress(target, c.button, {}, QPoint(3, 3));
   QTest::mouseRelease(target, c.button, {}, QPoint(3, 3));
-  EXPECT_EQ(nv::BgmMode, c.choice);
+  EXPECT_EQ(BgmMode, c.choice);
   EXPECT_EQ(MarkedChoice(*d), c.choice);
   EXPECT_EQ(d->BGM_Repeat->isEnabled(), c.choice == 1);
   EXPECT_EQ(d->Cmd_File->isEnabled(), c.choice == 2);
@@ -274,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(Dialog, Presses,
                          });
 
 TEST_F(DialogTest, ChoosingAgainMovesTheMarkAndTheEnabledControls) {
-  nv::BgmMode = 1;
+  BgmMode = 1;
   auto d = Open();
   QTest::mousePress(d->lbl_BGM[2], Qt::LeftButton);
   EXPECT_EQ(MarkedChoice(*d), 2);
@@ -284,13 +284,13 @@ TEST_F(DialogTest, ChoosingAgainMovesTheMarkAndTheEnabledControls) {
   EXPECT_EQ(MarkedChoice(*d), 0);
   EXPECT_FALSE(d->BGM_Repeat->isEnabled());
   EXPECT_FALSE(d->Cmd_File->isEnabled());
-  EXPECT_EQ(nv::BgmMode, 0);
+  EXPECT_EQ(BgmMode, 0);
 }
 
 // --- Count ---------------------------------------------------------------------
 
 TEST_F(DialogTest, CountLabelFollowsTheScrollBar) {
-  nv::BillCount = 2000;
+  BillCount = 2000;
   auto d = Open();
   d->show();  // the scroll bar needs its real size for clicks and drags
   ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
@@ -330,10 +330,10 @@ TEST_F(DialogTest, CountLabelFollowsTheScrollBar) {
   QTest::mouseMove(bar, start + QPoint(15, 0));
   const QString during = d->lbl_Num->text();
   EXPECT_NE(during, before);
-  EXPECT_EQ(during, nv::dialog::CountCaption(bar->sliderPosition()));
+  EXPECT_EQ(during, dialog::CountCaption(bar->sliderPosition()));
   EXPECT_GT(bar->sliderPosition(), 2101);
   QTest::mouseRelease(bar, Qt::LeftButton, {}, start + QPoint(15, 0));
-  EXPECT_EQ(d->lbl_Num->text(), nv::dialog::CountCaption(bar->value()));
+  EXPECT_EQ(d->lbl_Num->text(), dialog::CountCaption(bar->value()));
   d->Cmd_Can->click();
 }
 
@@ -343,8 +343,8 @@ TEST_F(DialogTest, ConfirmWritesTheFourKeysInOrder) {
   const std::string song = TmpDir() + "/曲 1.mp3";
   nvtest::WriteFile(song, "ID3");
   nvtest::WriteFile(SettingsPath(), "[Section]\r\nWidth= 1024\r\n");
-  nv::BgmFile = QString::fromStdString(song);
-  nv::BgmMode = 0;
+  BgmFile = QString::fromStdString(song);
+  BgmMode = 0;
   auto d = Open();
   d->HS_Num->setValue(2500);
   QTest::mousePress(d->lbl_BGM[1], Qt::LeftButton);
@@ -355,7 +355,7 @@ TEST_F(DialogTest, ConfirmWritesTheFourKeysInOrder) {
             Cp932(QStringLiteral("[Section]\r\nWidth= 1024\r\nNum= 2500\r\nBGM区分= 1\r\n"
                                  "BGMﾘﾋﾟｰﾄ= 3\r\nBGMﾌｧｲﾙ=") +
                   QString::fromStdString(song) + QStringLiteral("\r\n")));
-  EXPECT_EQ(nv::BgmRepeatTrack, 3);
+  EXPECT_EQ(BgmRepeatTrack, 3);
 }
 
 struct RepeatCase {
@@ -372,8 +372,8 @@ class RepeatTexts : public DialogTest, public ::testing::WithParamInterface<Repe
 
 TEST_P(RepeatTexts, ConfirmStoresTheRepeatTrackAsANumber) {
   const RepeatCase& c = GetParam();
-  nv::BgmRepeatTrack = c.stored;
-  nv::BgmMode = 0;  // written even when the CD is not the choice
+  BgmRepeatTrack = c.stored;
+  BgmMode = 0;  // written even when the CD is not the choice
   auto d = Open();
   if (c.typed) d->BGM_Repeat->setEditText(QString::fromUtf8(c.typed));
   d->Cmd_Set->click();
@@ -404,9 +404,9 @@ TEST_F(DialogTest, CancelAndCloseBoxLeaveTheFileByteIdentical) {
   for (int way = 0; way < 2; ++way) {
     SCOPED_TRACE(way == 0 ? "Cmd_Can" : "close box");
     nvtest::WriteFile(SettingsPath(), before);
-    nv::BgmMode = 1;
-    nv::BgmRepeatTrack = 4;
-    nv::BillCount = 1200;
+    BgmMode = 1;
+    BgmRepeatTrack = 4;
+    BillCount = 1200;
     auto d = Open();
     d->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
@@ -414,8 +414,8 @@ TEST_F(DialogTest, CancelAndCloseBoxLeaveTheFileByteIdentical) {
     ASSERT_TRUE(d->TakeChosenFile(QString::fromStdString(song)));
     d->HS_Num->setValue(4000);
     d->BGM_Repeat->setEditText(QStringLiteral("9"));
-    EXPECT_EQ(nv::BgmMode, 2);
-    EXPECT_EQ(nv::BgmFile, QString::fromStdString(song));
+    EXPECT_EQ(BgmMode, 2);
+    EXPECT_EQ(BgmFile, QString::fromStdString(song));
     if (way == 0) {
       QTest::mouseClick(d->Cmd_Can, Qt::LeftButton);
     } else {
@@ -425,7 +425,7 @@ TEST_F(DialogTest, CancelAndCloseBoxLeaveTheFileByteIdentical) {
     EXPECT_EQ(d->result(), QDialog::Rejected);
     EXPECT_FALSE(d->Timer1->isActive());
     EXPECT_EQ(nvtest::ReadFile(SettingsPath()), before);
-    EXPECT_EQ(nv::BgmRepeatTrack, 4) << "only a confirm takes the repeat text";
+    EXPECT_EQ(BgmRepeatTrack, 4) << "only a confirm takes the repeat text";
   }
 }
 
@@ -450,8 +450,8 @@ TEST_F(DialogTest, FileChooserOffersMusicFilesInAnyCaseAndTakesTheChoice) {
   ASSERT_EQ(nvtest::Sh("mkdir -p '" + dir + "'"), 0);
   for (const char* name : {"a.MP3", "b.mp3", "c.Wav", "d.ogg", "e.txt"})
     nvtest::WriteFile(dir + "/" + name, "x");
-  nv::BgmMode = 2;
-  nv::BgmFolder = QString::fromStdString(dir);
+  BgmMode = 2;
+  BgmFolder = QString::fromStdString(dir);
   auto d = Open();
   QString title, directory;
   QString shownFilter;
@@ -487,30 +487,30 @@ TEST_F(DialogTest, FileChooserOffersMusicFilesInAnyCaseAndTakesTheChoice) {
   EXPECT_EQ(shownFilter, QStringLiteral("BGMﾌｧｲﾙ (MP3 WAV)"));
   listed.sort();
   EXPECT_EQ(listed, (QStringList{"a.MP3", "b.mp3", "c.Wav"}));
-  EXPECT_EQ(nv::BgmFile, QString::fromStdString(dir + "/b.mp3"));
-  EXPECT_EQ(d->lbl_Fname->text(), nv::BgmFile);
-  EXPECT_EQ(nv::BgmFolder, QString::fromStdString(dir));
-  EXPECT_EQ(nv::BgmMode, 2) << "choosing a file does not change the music choice";
+  EXPECT_EQ(BgmFile, QString::fromStdString(dir + "/b.mp3"));
+  EXPECT_EQ(d->lbl_Fname->text(), BgmFile);
+  EXPECT_EQ(BgmFolder, QString::fromStdString(dir));
+  EXPECT_EQ(BgmMode, 2) << "choosing a file does not change the music choice";
 }
 
 TEST_F(DialogTest, CancelledChooserChangesNothing) {
-  nv::BgmMode = 2;
-  nv::BgmFile = QStringLiteral("/old/song.mp3");
-  nv::BgmFolder = QStringLiteral("/old");
+  BgmMode = 2;
+  BgmFile = QStringLiteral("/old/song.mp3");
+  BgmFolder = QStringLiteral("/old");
   auto d = Open();
   WhenModalShows([](QWidget* w) {
     if (auto* chooser = qobject_cast<QFileDialog*>(w)) chooser->reject();
   });
   QTest::mouseClick(d->Cmd_File, Qt::LeftButton);
-  EXPECT_EQ(nv::BgmFile, QStringLiteral("/old/song.mp3"));
-  EXPECT_EQ(nv::BgmFolder, QStringLiteral("/old"));
+  EXPECT_EQ(BgmFile, QStringLiteral("/old/song.mp3"));
+  EXPECT_EQ(BgmFolder, QStringLiteral("/old"));
   EXPECT_EQ(d->lbl_Fname->text(), QStringLiteral("/old/song.mp3"));
 }
 
 TEST_F(DialogTest, PathWithoutAShiftJisFormIsRefusedAndTheEarlierFileKept) {
-  nv::BgmMode = 2;
-  nv::BgmFile = QStringLiteral("/old/曲.mp3");
-  nv::BgmFolder = QStringLiteral("/old");
+  BgmMode = 2;
+  BgmFile = QStringLiteral("/old/曲.mp3");
+  BgmFolder = QStringLiteral("/old");
   auto d = Open();
   for (const QString& bad : {QStringLiteral("/music/song\U0001F3B5.mp3"),
                              QStringLiteral("/music/한국어.wav"), QStringLiteral("/music/ü€.wav")}) {
@@ -524,8 +524,8 @@ TEST_F(DialogTest, PathWithoutAShiftJisFormIsRefusedAndTheEarlierFileKept) {
     EXPECT_FALSE(d->TakeChosenFile(bad));
     EXPECT_TRUE(seen.contains(QStringLiteral("Shift_JIS"))) << seen.toStdString();
     EXPECT_TRUE(seen.contains(bad));
-    EXPECT_EQ(nv::BgmFile, QStringLiteral("/old/曲.mp3"));
-    EXPECT_EQ(nv::BgmFolder, QStringLiteral("/old"));
+    EXPECT_EQ(BgmFile, QStringLiteral("/old/曲.mp3"));
+    EXPECT_EQ(BgmFolder, QStringLiteral("/old"));
     EXPECT_EQ(d->lbl_Fname->text(), QStringLiteral("/old/曲.mp3"));
   }
   // Longer than the settings file gives back: refused too.
@@ -537,15 +537,15 @@ TEST_F(DialogTest, PathWithoutAShiftJisFormIsRefusedAndTheEarlierFileKept) {
   });
   EXPECT_FALSE(d->TakeChosenFile(longPath));
   EXPECT_TRUE(seen.contains(QStringLiteral("255"))) << seen.toStdString();
-  EXPECT_EQ(nv::BgmFile, QStringLiteral("/old/曲.mp3"));
+  EXPECT_EQ(BgmFile, QStringLiteral("/old/曲.mp3"));
   // 255 bytes exactly still fits.
   const QString fits = QStringLiteral("/") + QString(125, QChar(u'曲')) + QStringLiteral(".mp3");
   ASSERT_EQ(Cp932(fits).size(), 255u);
   EXPECT_TRUE(d->TakeChosenFile(fits));
   // A path with characters that Shift_JIS has is taken unchanged.
   EXPECT_TRUE(d->TakeChosenFile(QStringLiteral("/音楽/ソ表～①.WAV")));
-  EXPECT_EQ(nv::BgmFile, QStringLiteral("/音楽/ソ表～①.WAV"));
-  EXPECT_EQ(nv::BgmFolder, QStringLiteral("/音楽"));
+  EXPECT_EQ(BgmFile, QStringLiteral("/音楽/ソ表～①.WAV"));
+  EXPECT_EQ(BgmFolder, QStringLiteral("/音楽"));
 }
 
 // --- Banner ------------------------------------------------------------------
@@ -605,7 +605,7 @@ TEST(DialogLogic, BannerCycleIs49Ticks) {
   int16_t tick = 0;
   std::vector<std::pair<int, int>> seen;
   for (int i = 0; i < 49 * 2; ++i) {
-    const auto c = nv::dialog::BannerAdvance(tick);
+    const auto c = dialog::BannerAdvance(tick);
     tick = c.tick;
     seen.emplace_back(c.leftFrame, c.rightFrame);
   }
@@ -631,29 +631,29 @@ TEST(DialogLogic, PlacementArithmetic) {
       {8000, 3000, 8295, 4275, -147, -425},    // larger than the screen: toward zero
   };
   for (const Case& c : cases) {
-    const auto p = nv::dialog::PlaceTwips(c.sw, c.sh, c.ww, c.wh);
+    const auto p = dialog::PlaceTwips(c.sw, c.sh, c.ww, c.wh);
     EXPECT_EQ(p.left, c.left) << c.sw;
     EXPECT_EQ(p.top, c.top) << c.sh;
   }
-  EXPECT_EQ(nv::dialog::TwipsToPixels(3532), 235);
-  EXPECT_EQ(nv::dialog::TwipsToPixels(2415), 161);
+  EXPECT_EQ(dialog::TwipsToPixels(3532), 235);
+  EXPECT_EQ(dialog::TwipsToPixels(2415), 161);
 }
 
 TEST_F(DialogTest, DialogIsPlacedOnItsScreenByThatArithmetic) {
   auto d = Open();
   const QRect s = QGuiApplication::primaryScreen()->geometry();
   const QRect outer = d->frameGeometry();
-  const auto p = nv::dialog::PlaceTwips(s.width() * 15.0, s.height() * 15.0, outer.width() * 15.0,
+  const auto p = dialog::PlaceTwips(s.width() * 15.0, s.height() * 15.0, outer.width() * 15.0,
                                         outer.height() * 15.0);
   EXPECT_EQ(d->frameGeometry().topLeft(),
-            s.topLeft() + QPoint(nv::dialog::TwipsToPixels(p.left),
-                                 nv::dialog::TwipsToPixels(p.top)));
+            s.topLeft() + QPoint(dialog::TwipsToPixels(p.left),
+                                 dialog::TwipsToPixels(p.top)));
 }
 
 TEST(DialogLogic, ZoomStepsRunFromPointToRectangle) {
   const QRect point(QPoint(100, 50), QSize(0, 0));
   const QRect window(235, 161, 553, 285);
-  const auto out = nv::ZoomSteps(point, window, 12);
+  const auto out = ZoomSteps(point, window, 12);
   ASSERT_EQ(out.size(), 13u);
   EXPECT_EQ(out.front(), point);
   EXPECT_EQ(out.back(), window);
@@ -661,16 +661,16 @@ TEST(DialogLogic, ZoomStepsRunFromPointToRectangle) {
     EXPECT_GE(out[i].width(), out[i - 1].width());
     EXPECT_GE(out[i].left(), out[i - 1].left());
   }
-  const auto back = nv::ZoomSteps(window, point, 12);
+  const auto back = ZoomSteps(window, point, 12);
   EXPECT_EQ(back.back(), point);
 }
 
 TEST(DialogLogic, OnlyWebAddressesAreOpened) {
-  EXPECT_TRUE(nv::dialog::IsWebAddress(nv::dialog::kDefaultHomePage));
-  EXPECT_TRUE(nv::dialog::IsWebAddress(QStringLiteral("http://example.test/a?b=c")));
+  EXPECT_TRUE(dialog::IsWebAddress(dialog::kDefaultHomePage));
+  EXPECT_TRUE(dialog::IsWebAddress(QStringLiteral("http://example.test/a?b=c")));
   for (const char* bad : {"", "file:///etc/passwd", "/usr/bin/xterm", "javascript:alert(1)",
                           "ftp://example.test/", "https://", "x-scheme://run"})
-    EXPECT_FALSE(nv::dialog::IsWebAddress(QString::fromUtf8(bad))) << bad;
+    EXPECT_FALSE(dialog::IsWebAddress(QString::fromUtf8(bad))) << bad;
 }
 
 // --- Pictures ------------------------------------------------------------------

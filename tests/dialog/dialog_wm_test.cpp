@@ -5,8 +5,10 @@
 #include <string>
 
 #include "launcher/dialog/dialog_logic.h"
-#include "platform/handover.h"
+#include "platform/contract.h"
 #include "tests/support/nvtest.h"
+
+using namespace nv::launcher;
 
 namespace {
 
@@ -29,11 +31,8 @@ nvtest::Rect FrameOf(unsigned long client) {
 }  // namespace
 
 TEST(DialogUnderWindowManager, PlacedByItsOuterSize) {
-  const std::string bin = nvtest::BinDir();
-  if (!nvtest::Exists(bin + "/Nivorelle.scr") || !nvtest::Exists(bin + "/Nivorelle.dll"))
-    GTEST_SKIP() << "Nivorelle.scr and Nivorelle.dll are not built in " << bin;
-  nvtest::Proc dialog = nvtest::Spawn({bin + "/Nivorelle.scr", "/c"});
-  const unsigned long id = nvtest::WaitForWindow("■Nivorelle■", 20000);
+  nvtest::Proc dialog = nvtest::Spawn({nvtest::LauncherProgram(), "/c"});
+  const unsigned long id = nvtest::WaitForWindow(nv::kDialogWindowTitle, 20000);
   ASSERT_NE(id, 0u);
   nvtest::Rect frame;
   for (int i = 0; i < 200; ++i) {  // until the manager has framed it
@@ -43,9 +42,9 @@ TEST(DialogUnderWindowManager, PlacedByItsOuterSize) {
   }
   ASSERT_GT(frame.width, 547) << "no frame round the dialog";
   ASSERT_GT(frame.height, 260);
-  const auto p = nv::dialog::PlaceTwips(1024 * 15.0, 768 * 15.0, frame.width * 15.0,
+  const auto p = dialog::PlaceTwips(1024 * 15.0, 768 * 15.0, frame.width * 15.0,
                                         frame.height * 15.0);
-  EXPECT_EQ(frame.x, nv::dialog::TwipsToPixels(p.left));
-  EXPECT_EQ(frame.y, nv::dialog::TwipsToPixels(p.top));
+  EXPECT_EQ(frame.x, dialog::TwipsToPixels(p.left));
+  EXPECT_EQ(frame.y, dialog::TwipsToPixels(p.top));
   dialog.Kill();
 }

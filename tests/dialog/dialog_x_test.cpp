@@ -12,7 +12,7 @@
 #include "tests/support/nvtest.h"
 
 using namespace nvdlgtest;
-using nv::Tavorine_P;
+using namespace nv::launcher;
 
 namespace {
 
@@ -49,7 +49,7 @@ std::string Xprop(unsigned long window, const std::string& what) {
 TEST_F(DialogTest, WindowAsOtherProgramsSeeIt) {
   auto d = std::make_unique<Tavorine_P>();
   d->show();
-  const unsigned long id = nvtest::WaitForWindow("■Nivorelle■", 10000);
+  const unsigned long id = nvtest::WaitForWindow(nv::kDialogWindowTitle, 10000);
   ASSERT_NE(id, 0u);
   EXPECT_EQ(id, d->winId());
   const std::string state = Xprop(id, "_NET_WM_STATE");
@@ -76,7 +76,7 @@ TEST_F(DialogTest, WindowAsOtherProgramsSeeIt) {
   EXPECT_LT(at(panel.right() + 3, panel.center().y()).lightness(), 224);
   EXPECT_LT(at(panel.center().x(), panel.bottom() + 3).lightness(), 224);
   d->Cmd_Can->click();
-  EXPECT_TRUE(nvtest::WaitForNoWindow("■Nivorelle■", 10000));
+  EXPECT_TRUE(nvtest::WaitForNoWindow(nv::kDialogWindowTitle, 10000));
 }
 
 TEST_F(DialogTest, ZoomOutlineRunsBetweenPointerAndWindowOnScreen) {
@@ -91,8 +91,8 @@ TEST_F(DialogTest, ZoomOutlineRunsBetweenPointerAndWindowOnScreen) {
   sampler.start();
   auto d = std::make_unique<Tavorine_P>();
   sampler.stop();
-  EXPECT_EQ(nv::ZoomPointX, 30);
-  EXPECT_EQ(nv::ZoomPointY, 20);
+  EXPECT_EQ(ZoomPointX, 30);
+  EXPECT_EQ(ZoomPointY, 20);
   const QRect window = d->frameGeometry();
   const QRect reach = window | QRect(30, 20, 5, 5);
   int framesWithOutline = 0;
@@ -156,22 +156,19 @@ TEST_F(HomePage, ClickOnABannerBoxOpensTheStoredAddress) {
 }
 
 TEST_F(HomePage, DefaultWhenAbsentOrNotAWebAddress) {
-  EXPECT_EQ(ClickBox(0), nv::dialog::kDefaultHomePage.toStdString() + "\n");
+  EXPECT_EQ(ClickBox(0), dialog::kDefaultHomePage.toStdString() + "\n");
   nvtest::WriteFile(opened_, "");
   nvtest::WriteFile(SettingsPath(), "[Section]\r\nHomePage=/usr/bin/xterm\r\n");
-  EXPECT_EQ(ClickBox(0), nv::dialog::kDefaultHomePage.toStdString() + "\n");
+  EXPECT_EQ(ClickBox(0), dialog::kDefaultHomePage.toStdString() + "\n");
 }
 
 // The real launcher: while its dialog is open, a run start ends at once.
 TEST(DialogLauncher, RunStartWhileTheDialogIsOpenEndsAtOnce) {
-  const std::string bin = nvtest::BinDir();
-  if (!nvtest::Exists(bin + "/Nivorelle.scr") || !nvtest::Exists(bin + "/Nivorelle.dll"))
-    GTEST_SKIP() << "Nivorelle.scr and Nivorelle.dll are not built in " << bin;
-  nvtest::Proc dialog = nvtest::Spawn({bin + "/Nivorelle.scr", "/c"});
-  ASSERT_NE(nvtest::WaitForWindow("■Nivorelle■", 20000), 0u);
-  nvtest::Proc run = nvtest::Spawn({bin + "/Nivorelle.scr", "/s"});
+  nvtest::Proc dialog = nvtest::Spawn({nvtest::LauncherProgram(), "/c"});
+  ASSERT_NE(nvtest::WaitForWindow(nv::kDialogWindowTitle, 20000), 0u);
+  nvtest::Proc run = nvtest::Spawn({nvtest::LauncherProgram(), "/s"});
   EXPECT_EQ(run.Wait(15000), 0);
-  EXPECT_EQ(nvtest::WaitForWindow("Tavorine_VC", 300), 0u) << "the renderer was started";
+  EXPECT_EQ(nvtest::WaitForWindow(nv::kRendererWindowTitle, 300), 0u) << "the renderer was started";
   const std::string settings = nvtest::ReadFile(SettingsPath());
   EXPECT_EQ(settings.find("Width"), std::string::npos) << "the run went on: " << settings;
   EXPECT_TRUE(dialog.Running()) << "the dialog stays open";
@@ -197,9 +194,6 @@ bool WaitViewable(unsigned long window, int timeoutMs) {
 class DialogProgram : public ::testing::Test {
  protected:
   void SetUp() override {
-    bin_ = nvtest::BinDir();
-    if (!nvtest::Exists(bin_ + "/Nivorelle.scr") || !nvtest::Exists(bin_ + "/Nivorelle.dll"))
-      GTEST_SKIP() << "Nivorelle.scr and Nivorelle.dll are not built in " << bin_;
     ASSERT_TRUE(nv::CreateHandoverFolder());
     song_ = TmpDir() + "/曲.mp3";
     nvtest::WriteFile(song_, "ID3");
@@ -207,12 +201,12 @@ class DialogProgram : public ::testing::Test {
                                    "BGMﾌｧｲﾙ=") +
                     QString::fromStdString(song_) + QStringLiteral("\r\n"));
     nvtest::WriteFile(SettingsPath(), before_);
-    program_ = nvtest::Spawn({bin_ + "/Nivorelle.scr", "/c"});
-    window_ = nvtest::WaitForWindow("■Nivorelle■", 20000);
+    program_ = nvtest::Spawn({nvtest::LauncherProgram(), "/c"});
+    window_ = nvtest::WaitForWindow(nv::kDialogWindowTitle, 20000);
     ASSERT_NE(window_, 0u);
   }
 
-  std::string bin_, song_, before_;
+  std::string song_, before_;
   nvtest::Proc program_;
   unsigned long window_ = 0;
 };
@@ -222,7 +216,7 @@ class DialogProgram : public ::testing::Test {
 TEST_F(DialogProgram, CloseBoxEndsTheProgramAndWritesNothing) {
   ASSERT_TRUE(PressCloseBox(window_));
   EXPECT_EQ(program_.Wait(15000), 0);
-  EXPECT_TRUE(nvtest::WaitForNoWindow("■Nivorelle■", 5000));
+  EXPECT_TRUE(nvtest::WaitForNoWindow(nv::kDialogWindowTitle, 5000));
   EXPECT_EQ(nvtest::ReadFile(SettingsPath()), before_);
 }
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "platform/contract.h"
+
 namespace {
 void Note(const char* what) {
   if (const char* report = std::getenv("NV_FAKE_REPORT")) {
@@ -52,7 +54,7 @@ int main(int argc, char** argv) {
   const int scr = DefaultScreen(dpy);
   Window w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, DisplayWidth(dpy, scr),
                                  DisplayHeight(dpy, scr), 0, 0, 0);
-  XStoreName(dpy, w, "Tavorine_VC");
+  XStoreName(dpy, w, nv::kRendererWindowTitle);
   XSelectInput(dpy, w, KeyPressMask);
   XMapWindow(dpy, w);
   XFlush(dpy);

@@ -15,17 +15,16 @@
 
 #include "platform/handover.h"
 #include "platform/window_find.h"
-#include "tests/support/nvtest.h"
-#if NV_HAVE_BMP_READER
 #include "renderer/bitmap.h"
-#endif
+#include "tests/support/nvtest.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kRendererTitle = "Tavorine_VC";
-const std::string kDialogTitle = "■Nivorelle■";
+const std::string kRendererTitle = nv::kRendererWindowTitle;
+const std::string kDialogTitle = nv::kDialogWindowTitle;
+const std::string kLauncher = std::string("/") + nv::kLauncherFileName;
 
 std::string Ini() { return nv::HandoverPath(nv::kSettingsFileName); }
 
@@ -47,10 +46,9 @@ std::string MakeAppFolder(Renderer r) {
   const std::string dir = nvtest::TmpDir() + "/app";
   fs::create_directories(dir);
   const auto exec = fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read;
-  fs::copy_file(nvtest::BinDir() + "/Nivorelle.scr", dir + "/Nivorelle.scr",
-                fs::copy_options::overwrite_existing);
-  fs::permissions(dir + "/Nivorelle.scr", exec | fs::perms::group_exec | fs::perms::others_exec);
-  const std::string renderer = dir + "/Nivorelle.dll";
+  fs::copy_file(nvtest::LauncherProgram(), dir + kLauncher, fs::copy_options::overwrite_existing);
+  fs::permissions(dir + kLauncher, exec | fs::perms::group_exec | fs::perms::others_exec);
+  const std::string renderer = dir + "/" + nv::kRendererFileName;
   switch (r) {
     case Renderer::Absent:
       break;
@@ -165,7 +163,7 @@ class LauncherModes : public ::testing::TestWithParam<ModeCase> {};
 TEST_P(LauncherModes, DispatchOnTheSecondCharacter) {
   const ModeCase& c = GetParam();
   const std::string dir = MakeAppFolder(Renderer::Fake);
-  std::vector<std::string> argv = {dir + "/Nivorelle.scr"};
+  std::vector<std::string> argv = {dir + kLauncher};
   argv.insert(argv.end(), c.args.begin(), c.args.end());
   nvtest::Proc launcher = nvtest::Spawn(argv, FakeEnv(Renderer::Fake));
   if (c.runs) {
@@ -209,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LauncherModesOther, UnknownLetterStillLoadsButStartsNothing) {
   // "/x" creates the folder and reads the settings before it gives up.
   const std::string dir = MakeAppFolder(Renderer::Fake);
-  nvtest::Proc launcher = nvtest::Spawn({dir + "/Nivorelle.scr", "/x"}, FakeEnv(Renderer::Fake));
+  nvtest::Proc launcher = nvtest::Spawn({dir + kLauncher, "/x"}, FakeEnv(Renderer::Fake));
   EXPECT_EQ(launcher.Wait(15000), 0);
   struct stat st{};
   ASSERT_EQ(stat(nv::HandoverFolder().c_str(), &st), 0);
@@ -219,7 +217,7 @@ TEST(LauncherModesOther, UnknownLetterStillLoadsButStartsNothing) {
 
 TEST(LauncherModesOther, PreviewTouchesNoFileAndEndsForAMissingHost) {
   const std::string dir = MakeAppFolder(Renderer::Absent);
-  nvtest::Proc launcher = nvtest::Spawn({dir + "/Nivorelle.scr", "/p", "4194303"});
+  nvtest::Proc launcher = nvtest::Spawn({dir + kLauncher, "/p", "4194303"});
   EXPECT_EQ(launcher.Wait(15000), 0);
   EXPECT_FALSE(nvtest::Exists(nv::HandoverFolder()));
 }
@@ -228,11 +226,12 @@ TEST(LauncherModesOther, PreviewTouchesNoFileAndEndsForAMissingHost) {
 
 TEST(LauncherSingleInstance, DialogOrMainWindowRefusesEveryStart) {
   const std::string dir = MakeAppFolder(Renderer::Fake);
-  for (const auto& [title, utf8] : {std::pair{kDialogTitle, true}, std::pair{std::string("Tavorine_Main"), false}}) {
+  for (const auto& [title, utf8] :
+       {std::pair{kDialogTitle, true}, std::pair{std::string(nv::kMainWindowTitle), false}}) {
     TestWindow other(title, 200, 100, utf8);
     ASSERT_NE(nvtest::WaitForWindow(title, 5000), 0u);
     for (const char* mode : {"/s", "/c", "/p"}) {
-      std::vector<std::string> argv = {dir + "/Nivorelle.scr", mode};
+      std::vector<std::string> argv = {dir + kLauncher, mode};
       if (std::string(mode) == "/p") argv.push_back(std::to_string(other.id()));
       nvtest::Proc launcher = nvtest::Spawn(argv, FakeEnv(Renderer::Fake));
       EXPECT_EQ(launcher.Wait(15000), 0) << title << " " << mode;
@@ -247,7 +246,7 @@ TEST(LauncherSingleInstance, DialogOrMainWindowRefusesEveryStart) {
 TEST(LauncherMissingRenderer, MessageThenEnd) {
   const std::string dir = MakeAppFolder(Renderer::Absent);
   for (const char* mode : {"/s", "/c"}) {
-    nvtest::Proc launcher = nvtest::Spawn({dir + "/Nivorelle.scr", mode});
+    nvtest::Proc launcher = nvtest::Spawn({dir + kLauncher, mode});
     unsigned long box = 0;
     for (int i = 0; i < 400 && !box; ++i) {
       unsigned long w = nvtest::WaitForWindow("Nivorelle", 50);
@@ -269,10 +268,9 @@ TEST(LauncherMissingRenderer, MessageThenEnd) {
 
 // --- Run ------------------------------------------------------------------------------
 
-#if NV_HAVE_BMP_READER
 void ExpectTexture(const std::string& name) {
-  nv::Bitmap bmp;
-  ASSERT_TRUE(nv::ReadBmpFile(nv::HandoverPath(name).c_str(), &bmp)) << name;
+  nv::renderer::Bitmap bmp;
+  ASSERT_TRUE(nv::renderer::ReadBmpFile(nv::HandoverPath(name).c_str(), &bmp)) << name;
   EXPECT_EQ(bmp.width, 256);
   EXPECT_EQ(bmp.height, 256);
   EXPECT_EQ(bmp.bitsPerPixel, 24);
@@ -282,7 +280,6 @@ void ExpectTexture(const std::string& name) {
   EXPECT_LT(px(128, 245)[0] + px(128, 245)[1] + px(128, 245)[2], 30);
   EXPECT_GT(px(128, 128)[0] + px(128, 128)[1] + px(128, 128)[2], 150);
 }
-#endif
 
 TEST(LauncherRun, EndToEndWithTheRealRenderer) {
   ASSERT_TRUE(nv::CreateHandoverFolder());
@@ -290,14 +287,12 @@ TEST(LauncherRun, EndToEndWithTheRealRenderer) {
   nvtest::WriteFile(nv::HandoverPath(nv::kFrontTextureName), "old");
   nvtest::WriteFile(nv::HandoverPath(nv::kBackTextureName), "old");
   nvtest::WriteFile(Ini(), "[Section]\r\nNum= 200\r\nWidth= 1\r\n");
-  nvtest::Proc launcher = nvtest::Spawn({nvtest::BinDir() + "/Nivorelle.scr", "/s"});
+  nvtest::Proc launcher = nvtest::Spawn({nvtest::LauncherProgram(), "/s"});
   const unsigned long w = nvtest::WaitForWindow(kRendererTitle, 30000);
   ASSERT_NE(w, 0u);
   EXPECT_EQ(nvtest::ReadFile(Ini()), "[Section]\r\nNum= 200\r\n" + SizeLines());
-#if NV_HAVE_BMP_READER
   ExpectTexture(nv::kFrontTextureName);
   ExpectTexture(nv::kBackTextureName);
-#endif
   nvtest::SleepMs(1000);  // a few frames
   EXPECT_TRUE(launcher.Running());
   PressKey(w, "a");
@@ -308,7 +303,7 @@ TEST(LauncherRun, EndToEndWithTheRealRenderer) {
 TEST(LauncherRun, RendererThatCannotStartOrDiesEarlyEndsTheRun) {
   for (Renderer r : {Renderer::NotExecutable, Renderer::Dies}) {
     const std::string dir = MakeAppFolder(r);
-    nvtest::Proc launcher = nvtest::Spawn({dir + "/Nivorelle.scr", "/s"}, FakeEnv(r));
+    nvtest::Proc launcher = nvtest::Spawn({dir + kLauncher, "/s"}, FakeEnv(r));
     // Well before the grace period: nothing is left to wait for.
     EXPECT_EQ(launcher.Wait(8000), 0);
     EXPECT_EQ(nvtest::ReadFile(Ini()), "[Section]\r\n" + SizeLines());
@@ -317,7 +312,7 @@ TEST(LauncherRun, RendererThatCannotStartOrDiesEarlyEndsTheRun) {
 
 TEST(LauncherRun, RendererWithoutWindowEndsAfterGracePeriod) {
   const std::string dir = MakeAppFolder(Renderer::NoWindow);
-  nvtest::Proc launcher = nvtest::Spawn({dir + "/Nivorelle.scr"}, FakeEnv(Renderer::NoWindow));
+  nvtest::Proc launcher = nvtest::Spawn({dir + kLauncher}, FakeEnv(Renderer::NoWindow));
   nvtest::SleepMs(3000);
   EXPECT_TRUE(launcher.Running()) << "ended before the renderer could show its window";
   EXPECT_EQ(launcher.Wait(30000), 0);
@@ -332,7 +327,7 @@ TEST(LauncherRun, TerminationSignalsRunTheEndSteps) {
   const std::string dir = MakeAppFolder(Renderer::Fake);
   int started = 0;
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
-    nvtest::Proc launcher = nvtest::Spawn({dir + "/Nivorelle.scr", "/s"}, FakeEnv(Renderer::Fake));
+    nvtest::Proc launcher = nvtest::Spawn({dir + kLauncher, "/s"}, FakeEnv(Renderer::Fake));
     // This run's renderer has started (so the run form is loaded) and shows its window.
     ++started;
     auto count = [] {
@@ -372,7 +367,7 @@ TEST_P(LauncherPreview, PictureUnscaledTopLeftOnBlackUntilHostGoes) {
   // A window manager maps it in its own time; a grab before that fails.
   ASSERT_TRUE(host.WaitViewable());
   nvtest::Proc launcher =
-      nvtest::Spawn({dir + "/Nivorelle.scr", "/p", std::to_string(host.id())});
+      nvtest::Spawn({dir + kLauncher, "/p", std::to_string(host.id())});
 
   auto matches = [&](const nvtest::Image& img, int* bad) {
     *bad = 0;

@@ -17,6 +17,9 @@
 #include "launcher/forms_rt.h"
 #include "launcher/settings.h"
 #include "platform/handover.h"
+#include "tests/support/test_world.h"
+
+using namespace nv::launcher;
 
 namespace {
 
@@ -32,10 +35,7 @@ void Spit(const std::string& path, const std::string& bytes) {
   out << bytes;
 }
 
-std::string Tmp() {
-  const char* t = std::getenv("TEST_TMPDIR");
-  return t ? t : "/tmp";
-}
+std::string Tmp() { return nvtest::WorldDir(); }
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -58,7 +58,7 @@ TEST_P(LauncherSettingsWrite, ByteExact) {
   const std::string path = Tmp() + "/w_" + c.name + ".ini";
   unlink(path.c_str());
   if (c.before != "\x01") Spit(path, c.before);
-  EXPECT_TRUE(nv::WriteIniString(nv::kSection, c.key, c.value, Q(path)));
+  EXPECT_TRUE(WriteIniString(kSection, c.key, c.value, Q(path)));
   EXPECT_EQ(Slurp(path), c.after);
 }
 
@@ -67,26 +67,26 @@ const std::string kNone = "\x01";
 INSTANTIATE_TEST_SUITE_P(
     Table, LauncherSettingsWrite,
     ::testing::Values(
-        WriteCase{"new_file", kNone, "Width", nv::rt::Str(1024), "[Section]\r\nWidth= 1024\r\n"},
-        WriteCase{"negative", kNone, "Num", nv::rt::Str(-5), "[Section]\r\nNum=-5\r\n"},
-        WriteCase{"zero", kNone, "Num", nv::rt::Str(0), "[Section]\r\nNum= 0\r\n"},
-        WriteCase{"mode_key_cp932", kNone, nv::kKeyBgmMode, nv::rt::Str(2),
+        WriteCase{"new_file", kNone, "Width", rt::Str(1024), "[Section]\r\nWidth= 1024\r\n"},
+        WriteCase{"negative", kNone, "Num", rt::Str(-5), "[Section]\r\nNum=-5\r\n"},
+        WriteCase{"zero", kNone, "Num", rt::Str(0), "[Section]\r\nNum= 0\r\n"},
+        WriteCase{"mode_key_cp932", kNone, kKeyBgmMode, rt::Str(2),
                   "[Section]\r\nBGM\x8B\xE6\x95\xAA= 2\r\n"},
-        WriteCase{"repeat_key_cp932", kNone, nv::kKeyBgmRepeat, nv::rt::Str(3),
+        WriteCase{"repeat_key_cp932", kNone, kKeyBgmRepeat, rt::Str(3),
                   "[Section]\r\nBGM\xD8\xCB\xDF\xB0\xC4= 3\r\n"},
-        WriteCase{"file_key_and_path_cp932", kNone, nv::kKeyBgmFile,
+        WriteCase{"file_key_and_path_cp932", kNone, kKeyBgmFile,
                   QStringLiteral("/音楽/ソ表.mp3"),
                   "[Section]\r\nBGM\xCC\xA7\xB2\xD9=/\x89\xB9\x8A\x79/\x83\x5C\x95\x5C.mp3\r\n"},
         WriteCase{"replace_in_place_keeps_rest",
                   "; mine\r\n[Other]\r\nNum=7\r\n[Section]\r\nNum= 100\r\n; note\r\nWidth= 1\r\n",
-                  "Num", nv::rt::Str(2000),
+                  "Num", rt::Str(2000),
                   "; mine\r\n[Other]\r\nNum=7\r\n[Section]\r\nNum= 2000\r\n; note\r\nWidth= 1\r\n"},
         WriteCase{"new_key_ends_its_section",
-                  "[Section]\nNum= 100\n\n[Later]\nx=1\n", "Height", nv::rt::Str(768),
+                  "[Section]\nNum= 100\n\n[Later]\nx=1\n", "Height", rt::Str(768),
                   "[Section]\nNum= 100\nHeight= 768\n\n[Later]\nx=1\n"},
-        WriteCase{"missing_section_appended", "[Other]\r\na=b", "Width", nv::rt::Str(800),
+        WriteCase{"missing_section_appended", "[Other]\r\na=b", "Width", rt::Str(800),
                   "[Other]\r\na=b\r\n[Section]\r\nWidth= 800\r\n"},
-        WriteCase{"empty_value", "[Section]\r\nBGM\xCC\xA7\xB2\xD9=/a.wav\r\n", nv::kKeyBgmFile,
+        WriteCase{"empty_value", "[Section]\r\nBGM\xCC\xA7\xB2\xD9=/a.wav\r\n", kKeyBgmFile,
                   QString(), "[Section]\r\nBGM\xCC\xA7\xB2\xD9=\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -95,12 +95,12 @@ TEST(LauncherSettingsWriteRefused, TextWithoutCp932FormOrLineBreakLeavesFileAlon
   const std::string before = "[Section]\r\nNum= 100\r\n";
   Spit(path, before);
   const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
-  EXPECT_FALSE(nv::WriteIniString(nv::kSection, nv::kKeyBgmFile, "/x" + emoji + ".mp3", Q(path)));
-  EXPECT_FALSE(nv::WriteIniString(nv::kSection, "K" + emoji, " 1", Q(path)));
-  EXPECT_FALSE(nv::WriteIniString(nv::kSection, "Num", " 1\r\n[Evil]", Q(path)));
+  EXPECT_FALSE(WriteIniString(kSection, kKeyBgmFile, "/x" + emoji + ".mp3", Q(path)));
+  EXPECT_FALSE(WriteIniString(kSection, "K" + emoji, " 1", Q(path)));
+  EXPECT_FALSE(WriteIniString(kSection, "Num", " 1\r\n[Evil]", Q(path)));
   EXPECT_EQ(Slurp(path), before);
   // A folder that does not exist: a quiet failure, nothing created.
-  EXPECT_FALSE(nv::WriteIniString(nv::kSection, "Num", " 1", Q(Tmp() + "/no/such/x.ini")));
+  EXPECT_FALSE(WriteIniString(kSection, "Num", " 1", Q(Tmp() + "/no/such/x.ini")));
   EXPECT_FALSE(QFile::exists(Q(Tmp() + "/no")));
 }
 
@@ -111,12 +111,12 @@ TEST(LauncherSettingsRead, TrimsCutsAndDecodes) {
   longValue[255] = '\x5C';
   Spit(path, "[section]\r\n  num =  2000  \r\nBGM\xCC\xA7\xB2\xD9=/\x83\x5C.mp3\r\nLong=" + longValue +
                  "\r\n");
-  EXPECT_EQ(nv::ReadIniString(nv::kSection, "Num", Q(path)), "2000");
-  EXPECT_EQ(nv::ReadIniString(nv::kSection, nv::kKeyBgmFile, Q(path)), QStringLiteral("/ソ.mp3"));
-  EXPECT_EQ(nv::ReadIniString(nv::kSection, "Long", Q(path)), QString(254, u'a'));
-  EXPECT_EQ(nv::ReadIniString(nv::kSection, "Missing", Q(path)), QString());
-  EXPECT_EQ(nv::ReadIniString("Nope", "Num", Q(path)), QString());
-  EXPECT_EQ(nv::ReadIniString(nv::kSection, "Num", Q(Tmp() + "/none.ini")), QString());
+  EXPECT_EQ(ReadIniString(kSection, "Num", Q(path)), "2000");
+  EXPECT_EQ(ReadIniString(kSection, kKeyBgmFile, Q(path)), QStringLiteral("/ソ.mp3"));
+  EXPECT_EQ(ReadIniString(kSection, "Long", Q(path)), QString(254, u'a'));
+  EXPECT_EQ(ReadIniString(kSection, "Missing", Q(path)), QString());
+  EXPECT_EQ(ReadIniString("Nope", "Num", Q(path)), QString());
+  EXPECT_EQ(ReadIniString(kSection, "Num", Q(Tmp() + "/none.ini")), QString());
 }
 
 // A writer that dies while its new file is still being written must leave
@@ -127,7 +127,7 @@ std::vector<std::string> Leftovers(const std::string& dir) {
   DIR* d = opendir(dir.c_str());
   while (dirent* e = d ? readdir(d) : nullptr) {
     std::string n = e->d_name;
-    if (n.rfind("Nivorelle.ini.", 0) == 0) names.push_back(n);
+    if (n.rfind(std::string(nv::kSettingsFileName) + ".", 0) == 0) names.push_back(n);
   }
   if (d) closedir(d);
   return names;
@@ -136,7 +136,7 @@ std::vector<std::string> Leftovers(const std::string& dir) {
 TEST(LauncherSettingsWriteInterrupted, OldFileSurvives) {
   const std::string dir = Tmp() + "/crash";
   mkdir(dir.c_str(), 0700);
-  const std::string path = dir + "/Nivorelle.ini";
+  const std::string path = dir + "/" + nv::kSettingsFileName;
   const std::string before = "[Section]\r\nNum= 300\r\nWidth= 1024\r\n";
   Spit(path, before);
   const QString big(8192, u'9');
@@ -147,7 +147,7 @@ TEST(LauncherSettingsWriteInterrupted, OldFileSurvives) {
   if (child == 0) {
     rlimit lim{4096, 4096};
     setrlimit(RLIMIT_FSIZE, &lim);
-    nv::WriteIniString(nv::kSection, "Num", big, Q(path));
+    WriteIniString(kSection, "Num", big, Q(path));
     _exit(0);
   }
   int status = 0;
@@ -165,14 +165,14 @@ TEST(LauncherSettingsWriteInterrupted, OldFileSurvives) {
     signal(SIGXFSZ, SIG_IGN);
     rlimit lim{4096, 4096};
     setrlimit(RLIMIT_FSIZE, &lim);
-    const bool ok = nv::WriteIniString(nv::kSection, "Num", big, Q(path));
+    const bool ok = WriteIniString(kSection, "Num", big, Q(path));
     _exit(ok ? 1 : 0);
   }
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "failure not reported";
   EXPECT_EQ(Slurp(path), before);
   EXPECT_TRUE(Leftovers(dir).empty());
-  EXPECT_EQ(nv::ReadIniString(nv::kSection, "Width", Q(path)), QStringLiteral("1024"));
+  EXPECT_EQ(ReadIniString(kSection, "Width", Q(path)), QStringLiteral("1024"));
 }
 
 // --- LoadSettings -----------------------------------------------------------
@@ -189,9 +189,7 @@ void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
 class LauncherLoadSettings : public ::testing::TestWithParam<LoadCase> {
  protected:
   void SetUp() override {
-    nv::BillCount = nv::BgmMode = nv::BgmRepeatTrack = 0;
-    nv::BgmFile.clear();
-    nv::BgmFolder.clear();
+    ResetSettings();
     ASSERT_TRUE(nv::CreateHandoverFolder());
   }
 };
@@ -219,19 +217,19 @@ TEST_P(LauncherLoadSettings, EdgeCases) {
     // Paths go in through the writer, as CP932 text like the dialog stores them.
     if (file || dir || dirBs) {
       const QString value = file ? music : dirBs ? musicDir + "\\" : musicDir;
-      ASSERT_TRUE(nv::WriteIniString(nv::kSection, nv::kKeyBgmFile, value, Q(ini)));
+      ASSERT_TRUE(WriteIniString(kSection, kKeyBgmFile, value, Q(ini)));
     }
   }
-  nv::LoadSettings();
-  EXPECT_EQ(nv::BillCount, c.billCount);
-  EXPECT_EQ(nv::BgmMode, c.bgmMode);
-  EXPECT_EQ(nv::BgmRepeatTrack, c.repeat);
+  LoadSettings();
+  EXPECT_EQ(BillCount, c.billCount);
+  EXPECT_EQ(BgmMode, c.bgmMode);
+  EXPECT_EQ(BgmRepeatTrack, c.repeat);
   if (c.fileKept) {
-    EXPECT_EQ(nv::BgmFile, music);
-    EXPECT_EQ(nv::BgmFolder, musicDir);
+    EXPECT_EQ(BgmFile, music);
+    EXPECT_EQ(BgmFolder, musicDir);
   } else {
-    EXPECT_EQ(nv::BgmFile, QString());
-    EXPECT_EQ(nv::BgmFolder, nv::AppPath());
+    EXPECT_EQ(BgmFile, QString());
+    EXPECT_EQ(BgmFolder, AppPath());
   }
 }
 
@@ -271,20 +269,20 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LauncherLoadSettingsLongPath, PathBeyond255BytesIsCutAndCleared) {
-  nv::BillCount = nv::BgmMode = nv::BgmRepeatTrack = 0;
+  ResetSettings();
   ASSERT_TRUE(nv::CreateHandoverFolder());
   QString dir = Q(Tmp());
   while (dir.toUtf8().size() < 300) dir += "/abcdefghijklmnopqrstuvwxyz";
   ASSERT_TRUE(QDir().mkpath(dir));
   const QString music = dir + "/song.wav";
   { QFile f(music); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); }
-  ASSERT_TRUE(nv::FileExists(music));
-  const QString ini = nv::SettingsFilePath();
-  ASSERT_TRUE(nv::WriteIniString(nv::kSection, nv::kKeyBgmMode, nv::rt::Str(2), ini));
-  ASSERT_TRUE(nv::WriteIniString(nv::kSection, nv::kKeyBgmFile, music, ini));
-  nv::LoadSettings();
-  EXPECT_EQ(nv::BgmMode, 0);
-  EXPECT_EQ(nv::BgmFile, QString());
+  ASSERT_TRUE(FileExists(music));
+  const QString ini = SettingsFilePath();
+  ASSERT_TRUE(WriteIniString(kSection, kKeyBgmMode, rt::Str(2), ini));
+  ASSERT_TRUE(WriteIniString(kSection, kKeyBgmFile, music, ini));
+  LoadSettings();
+  EXPECT_EQ(BgmMode, 0);
+  EXPECT_EQ(BgmFile, QString());
 }
 
 // --- Path helpers -------------------------------------------------------------
@@ -303,7 +301,7 @@ TEST(LauncherFolderOfPath, DriveAndLinuxPaths) {
       {"music/song.mp3", "music"},
       {QStringLiteral("/曲/ソ表.mp3"), QStringLiteral("/曲")},
   };
-  for (const auto& [path, folder] : cases) EXPECT_EQ(nv::FolderOfPath(path), folder) << path.toStdString();
+  for (const auto& [path, folder] : cases) EXPECT_EQ(FolderOfPath(path), folder) << path.toStdString();
 }
 
 TEST(LauncherFileExists, FilesFoldersAndTrailingBackslash) {
@@ -311,24 +309,24 @@ TEST(LauncherFileExists, FilesFoldersAndTrailingBackslash) {
   QDir().mkpath(dir);
   const QString file = dir + QStringLiteral("/ソ.wav");
   { QFile f(file); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); }
-  EXPECT_TRUE(nv::FileExists(file));
-  EXPECT_TRUE(nv::FileExists(file + "\\"));
-  EXPECT_FALSE(nv::FileExists(file + "\\\\"));
-  EXPECT_FALSE(nv::FileExists(dir));
-  EXPECT_FALSE(nv::FileExists(dir + "\\"));
-  EXPECT_FALSE(nv::FileExists(dir + "/missing.wav"));
-  EXPECT_FALSE(nv::FileExists(QString()));
+  EXPECT_TRUE(FileExists(file));
+  EXPECT_TRUE(FileExists(file + "\\"));
+  EXPECT_FALSE(FileExists(file + "\\\\"));
+  EXPECT_FALSE(FileExists(dir));
+  EXPECT_FALSE(FileExists(dir + "\\"));
+  EXPECT_FALSE(FileExists(dir + "/missing.wav"));
+  EXPECT_FALSE(FileExists(QString()));
 }
 
 // --- Run-time conversions -------------------------------------------------------
 
 TEST(LauncherFormsRt, TextForms) {
-  EXPECT_EQ(nv::rt::Str(2000), " 2000");
-  EXPECT_EQ(nv::rt::Str(0), " 0");
-  EXPECT_EQ(nv::rt::Str(-5), "-5");
-  EXPECT_EQ(nv::rt::FormatHash(0), "");
-  EXPECT_EQ(nv::rt::FormatHash(12), "12");
-  EXPECT_EQ(nv::rt::FormatHash(-3), "-3");
+  EXPECT_EQ(rt::Str(2000), " 2000");
+  EXPECT_EQ(rt::Str(0), " 0");
+  EXPECT_EQ(rt::Str(-5), "-5");
+  EXPECT_EQ(rt::FormatHash(0), "");
+  EXPECT_EQ(rt::FormatHash(12), "12");
+  EXPECT_EQ(rt::FormatHash(-3), "-3");
 }
 
 TEST(LauncherFormsRt, NumberReading) {
@@ -337,29 +335,29 @@ TEST(LauncherFormsRt, NumberReading) {
       {"1 2 3", 123},  {"1e3", 1000},     {"2e", 2},    {"+7", 7},   {".5", 0.5},
       {"4294967295", 4294967295.0},
   };
-  for (const auto& [text, v] : vals) EXPECT_DOUBLE_EQ(nv::rt::Val(text), v) << text;
-  EXPECT_EQ(nv::rt::ToNumber(" 2000 "), 2000.0);
-  EXPECT_EQ(nv::rt::ToNumber("-1.5"), -1.5);
-  EXPECT_EQ(nv::rt::ToNumber("abc"), std::nullopt);
-  EXPECT_EQ(nv::rt::ToNumber("12abc"), std::nullopt);
-  EXPECT_EQ(nv::rt::ToNumber("1 2"), std::nullopt);
-  EXPECT_EQ(nv::rt::ToNumber(""), std::nullopt);
-  EXPECT_EQ(nv::rt::ToNumber("-"), std::nullopt);
+  for (const auto& [text, v] : vals) EXPECT_DOUBLE_EQ(rt::Val(text), v) << text;
+  EXPECT_EQ(rt::ToNumber(" 2000 "), 2000.0);
+  EXPECT_EQ(rt::ToNumber("-1.5"), -1.5);
+  EXPECT_EQ(rt::ToNumber("abc"), std::nullopt);
+  EXPECT_EQ(rt::ToNumber("12abc"), std::nullopt);
+  EXPECT_EQ(rt::ToNumber("1 2"), std::nullopt);
+  EXPECT_EQ(rt::ToNumber(""), std::nullopt);
+  EXPECT_EQ(rt::ToNumber("-"), std::nullopt);
 }
 
 TEST(LauncherFormsRt, IntegerConversions) {
-  EXPECT_EQ(nv::rt::Int(2000.9), 2000);
-  EXPECT_EQ(nv::rt::Int(-1.5), -2);
-  EXPECT_EQ(nv::rt::CInt(2.5), 2);
-  EXPECT_EQ(nv::rt::CInt(3.5), 4);
-  EXPECT_EQ(nv::rt::CInt(-2.5), -2);
-  EXPECT_EQ(nv::rt::CInt(32767.4), 32767);
-  EXPECT_EQ(nv::rt::CInt(32767.5), std::nullopt);
-  EXPECT_EQ(nv::rt::CInt(-32768.5), -32768);
-  EXPECT_EQ(nv::rt::CInt(-32768.6), std::nullopt);
-  EXPECT_EQ(nv::rt::CInt(NAN), std::nullopt);
-  EXPECT_EQ(nv::rt::CLng(4294967295.0), std::nullopt);
-  EXPECT_EQ(nv::rt::CLng(2147483647.0), 2147483647);
+  EXPECT_EQ(rt::Int(2000.9), 2000);
+  EXPECT_EQ(rt::Int(-1.5), -2);
+  EXPECT_EQ(rt::CInt(2.5), 2);
+  EXPECT_EQ(rt::CInt(3.5), 4);
+  EXPECT_EQ(rt::CInt(-2.5), -2);
+  EXPECT_EQ(rt::CInt(32767.4), 32767);
+  EXPECT_EQ(rt::CInt(32767.5), std::nullopt);
+  EXPECT_EQ(rt::CInt(-32768.5), -32768);
+  EXPECT_EQ(rt::CInt(-32768.6), std::nullopt);
+  EXPECT_EQ(rt::CInt(NAN), std::nullopt);
+  EXPECT_EQ(rt::CLng(4294967295.0), std::nullopt);
+  EXPECT_EQ(rt::CLng(2147483647.0), 2147483647);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "tests/music/music_support.h"
 
 using namespace nv;
+using namespace nv::launcher;
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The command language: what the interpreter accepts and the codes it gives
-// for everything else, and MciCommand / MciQuery / MciPlay on top of it.
-// Nothing here reaches a device that sounds.
+// for everything else, MciCommand / MciQuery / MciPlay on top of it, and
+// which kind a music file is. Nothing here reaches a device that sounds.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,6 +13,7 @@
 #include "platform/mci_cd.h"
 
 using namespace nv;
+using namespace nv::launcher;
 
 namespace {
 
@@ -190,6 +191,14 @@ TEST(MciCommandTest, PlayFormsOfFromAndTo) {
                           "play cdaudio from 02:00:00:00 to 03:00:00:00",
                       }));
   EXPECT_EQ(MciReplyText.isEmpty(), false);  // the error text of 263
+}
+
+TEST(MusicFileType, FromTheLastThreeCharacters) {
+  EXPECT_EQ(MusicFileType("/m/song.wav"), "WAV");
+  EXPECT_EQ(MusicFileType("/m/Song.Mp3"), "MP3");
+  EXPECT_EQ(MusicFileType("/m/song.ogg"), "OGG");
+  EXPECT_EQ(MusicFileType("av"), "AV");
+  EXPECT_EQ(MusicFileType(""), "");
 }
 
 TEST(MciGrammar, CdCursorSkipsDataTracksAndStopsAtTheEnd) {

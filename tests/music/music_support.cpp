@@ -87,7 +87,7 @@ std::string WriteCdImage(const std::string& dir, const std::vector<int>& freqs, 
 
 void SetSetting(const std::string& key, const std::string& value) {
   nv::CreateHandoverFolder();
-  nv::profile::WriteString("Section", *nv::Utf8ToCp932(key), *nv::Utf8ToCp932(value),
+  nv::profile::WriteString(nv::kSettingsSection, *nv::Utf8ToCp932(key), *nv::Utf8ToCp932(value),
                            nv::HandoverPath(nv::kSettingsFileName));
 }
 

@@ -24,14 +24,10 @@ void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
 
 class Run : public ::testing::TestWithParam<RunCase> {};
 
-std::string BinFile(const char* name) { return nvtest::BinDir() + "/" + name; }
-
 }  // namespace
 
 TEST_P(Run, MusicPlaysDuringTheRunAndStopsWithIt) {
   const RunCase& c = GetParam();
-  if (!nvtest::Exists(BinFile("Nivorelle.scr")) || !nvtest::Exists(BinFile("Nivorelle.dll")))
-    GTEST_SKIP() << "the programs are not built";
   std::vector<int> tones = c.heard;
   tones.insert(tones.end(), c.notHeard.begin(), c.notHeard.end());
 
@@ -50,9 +46,9 @@ TEST_P(Run, MusicPlaysDuringTheRunAndStopsWithIt) {
   Recorder rec("run.raw");
   ASSERT_TRUE(rec.Live());
   double began = rec.Seconds();
-  nvtest::Proc launcher = nvtest::Spawn({BinFile("Nivorelle.scr"), "/s"}, {},
+  nvtest::Proc launcher = nvtest::Spawn({nvtest::LauncherProgram(), "/s"}, {},
                                         nvtest::TmpDir() + "/launcher.log");
-  unsigned long w = nvtest::WaitForWindow("Tavorine_VC", 30000);
+  unsigned long w = nvtest::WaitForWindow(nv::kRendererWindowTitle, 30000);
   ASSERT_NE(w, 0u);
   // Music starts right after the renderer; give it three seconds.
   while (rec.Seconds() < began + 4.0) nvtest::SleepMs(50);

@@ -15,6 +15,7 @@
 #include "tests/music/music_support.h"
 
 using namespace nv;
+using namespace nv::launcher;
 using namespace musictest;
 using Clock = std::chrono::steady_clock;
 

@@ -104,7 +104,7 @@ TEST(ProfileWrite, ByteExactEdits) {
 
 class ProfileFile : public ::testing::Test {
  protected:
-  std::string path = nvtest::TmpDir() + "/Nivorelle.ini";
+  std::string path = nvtest::TmpDir() + "/" + nv::kSettingsFileName;
 };
 
 TEST_F(ProfileFile, DefaultsWhenFileSectionOrKeyMissing) {
@@ -153,7 +153,7 @@ int CountEntries(const std::string& dir) {
 TEST_F(ProfileFile, InterruptedWriteKeepsTheOldFile) {
   const std::string dir = nvtest::TmpDir() + "/cut";
   mkdir(dir.c_str(), 0700);
-  const std::string file = dir + "/Nivorelle.ini";
+  const std::string file = dir + "/" + nv::kSettingsFileName;
   const std::string old = "[Section]\r\nNum= 100\r\n";
   nvtest::WriteFile(file, old);
   const std::string huge(1 << 20, 'x');
@@ -181,6 +181,7 @@ TEST_F(ProfileFile, InterruptedWriteKeepsTheOldFile) {
 }
 
 TEST(Handover, FolderFollowsXdgConfigHome) {
+  // The names written out: they are what the users' files are called.
   const std::string tmp = nvtest::TmpDir();
   setenv("XDG_CONFIG_HOME", (tmp + "/cfg/").c_str(), 1);
   EXPECT_EQ(nv::HandoverFolder(), tmp + "/cfg/t_vosk_temp");

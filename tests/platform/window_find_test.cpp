@@ -65,18 +65,18 @@ class WindowMaker {
 };
 
 TEST(WindowFind, ExactTitlesFromAnotherProcess) {
-  WindowMaker maker({"Tavorine_VC", "■Nivorelle■", "Bill_Main"});
-  ASSERT_NE(nvtest::WaitForWindow("Tavorine_VC", 10000), 0u);
-  ASSERT_NE(nvtest::WaitForWindow("■Nivorelle■", 10000), 0u);
+  WindowMaker maker({nv::kRendererWindowTitle, nv::kDialogWindowTitle, "Bill_Main"});
+  ASSERT_NE(nvtest::WaitForWindow(nv::kRendererWindowTitle, 10000), 0u);
+  ASSERT_NE(nvtest::WaitForWindow(nv::kDialogWindowTitle, 10000), 0u);
   EXPECT_NE(nvtest::WaitForWindow("Bill_Main", 10000), 0u);
   for (const char* near : {"Tavorine_V", "Tavorine_VC ", "tavorine_vc", "Nivorelle", "■Nivorelle",
-                           "Tavorine_Main", ""}) {
+                           nv::kMainWindowTitle, ""}) {
     EXPECT_FALSE(nv::x11::WindowExists(near)) << '"' << near << '"';
   }
-  EXPECT_TRUE(nv::x11::WindowExists("■Nivorelle■"));
+  EXPECT_TRUE(nv::x11::WindowExists(nv::kDialogWindowTitle));
   maker.Close();
-  EXPECT_TRUE(nvtest::WaitForNoWindow("Tavorine_VC", 10000));
-  EXPECT_TRUE(nvtest::WaitForNoWindow("■Nivorelle■", 10000));
+  EXPECT_TRUE(nvtest::WaitForNoWindow(nv::kRendererWindowTitle, 10000));
+  EXPECT_TRUE(nvtest::WaitForNoWindow(nv::kDialogWindowTitle, 10000));
 }
 
 TEST(WindowFind, TitleReadsBothNameProperties) {

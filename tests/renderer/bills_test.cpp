@@ -8,8 +8,9 @@
 
 #include "renderer/bills.h"
 #include "renderer/random.h"
+#include "renderer/state.h"
 
-namespace nv {
+namespace nv::renderer {
 namespace {
 
 // The generator's first values from state 1, as every run draws them.
@@ -20,8 +21,7 @@ constexpr double kC = 0.0000305185;
 class BillsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetRandom();
-    std::memset(BillPool, 0, sizeof BillPool);
+    ResetState();
     BillCount = 1;
   }
 };
@@ -259,4 +259,4 @@ TEST_F(BillsTest, CountFromSetting) {
 }
 
 }  // namespace
-}  // namespace nv
+}  // namespace nv::renderer

@@ -8,17 +8,15 @@
 
 #include "renderer/bitmap.h"
 #include "tests/renderer/bmp_writer.h"
+#include "tests/support/test_world.h"
 
-namespace nv {
+namespace nv::renderer {
 namespace {
 
 using nvtest::BmpBytes;
 using nvtest::BmpFixture;
 
-std::string TempPath(const std::string& name) {
-  const char* dir = std::getenv("TEST_TMPDIR");
-  return std::string(dir && *dir ? dir : "/tmp") + "/" + name;
-}
+std::string TempPath(const std::string& name) { return nvtest::WorldDir() + "/" + name; }
 
 std::string WriteTemp(const std::string& name, const std::string& bytes) {
   const std::string path = TempPath(name);
@@ -188,4 +186,4 @@ TEST(Bitmap, AllocateAndRelease) {
 }
 
 }  // namespace
-}  // namespace nv
+}  // namespace nv::renderer

@@ -5,16 +5,14 @@
 
 #include "renderer/drift.h"
 #include "renderer/random.h"
+#include "renderer/state.h"
 
-namespace nv {
+namespace nv::renderer {
 namespace {
 
 class DriftTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetRandom();
-    Drift = DriftBank{};
-  }
+  void SetUp() override { ResetState(); }
 };
 
 TEST_F(DriftTest, InitFillsSlotsOneToCount) {
@@ -63,8 +61,7 @@ TEST_F(DriftTest, UpdateTouchesAllThirtyOneSlots) {
   EXPECT_DOUBLE_EQ(Drift.rate[0], 0.03 * 0.999);
   EXPECT_EQ(Drift.phase[0], 0);  // slot 0 never advances its phase
   // Degrees for slots 1 to 3, plain units from 4 on.
-  ResetRandom();
-  Drift = DriftBank{};
+  ResetState();
   InitDrift(30);
   const DriftBank start = Drift;
   UpdateDrift(30, 0.5f);
@@ -114,4 +111,4 @@ TEST_F(DriftTest, ValueAtItsEnds) {
 }
 
 }  // namespace
-}  // namespace nv
+}  // namespace nv::renderer

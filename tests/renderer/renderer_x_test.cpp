@@ -16,9 +16,9 @@
 
 namespace {
 
-const char* kTitle = "Tavorine_VC";
+const char* kTitle = nv::kRendererWindowTitle;
 
-std::string Renderer() { return nvtest::BinDir() + "/Nivorelle.dll"; }
+std::string Renderer() { return nvtest::RendererProgram(); }
 
 void WriteSettings(const std::string& num) {
   ASSERT_TRUE(nv::CreateHandoverFolder());

@@ -10,7 +10,7 @@
 #include "tests/renderer/bmp_writer.h"
 #include "tests/support/nvtest.h"
 
-namespace nv {
+namespace nv::renderer {
 namespace {
 
 class TextureTest : public ::testing::Test {
@@ -107,4 +107,4 @@ TEST_F(TextureTest, ReadsBmpFilesOfEveryDepth) {
 }
 
 }  // namespace
-}  // namespace nv
+}  // namespace nv::renderer

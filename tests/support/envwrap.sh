@@ -5,8 +5,13 @@
 #
 #   envwrap.sh [--x] [--wm] [--pulse] [--screen WxHxD] [--timeout SECONDS] -- CMD ARGS...
 #
-# Exported to CMD: TEST_TMPDIR, HOME, XDG_CONFIG_HOME, DISPLAY (with --x),
-# XDG_RUNTIME_DIR and PULSE_SINK=testsink (with --pulse), LP_NUM_THREADS=2.
+# Exported to CMD: TEST_TMPDIR and NV_WORLD (both the world's folder), HOME,
+# XDG_CONFIG_HOME, DISPLAY (with --x), XDG_RUNTIME_DIR and
+# PULSE_SINK=testsink (with --pulse), LP_NUM_THREADS=2.
+#
+# When CMD ends (or times out), everything started in the world ends with
+# it: every process whose environment still carries NV_WORLD, detached ones
+# (setsid, QProcess::startDetached) included.
 set -u
 
 want_x=0 want_wm=0 want_pulse=0 timeout_s=120 screen=1024x768x24
@@ -26,6 +31,7 @@ done
 
 T=$(mktemp -d "${TMPDIR:-/tmp}/nvtest.XXXXXX")
 export TEST_TMPDIR="$T"
+export NV_WORLD="$T"
 export HOME="$T/home"
 export XDG_CONFIG_HOME="$T/config"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME"
@@ -33,13 +39,26 @@ export LP_NUM_THREADS=2
 unset SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS
 
 pids=()
+# Processes of this world, by the mark in their environment. This shell's
+# own environment predates the mark, and the lookup runs without it.
+world_pids() {
+  env -u NV_WORLD sh -c 'grep -lsxzF "NV_WORLD=$1" /proc/[0-9]*/environ |
+    sed -n "s|^/proc/\([0-9]*\)/environ\$|\1|p"' _ "$T" 2>/dev/null
+}
 cleanup() {
   if [ "$want_pulse" = 1 ] && [ -n "${XDG_RUNTIME_DIR:-}" ]; then
     timeout 3 pactl exit >/dev/null 2>&1
     local pp
     pp=$(cat "$XDG_RUNTIME_DIR/pulse/pid" 2>/dev/null) && kill -9 "$pp" 2>/dev/null
   fi
-  local p
+  local p left round
+  # A process may start another while we look: look again until none is left.
+  for round in 1 2 3 4 5; do
+    left=$(world_pids)
+    [ -n "$left" ] || break
+    for p in $left; do [ "$p" != $$ ] && kill -9 "$p" 2>/dev/null; done
+    sleep 0.05
+  done
   for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; done
   rm -rf "$T"
 }

@@ -181,8 +181,10 @@ int Sh(const std::string& command) {
 }
 
 std::string BinDir() { return Env("NV_BIN_DIR"); }
-std::string TmpDir() { return Env("TEST_TMPDIR").empty() ? "/tmp" : Env("TEST_TMPDIR"); }
+std::string TmpDir() { return WorldDir(); }
 std::string SourceDir() { return Env("NV_SOURCE_DIR"); }
+std::string LauncherProgram() { return BinDir() + "/" + nv::kLauncherFileName; }
+std::string RendererProgram() { return BinDir() + "/" + nv::kRendererFileName; }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
   FILE* f = std::fopen(path.c_str(), "wb");

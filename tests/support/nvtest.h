@@ -5,6 +5,9 @@
 #include <vector>
 #include <sys/types.h>
 
+#include "platform/contract.h"
+#include "tests/support/test_world.h"
+
 namespace nvtest {
 
 // A child process. The destructor kills it if it is still running.
@@ -53,10 +56,14 @@ Rect WaitForGeometry(unsigned long window, Rect want, int timeoutMs);
 int Sh(const std::string& command);
 
 // Folder of the built programs (NV_BIN_DIR), the test's private folder
-// (TEST_TMPDIR), the source tree (NV_SOURCE_DIR).
+// (WorldDir(): the program ends outside its world), the source tree
+// (NV_SOURCE_DIR).
 std::string BinDir();
 std::string TmpDir();
 std::string SourceDir();
+// The two built programs in BinDir().
+std::string LauncherProgram();
+std::string RendererProgram();
 
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);  // empty when missing

@@ -1,8 +1,8 @@
-#include "launcher/logic.h"
+#include "launcher/command_line.h"
 
 #include "launcher/forms_rt.h"
 
-namespace nv {
+namespace nv::launcher {
 
 QString CommandText(const QStringList& args) { return args.join(u' '); }
 
@@ -26,15 +26,4 @@ uint32_t HostWindowNumber(const QString& command) {
   return n ? static_cast<uint32_t>(*n) : 0;
 }
 
-QString MusicFileType(const QString& bgmFile) { return bgmFile.right(3).toUpper(); }
-
-bool LivenessPoll::Tick(int64_t nowMs, bool windowFound, bool processAlive) {
-  if (windowFound) {
-    seen_ = true;
-    return false;
-  }
-  if (seen_ || !started_ || !processAlive) return true;
-  return nowMs - startMs_ >= kGraceMs;
-}
-
-}  // namespace nv
+}  // namespace nv::launcher

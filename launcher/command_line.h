@@ -1,0 +1,28 @@
+#pragma once
+// The launcher's command line: its text, the mode it asks for and the
+// preview's host window. No window system needed.
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+namespace nv::launcher {
+
+// What LauncherMain does for a command line.
+enum class Mode { Preview, Configure, RunHidePointer, Run, End };
+
+// The argument text after the program's name, as one text: the arguments
+// joined by single blanks ("/p 1234" whether it came as one word or two).
+QString CommandText(const QStringList& args);
+
+// Second character of the upper-cased text; empty for shorter texts.
+QString ModeLetter(const QString& command);
+
+// Mode for the letter (and the text itself: an empty command line runs).
+Mode ModeFor(const QString& command);
+
+// Host window number of "/p N": the text from the fourth character on, read
+// as a leading number and rounded to 32 bits; 0 when there is none or it
+// does not fit.
+uint32_t HostWindowNumber(const QString& command);
+
+}  // namespace nv::launcher

@@ -1,0 +1,38 @@
+// The run form's liveness poll and its grace rule.
+#include <gtest/gtest.h>
+
+#include "launcher/liveness.h"
+
+namespace {
+
+using nv::launcher::LivenessPoll;
+
+TEST(LauncherLiveness, PollWaitsForTheFirstWindowWithinTheGrace) {
+  LivenessPoll p;
+  p.RendererStarted(0, true);
+  EXPECT_FALSE(p.Tick(0, false));      // a tick straight after the load steps
+  EXPECT_FALSE(p.Tick(9999, false));
+  EXPECT_FALSE(p.Tick(10500, true));   // late but there
+  EXPECT_TRUE(p.WindowSeen());
+  EXPECT_FALSE(p.Tick(11000, true));
+  EXPECT_TRUE(p.Tick(11500, false));   // gone: the run ends
+}
+
+TEST(LauncherLiveness, PollEndsWhenNothingIsLeftToWaitFor) {
+  LivenessPoll never;
+  never.RendererStarted(0, true);
+  EXPECT_TRUE(never.Tick(10000, false));  // the grace is over
+
+  LivenessPoll failed;
+  failed.RendererStarted(0, false);
+  EXPECT_TRUE(failed.Tick(0, false));  // could not be started at all
+
+  LivenessPoll died;
+  died.RendererStarted(0, true);
+  EXPECT_TRUE(died.Tick(500, false, false));  // its process is gone
+  LivenessPoll slow;
+  slow.RendererStarted(0, true);
+  EXPECT_FALSE(slow.Tick(500, false, true));
+}
+
+}  // namespace
