@@ -180,17 +180,6 @@ bool PressCloseBox(unsigned long window);
 
 namespace {
 
-// Polls until the window is mapped and viewable.
-bool WaitViewable(unsigned long window, int timeoutMs) {
-  const std::string cmd = "xwininfo -id " + std::to_string(window) +
-                          " 2>/dev/null | grep -q 'Map State: IsViewable'";
-  for (int waited = 0; waited < timeoutMs; waited += 50) {
-    if (nvtest::Sh(cmd) == 0) return true;
-    nvtest::SleepMs(50);
-  }
-  return false;
-}
-
 class DialogProgram : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -223,7 +212,7 @@ TEST_F(DialogProgram, CloseBoxEndsTheProgramAndWritesNothing) {
 TEST_F(DialogProgram, ConfirmWritesTheChoiceMadeWithTheMouse) {
   const nvtest::Rect g = nvtest::Geometry(window_);
   ASSERT_EQ(g.width, 547);
-  ASSERT_TRUE(WaitViewable(window_, 20000));  // shown once its opening zoom has played
+  ASSERT_TRUE(nvtest::WaitViewable(window_, 20000));  // shown once its opening zoom has played
   nvtest::SleepMs(200);
   auto click = [&](int x, int y) {
     return nvtest::Sh("xdotool mousemove " + std::to_string(g.x + x) + " " +

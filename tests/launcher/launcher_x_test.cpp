@@ -139,15 +139,6 @@ void PressKey(unsigned long w, const std::string& key) {
              key + " >/dev/null 2>&1");
 }
 
-bool Viewable(unsigned long w) {
-  Display* dpy = XOpenDisplay(nullptr);
-  if (!dpy) return false;
-  XWindowAttributes a{};
-  bool ok = XGetWindowAttributes(dpy, w, &a) && a.map_state == IsViewable;
-  XCloseDisplay(dpy);
-  return ok;
-}
-
 // --- Mode table -----------------------------------------------------------
 
 struct ModeCase {
@@ -250,7 +241,7 @@ TEST(LauncherMissingRenderer, MessageThenEnd) {
     unsigned long box = 0;
     for (int i = 0; i < 400 && !box; ++i) {
       unsigned long w = nvtest::WaitForWindow("Nivorelle", 50);
-      if (w && Viewable(w)) box = w;
+      if (w && nvtest::Viewable(w)) box = w;
     }
     ASSERT_NE(box, 0u) << "no message box for " << mode;
     EXPECT_TRUE(launcher.Running());

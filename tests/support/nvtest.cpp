@@ -152,6 +152,27 @@ Image Grab(unsigned long window) {
   return img;
 }
 
+bool Viewable(unsigned long window) {
+  Display* dpy = Dpy();
+  // A window that is gone is not viewable, and no X error ends the test.
+  XSync(dpy, False);
+  auto old = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  XWindowAttributes attr{};
+  const bool viewable = XGetWindowAttributes(dpy, window, &attr) && attr.map_state == IsViewable;
+  XSync(dpy, False);
+  XSetErrorHandler(old);
+  return viewable;
+}
+
+bool WaitViewable(unsigned long window, int timeoutMs) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  do {
+    if (Viewable(window)) return true;
+    SleepMs(50);
+  } while (std::chrono::steady_clock::now() < deadline);
+  return false;
+}
+
 Rect Geometry(unsigned long window) {
   Display* dpy = Dpy();
   XWindowAttributes attr{};

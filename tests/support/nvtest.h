@@ -46,6 +46,9 @@ struct Image {
 };
 // The picture of a window (0 for the root), as the server holds it.
 Image Grab(unsigned long window = 0);
+// Whether the window is mapped and on screen now; polls until it is.
+bool Viewable(unsigned long window);
+bool WaitViewable(unsigned long window, int timeoutMs);
 // Window geometry relative to the root.
 struct Rect { int x = 0, y = 0, width = 0, height = 0; };
 Rect Geometry(unsigned long window);

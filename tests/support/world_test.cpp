@@ -4,34 +4,19 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/contract.h"
-#include "tests/support/test_world.h"
+#include "tests/support/nvtest.h"
 
 namespace {
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-int Shell(const std::string& command) {
-  const int st = std::system(command.c_str());
-  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
 
 // Alive and not a zombie waiting for init.
 bool Alive(pid_t pid) {
   if (pid <= 0 || kill(pid, 0) != 0) return false;
-  const std::string stat = Slurp("/proc/" + std::to_string(pid) + "/stat");
+  const std::string stat = nvtest::ReadFile("/proc/" + std::to_string(pid) + "/stat");
   const size_t close = stat.rfind(')');
   return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
 }
@@ -56,8 +41,8 @@ TEST_P(WorldEnds, DetachedProcessesEndWithTheWorld) {
       std::string("env -u TEST_TMPDIR -u NV_WORLD '") + std::getenv("NV_SOURCE_DIR") +
       "/tests/support/envwrap.sh' --timeout " + c.timeout + " -- bash -c '(setsid sleep 300 " +
       ">/dev/null 2>&1 & echo $! >\"$1\"); " + c.after + "' _ '" + pidFile + "'";
-  EXPECT_EQ(Shell(command), c.status);
-  const pid_t sleeper = std::atoi(Slurp(pidFile).c_str());
+  EXPECT_EQ(nvtest::Sh(command), c.status);
+  const pid_t sleeper = std::atoi(nvtest::ReadFile(pidFile).c_str());
   ASSERT_GT(sleeper, 0) << "the sleeper never started";
   bool alive = true;
   for (int i = 0; i < 100 && (alive = Alive(sleeper)); ++i) usleep(50000);
@@ -75,13 +60,13 @@ INSTANTIATE_TEST_SUITE_P(Table, WorldEnds,
 TEST(WorldRequired, SettingsTestOutsideItsWorldRefusesAndTouchesNothing) {
   const std::string home = nvtest::WorldDir() + "/someone";
   const std::string folder = home + "/.config/" + nv::kHandoverFolderName;
-  ASSERT_EQ(Shell("mkdir -p '" + folder + "'"), 0);
+  ASSERT_EQ(nvtest::Sh("mkdir -p '" + folder + "'"), 0);
   const std::string ini = folder + "/" + nv::kSettingsFileName;
   const std::string mine = "[Section]\r\nNum= 1234\r\n";
-  std::ofstream(ini, std::ios::binary) << mine;
+  nvtest::WriteFile(ini, mine);
   // A world of another test beside it, which the home is not part of.
   const std::string other = nvtest::WorldDir() + "/other";
-  ASSERT_EQ(Shell("mkdir -p '" + other + "/home'"), 0);
+  ASSERT_EQ(nvtest::Sh("mkdir -p '" + other + "/home'"), 0);
   const std::string otherWorld = " TEST_TMPDIR='" + other + "' NV_WORLD='" + other + "'";
   const struct {
     const char* what;
@@ -95,17 +80,17 @@ TEST(WorldRequired, SettingsTestOutsideItsWorldRefusesAndTouchesNothing) {
   for (const auto& o : outside) {
     SCOPED_TRACE(o.what);
     const std::string err = nvtest::WorldDir() + "/refusal.txt";
-    EXPECT_EQ(Shell(o.env + " '" NV_SETTINGS_TEST "' >/dev/null 2>'" + err + "'"), 2);
-    EXPECT_NE(Slurp(err).find("runs only in its own world"), std::string::npos) << Slurp(err);
-    EXPECT_EQ(Slurp(ini), mine);
+    EXPECT_EQ(nvtest::Sh(o.env + " '" NV_SETTINGS_TEST "' >/dev/null 2>'" + err + "'"), 2);
+    EXPECT_NE(nvtest::ReadFile(err).find("runs only in its own world"), std::string::npos) << nvtest::ReadFile(err);
+    EXPECT_EQ(nvtest::ReadFile(ini), mine);
     // Nothing beside it either: no temporary files, no music folder.
-    EXPECT_EQ(Shell("[ \"$(find '" + home + "' -mindepth 1 | wc -l)\" = 3 ]"), 0);
+    EXPECT_EQ(nvtest::Sh("[ \"$(find '" + home + "' -mindepth 1 | wc -l)\" = 3 ]"), 0);
   }
   // Listing needs no world and touches nothing.
-  EXPECT_EQ(Shell("env -u TEST_TMPDIR -u NV_WORLD HOME='" + home + "' '" NV_SETTINGS_TEST
+  EXPECT_EQ(nvtest::Sh("env -u TEST_TMPDIR -u NV_WORLD HOME='" + home + "' '" NV_SETTINGS_TEST
                 "' --gtest_list_tests >/dev/null"),
             0);
-  EXPECT_EQ(Slurp(ini), mine);
+  EXPECT_EQ(nvtest::ReadFile(ini), mine);
 }
 
 }  // namespace
