@@ -399,7 +399,8 @@ void Tavorine_P::Load() {
   const QPoint pointer = QCursor::pos();
   ZoomPointX = int16_t(std::clamp(pointer.x(), -32768, 32767));
   ZoomPointY = int16_t(std::clamp(pointer.y(), -32768, 32767));
-  // The opening zoom, out to where the window will be.
+  // Kept off the task bar, then the opening zoom out to where the window
+  // will be.
   KeepOutOfTaskBar();
   ZoomOpen(this, ZoomPointX, ZoomPointY, outerRect_);
   // The application's pointer back to the default.
