@@ -3,9 +3,14 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QScreen>
+#include <QWindow>
+#include <cstdio>
+#include <cstdlib>
 
 #include "launcher/dialog/settings_dialog.h"
 #include "launcher/forms_rt.h"
+#include "launcher/hosted.h"
+#include "launcher/hosted_start.h"
 #include "launcher/logic.h"
 #include "launcher/preview.h"
 #include "launcher/run_form.h"
@@ -44,6 +49,22 @@ int LauncherMain(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
   const QString command = CommandText(args);
 
+  const launcher::CommandLine line =
+      launcher::ParseCommandLine(args, std::getenv("XSCREENSAVER_WINDOW"));
+  if (line.start == launcher::Start::Help) {
+    std::fputs(launcher::UsageText().toLocal8Bit().constData(), stdout);
+    return 0;
+  }
+  if (line.start == launcher::Start::Bad) {
+    std::fprintf(stderr, "%s\n", line.error.toLocal8Bit().constData());
+    return 1;
+  }
+  // The toolkit aborts on a display it cannot open: say which, and leave
+  // every file alone.
+  uint32_t rootWindow = 0;
+  if (!launcher::DisplayOpens(argc, argv, &rootWindow)) return 1;
+  const bool hosted = line.start == launcher::Start::Hosted;
+
   // Refused before anything else starts: the lookup needs no toolkit.
   if (AnotherInstance()) return 0;
 
@@ -51,7 +72,8 @@ int LauncherMain(int argc, char** argv) {
   QApplication::setApplicationName(QLatin1String(kAppTitle));
   QApplication::setQuitOnLastWindowClosed(false);
 
-  const Mode mode = ModeFor(command);
+  // A hosted run is the run without a pointer step.
+  const Mode mode = hosted ? Mode::Run : ModeFor(command);
   if (mode == Mode::Preview) {
     if (!StartPreview(HostWindowNumber(command))) return 0;
     return app.exec();
@@ -79,6 +101,13 @@ int LauncherMain(int argc, char** argv) {
   WriteScreenSize();
 
   auto* form = new RunForm(hidePointer, &app);
+  if (hosted) {
+    uint32_t window = line.window;
+    if (line.target == launcher::Target::Root && !window) window = rootWindow;
+    if (line.target == launcher::Target::OwnWindow)
+      window = uint32_t(launcher::OpenOwnWindow([form] { form->Stop(); })->winId());
+    form->HostIn(window);
+  }
   form->Load();
   return app.exec();
 }
