@@ -288,6 +288,24 @@ TEST_F(Hosted, RendererErrorOutputReachesOursAndTheRunEnds) {
   }
 }
 
+TEST_F(Hosted, MissingRendererIsSaidInTheLogToo) {
+  // The box may lie under the host's window; the host's log shows why.
+  const std::string launcher = AppWithFakeRenderer();
+  unlink((launcher.substr(0, launcher.rfind('/')) + "/Nivorelle.dll").c_str());
+  const std::string log = nvtest::TmpDir() + "/launcher.log";
+  nvtest::Proc proc = nvtest::Spawn({launcher, "--root"}, {}, log);
+  bool said = false;
+  for (int i = 0; i < 400 && !said; ++i) {
+    nvtest::SleepMs(25);
+    said = nvtest::ReadFile(log).find("Nivorelle.scr: no renderer at " + nvtest::TmpDir() +
+                                      "/app/Nivorelle.dll\n") != std::string::npos;
+  }
+  EXPECT_TRUE(said) << nvtest::ReadFile(log);
+  EXPECT_TRUE(proc.Running()) << "the box waits";
+  proc.Kill(SIGTERM);
+  EXPECT_NE(proc.Wait(10000), -1);
+}
+
 TEST_F(Hosted, RealRendererErrorOutputReachesOurs) {
   // Today's renderer without textures still runs; what it prints on stderr
   // (when it prints) is ours. Its stderr must be our log file, not /dev/null.
