@@ -72,8 +72,8 @@ CommandLine ParseCommandLine(const QStringList& args, const char* xscreensaverWi
       }
       id = ParseWindowId(value);
       if (!id) {
-        line.error =
-            QStringLiteral("Nivorelle.scr: \"%1\" is not a window id (decimal or 0x hex)").arg(value);
+        line.error = QStringLiteral("Nivorelle.scr: \"%1\" is not a window id (decimal or 0x hex)")
+                         .arg(value);
         line.start = Start::Bad;
       }
     }

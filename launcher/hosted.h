@@ -13,7 +13,7 @@ namespace nv::launcher {
 
 // How the launcher starts for a command line.
 enum class Start {
-  Design,  // one of the original modes (Mode says which)
+  Original,  // one of the original modes (Mode says which)
   Hosted,  // a run drawn into a window named by the host
   Help,    // usage on stdout, nothing else
   Bad,     // a hosted option with an unusable value: one line, exit 1
@@ -23,8 +23,8 @@ enum class Start {
 enum class Target { Root, WindowId, OwnWindow };
 
 struct CommandLine {
-  Start start = Start::Design;
-  Mode mode = Mode::End;  // for Start::Design
+  Start start = Start::Original;
+  Mode mode = Mode::End;  // for Start::Original
   Target target = Target::Root;
   // WindowId: the id given. Root: the host's window from
   // XSCREENSAVER_WINDOW, or 0 for the screen's root window.

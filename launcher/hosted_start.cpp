@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QWindow>
+// Xlib after Qt: its macros (Bool, Status) break Qt's headers.
 #include <X11/Xlib.h>
 #include <cstdio>
 #include <cstdlib>

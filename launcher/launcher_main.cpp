@@ -84,9 +84,10 @@ int LauncherMain(int argc, char** argv) {
 
   if (!FileExists(AppPath() + QStringLiteral("/Nivorelle.dll"))) {
     // A host's window may cover the box: its log hears of it as well.
-    if (hosted)
-      std::fprintf(stderr, "Nivorelle.scr: no renderer at %s\n",
-                   (AppPath() + QStringLiteral("/Nivorelle.dll")).toLocal8Bit().constData());
+    if (hosted) {
+      const QString renderer = AppPath() + QStringLiteral("/Nivorelle.dll");
+      std::fprintf(stderr, "Nivorelle.scr: no renderer at %s\n", renderer.toLocal8Bit().constData());
+    }
     QMessageBox box(QMessageBox::NoIcon, QLatin1String(kAppTitle),
                     QStringLiteral("Nivorelle.dll が同じﾌｫﾙﾀﾞに見つかりません！"),
                     QMessageBox::Ok);

@@ -1,8 +1,9 @@
 #pragma once
 // The renderer as a real child of the launcher: it ends when the launcher
 // dies (parent-death signal), it is reaped, and it can be ended on request.
-#include <string>
 #include <sys/types.h>
+
+#include <string>
 #include <vector>
 
 namespace nv::launcher {

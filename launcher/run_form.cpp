@@ -84,7 +84,8 @@ bool RunForm::StartRenderer() {
   // No shell; its error output is ours, so a host's log shows why the screen
   // stayed dark.
   std::vector<std::string> args;
-  if (hostWindow_) args = {"--window-id", QStringLiteral("0x%1").arg(hostWindow_, 0, 16).toStdString()};
+  if (hostWindow_)
+    args = {"--window-id", QStringLiteral("0x%1").arg(hostWindow_, 0, 16).toStdString()};
   const QString program = AppPath() + u'/' + QLatin1String(kRendererFile);
   return renderer_.Start(QFile::encodeName(program).toStdString(), args);
 }

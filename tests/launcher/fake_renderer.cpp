@@ -11,14 +11,14 @@
 // streams, pid and parent) and how it ended.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
   if (const char* report = std::getenv("NV_FAKE_REPORT"))
     std::snprintf(reportPath, sizeof reportPath, "%s", report);
 
-  struct sigaction sa{};
+  struct sigaction sa {};
   sa.sa_handler = OnSignal;
   sigemptyset(&sa.sa_mask);
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);

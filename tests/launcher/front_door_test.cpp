@@ -41,8 +41,13 @@ TEST(LauncherNoDisplay, OneLineNamingItExitOneNothingCreated) {
   for (const Display& d : {Display{"-u DISPLAY", "DISPLAY"}, Display{"DISPLAY=:65000", ":65000"},
                            Display{"DISPLAY=", "DISPLAY"}}) {
     for (const std::vector<std::string>& args :
-         std::vector<std::vector<std::string>>{{"/s"}, {}, {"/c"}, {"/p", "1234"}, {"--root"},
-                                               {"--window-id", "0x400001"}, {"-window"}}) {
+         std::vector<std::vector<std::string>>{{"/s"},
+                                               {},
+                                               {"/c"},
+                                               {"/p", "1234"},
+                                               {"--root"},
+                                               {"--window-id", "0x400001"},
+                                               {"-window"}}) {
       const std::string what = d.env + (args.empty() ? "" : " " + args[0]);
       const Outcome o = RunLauncher(d.env, args);
       EXPECT_EQ(o.status, 1) << what;

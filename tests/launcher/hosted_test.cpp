@@ -40,7 +40,7 @@ TEST_P(CommandLines, StartModeAndWindow) {
 }
 
 constexpr auto H = Start::Hosted;
-constexpr auto D = Start::Design;
+constexpr auto D = Start::Original;
 constexpr auto R = Target::Root;
 constexpr auto W = Target::WindowId;
 constexpr auto O = Target::OwnWindow;
@@ -87,20 +87,20 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"help_short", {"-h"}, nullptr, Start::Help, Mode::End, R, 0},
         LineCase{"help_wins", {"--root", "--help"}, nullptr, Start::Help, Mode::End, R, 0},
         // The original modes, exactly as they were.
-        LineCase{"design_s", {"/s"}, "0x5", D, Mode::RunHidePointer, R, 0},
-        LineCase{"design_dash_s", {"-s"}, nullptr, D, Mode::RunHidePointer, R, 0},
-        LineCase{"design_upper_S", {"/S"}, nullptr, D, Mode::RunHidePointer, R, 0},
-        LineCase{"design_empty", {}, "0x5", D, Mode::Run, R, 0},
-        LineCase{"design_configure", {"/c:1234"}, nullptr, D, Mode::Configure, R, 0},
-        LineCase{"design_preview", {"/p", "1234"}, nullptr, D, Mode::Preview, R, 0},
-        LineCase{"design_other", {"/x"}, nullptr, D, Mode::End, R, 0},
-        LineCase{"design_one_char", {"s"}, nullptr, D, Mode::End, R, 0},
-        LineCase{"design_fps_alone_ends", {"-fps"}, nullptr, D, Mode::End, R, 0},
-        LineCase{"design_capital_H_ends", {"-H"}, nullptr, D, Mode::End, R, 0},
+        LineCase{"original_s", {"/s"}, "0x5", D, Mode::RunHidePointer, R, 0},
+        LineCase{"original_dash_s", {"-s"}, nullptr, D, Mode::RunHidePointer, R, 0},
+        LineCase{"original_upper_S", {"/S"}, nullptr, D, Mode::RunHidePointer, R, 0},
+        LineCase{"original_empty", {}, "0x5", D, Mode::Run, R, 0},
+        LineCase{"original_configure", {"/c:1234"}, nullptr, D, Mode::Configure, R, 0},
+        LineCase{"original_preview", {"/p", "1234"}, nullptr, D, Mode::Preview, R, 0},
+        LineCase{"original_other", {"/x"}, nullptr, D, Mode::End, R, 0},
+        LineCase{"original_one_char", {"s"}, nullptr, D, Mode::End, R, 0},
+        LineCase{"original_fps_alone_ends", {"-fps"}, nullptr, D, Mode::End, R, 0},
+        LineCase{"original_capital_H_ends", {"-H"}, nullptr, D, Mode::End, R, 0},
         // A line whose letter picks a mode keeps it, hosted options or not.
-        LineCase{"design_s_before_root", {"-s", "--root"}, nullptr, D, Mode::RunHidePointer, R, 0},
-        LineCase{"design_preview_before_help", {"/p", "-h"}, nullptr, D, Mode::Preview, R, 0},
-        LineCase{"design_configure_before_id", {"/c", "--window-id", "zz"}, nullptr, D,
+        LineCase{"original_s_before_root", {"-s", "--root"}, nullptr, D, Mode::RunHidePointer, R, 0},
+        LineCase{"original_preview_before_help", {"/p", "-h"}, nullptr, D, Mode::Preview, R, 0},
+        LineCase{"original_configure_before_id", {"/c", "--window-id", "zz"}, nullptr, D,
                  Mode::Configure, R, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 

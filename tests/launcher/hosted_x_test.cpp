@@ -3,12 +3,12 @@
 // left alone, the end with the renderer's process; and nothing left behind
 // when the launcher is asked to end or is killed.
 #include <gtest/gtest.h>
-
+// Xlib after gtest: its macros (None, Bool) break gtest's headers.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <csignal>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -31,8 +31,8 @@ std::string Hex(unsigned long id) {
 
 std::string SizeLines() {
   Display* dpy = XOpenDisplay(nullptr);
-  const std::string lines = "Width= " + std::to_string(DisplayWidth(dpy, 0)) + "\r\nHeight= " +
-                            std::to_string(DisplayHeight(dpy, 0)) + "\r\n";
+  const std::string lines = "Width= " + std::to_string(DisplayWidth(dpy, 0)) +
+                            "\r\nHeight= " + std::to_string(DisplayHeight(dpy, 0)) + "\r\n";
   XCloseDisplay(dpy);
   return lines;
 }
@@ -53,7 +53,7 @@ class Hosted : public ::testing::Test {
 
 struct HostCase {
   const char* name;
-  std::vector<std::string> args;  // "HOST" stands for the host window's id, "HOSTDEC" in decimal
+  std::vector<std::string> args;   // "HOST" stands for the host window's id, "HOSTDEC" in decimal
   const char* xscreensaverWindow;  // the same stand-ins; null: unset
   bool toRoot;                     // the renderer gets the root window, not the host's
 };
@@ -87,12 +87,14 @@ TEST_P(HostedWindow, RendererGetsTheWindowAndTheRunEndsWithIt) {
   nvtest::Proc proc = nvtest::Spawn(argv, env, nvtest::TmpDir() + "/launcher.log");
   ASSERT_TRUE(WaitForReport("pid", 20000)) << "renderer never started";
   EXPECT_EQ(ReportValues("argc"), std::vector<std::string>{"3"});
-  EXPECT_EQ(HandedWindow(), c.toRoot ? TheRootWindow() : host.id()) << nvtest::ReadFile(ReportPath());
+  EXPECT_EQ(HandedWindow(), c.toRoot ? TheRootWindow() : host.id())
+      << nvtest::ReadFile(ReportPath());
   EXPECT_EQ(ReportValues("stdout"), std::vector<std::string>{"/dev/null"});
   EXPECT_EQ(ReportValues("stderr"), std::vector<std::string>{nvtest::TmpDir() + "/launcher.log"});
 
   // The run's files, as in a run of its own.
-  EXPECT_EQ(nvtest::ReadFile(nv::HandoverPath(nv::kSettingsFileName)), "[Section]\r\n" + SizeLines());
+  EXPECT_EQ(nvtest::ReadFile(nv::HandoverPath(nv::kSettingsFileName)),
+            "[Section]\r\n" + SizeLines());
   ExpectPicture(nv::kFrontTextureName);
   ExpectPicture(nv::kBackTextureName);
 
@@ -114,7 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
                       HostCase{"root_host_window", {"--root"}, "HOST", false},
                       HostCase{"root_host_decimal", {"-root", "-fps"}, "HOSTDEC", false},
                       HostCase{"root_without_host", {"--root"}, nullptr, true},
-                      HostCase{"window_id_wins", {"--root", "--window-id", "HOST"}, "DECOY", false}),
+                      HostCase{
+                          "window_id_wins", {"--root", "--window-id", "HOST"}, "DECOY", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Hosted, RunOfItsOwnStillHidesAndShowsThePointer) {
@@ -241,7 +244,8 @@ TEST_P(StubbornRenderer, KilledTwoSecondsAfterItsSigterm) {
   const auto began = Clock::now();
   proc.Kill(c.signal);
   EXPECT_EQ(proc.Wait(15000), 0);
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began).count();
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began).count();
   EXPECT_TRUE(WaitGone(renderer, 1000)) << "renderer left behind";
   EXPECT_EQ(ReportValues("ignored"), std::vector<std::string>{"SIGTERM"});
   EXPECT_TRUE(ReportValues("end").empty());
@@ -316,15 +320,14 @@ TEST_F(Hosted, RealRendererErrorOutputReachesOurs) {
   pid_t renderer = 0;
   for (int i = 0; i < 400 && !renderer; ++i) {
     nvtest::SleepMs(25);
-    const std::string children =
-        nvtest::ReadFile("/proc/" + std::to_string(proc.pid()) + "/task/" +
-                         std::to_string(proc.pid()) + "/children");
+    const std::string children = nvtest::ReadFile("/proc/" + std::to_string(proc.pid()) + "/task/" +
+                                                  std::to_string(proc.pid()) + "/children");
     renderer = pid_t(std::atoi(children.c_str()));
   }
   ASSERT_GT(renderer, 0);
   char link[512] = {0};
-  ASSERT_GT(readlink(("/proc/" + std::to_string(renderer) + "/fd/2").c_str(), link, sizeof link - 1),
-            0);
+  ASSERT_GT(
+      readlink(("/proc/" + std::to_string(renderer) + "/fd/2").c_str(), link, sizeof link - 1), 0);
   EXPECT_EQ(std::string(link), log);
   proc.Kill(SIGTERM);
   EXPECT_EQ(proc.Wait(10000), 0);

@@ -1,12 +1,13 @@
 #include "tests/launcher/launcher_support.h"
 
 #include <X11/Xlib.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 
 #include "tests/support/nvtest.h"
 
@@ -21,7 +22,8 @@ std::string AppWithFakeRenderer() {
                     fs::perms::others_read | fs::perms::others_exec;
   fs::copy_file(nvtest::BinDir() + "/Nivorelle.scr", dir + "/Nivorelle.scr",
                 fs::copy_options::overwrite_existing);
-  fs::copy_file(NV_FAKE_RENDERER_PATH, dir + "/Nivorelle.dll", fs::copy_options::overwrite_existing);
+  fs::copy_file(NV_FAKE_RENDERER_PATH, dir + "/Nivorelle.dll",
+                fs::copy_options::overwrite_existing);
   fs::permissions(dir + "/Nivorelle.scr", exec);
   fs::permissions(dir + "/Nivorelle.dll", exec);
   return dir + "/Nivorelle.scr";

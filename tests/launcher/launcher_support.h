@@ -2,8 +2,9 @@
 // Pieces shared by the tests that run the real launcher with the stand-in
 // renderer: an application folder, the stand-in's report, and waiting for
 // a process to be gone.
-#include <string>
 #include <sys/types.h>
+
+#include <string>
 #include <vector>
 
 namespace launchertest {

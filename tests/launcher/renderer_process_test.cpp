@@ -1,16 +1,17 @@
 // The renderer as a child: started without a shell, its streams, ending on
 // request with SIGKILL for one that will not go, and gone with its parent.
-#include <gtest/gtest.h>
+#include "launcher/renderer_process.h"
 
-#include <chrono>
-#include <csignal>
-#include <string>
+#include <gtest/gtest.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "launcher/renderer_process.h"
+#include <chrono>
+#include <csignal>
+#include <string>
+
 #include "tests/support/nvtest.h"
 
 namespace {
@@ -61,9 +62,10 @@ TEST(RendererProcess, EndIsSigtermAndSigkillAfterTheGrace) {
     const char* script;
     bool termEnough;
   };
-  for (const Case& c : {Case{"exec sleep 30", true},
-                        // Ignores SIGTERM, and says when it is ready to.
-                        Case{"trap '' TERM; echo ready > \"$0\"; while :; do sleep 0.05; done", false}}) {
+  for (const Case& c :
+       {Case{"exec sleep 30", true},
+        // Ignores SIGTERM, and says when it is ready to.
+        Case{"trap '' TERM; echo ready > \"$0\"; while :; do sleep 0.05; done", false}}) {
     const std::string ready = nvtest::TmpDir() + "/ready";
     unlink(ready.c_str());
     RendererProcess p;
@@ -74,8 +76,10 @@ TEST(RendererProcess, EndIsSigtermAndSigkillAfterTheGrace) {
     const auto began = Clock::now();
     EXPECT_EQ(p.End(600), c.termEnough) << c.script;
     const int ms = ElapsedMs(began);
-    if (c.termEnough) EXPECT_LT(ms, 600) << c.script;
-    else EXPECT_GE(ms, 590) << c.script;
+    if (c.termEnough)
+      EXPECT_LT(ms, 600) << c.script;
+    else
+      EXPECT_GE(ms, 590) << c.script;
     EXPECT_FALSE(p.Alive());
     EXPECT_NE(kill(pid, 0), 0) << "reaped, not left a zombie";
   }

@@ -1,13 +1,12 @@
 // A host starts one saver per monitor: of two hosted launchers with an MP3
 // chosen, one plays and one stays silent, as the null sink records it.
-#include <gtest/gtest.h>
-
-#include <csignal>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
