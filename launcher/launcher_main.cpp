@@ -3,10 +3,15 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QScreen>
+#include <QWindow>
+#include <cstdio>
+#include <cstdlib>
 
 #include "launcher/dialog/settings_dialog.h"
 #include "launcher/forms_rt.h"
 #include "launcher/command_line.h"
+#include "launcher/hosted.h"
+#include "launcher/hosted_start.h"
 #include "launcher/preview.h"
 #include "launcher/run_form.h"
 #include "launcher/settings.h"
@@ -43,6 +48,22 @@ int LauncherMain(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
   const QString command = CommandText(args);
 
+  const CommandLine line =
+      ParseCommandLine(args, std::getenv("XSCREENSAVER_WINDOW"));
+  if (line.start == Start::Help) {
+    std::fputs(UsageText().toLocal8Bit().constData(), stdout);
+    return 0;
+  }
+  if (line.start == Start::Bad) {
+    std::fprintf(stderr, "%s\n", line.error.toLocal8Bit().constData());
+    return 1;
+  }
+  // The toolkit aborts on a display it cannot open: say which, and leave
+  // every file alone.
+  uint32_t rootWindow = 0;
+  if (!DisplayOpens(argc, argv, &rootWindow)) return 1;
+  const bool hosted = line.start == Start::Hosted;
+
   // Refused before anything else starts: the lookup needs no toolkit.
   if (AnotherInstance()) return 0;
 
@@ -50,7 +71,8 @@ int LauncherMain(int argc, char** argv) {
   QApplication::setApplicationName(QLatin1String(kAppTitle));
   QApplication::setQuitOnLastWindowClosed(false);
 
-  const Mode mode = ModeFor(command);
+  // A hosted run is the run without a pointer step.
+  const Mode mode = hosted ? Mode::Run : ModeFor(command);
   if (mode == Mode::Preview) {
     if (!StartPreview(HostWindowNumber(command))) return 0;
     return app.exec();
@@ -60,6 +82,11 @@ int LauncherMain(int argc, char** argv) {
   LoadSettings();
 
   if (!FileExists(RendererPath())) {
+    // A host's window may cover the box: its log hears of it as well.
+    if (hosted) {
+      std::fprintf(stderr, "Nivorelle.scr: no renderer at %s\n",
+                   RendererPath().toLocal8Bit().constData());
+    }
     QMessageBox box(QMessageBox::NoIcon, QLatin1String(kAppTitle),
                     QLatin1String(kRendererFileName) +
                         QStringLiteral(" が同じﾌｫﾙﾀﾞに見つかりません！"),
@@ -79,6 +106,13 @@ int LauncherMain(int argc, char** argv) {
   WriteScreenSize();
 
   auto* form = new RunForm(hidePointer, &app);
+  if (hosted) {
+    uint32_t window = line.window;
+    if (line.target == Target::Root && !window) window = rootWindow;
+    if (line.target == Target::OwnWindow)
+      window = uint32_t(OpenOwnWindow([form] { form->Stop(); })->winId());
+    form->HostIn(window);
+  }
   form->Load();
   return app.exec();
 }

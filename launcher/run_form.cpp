@@ -1,7 +1,6 @@
 #include "launcher/run_form.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QSaveFile>
 #include <QSocketNotifier>
 #include <QThread>
@@ -9,9 +8,12 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "launcher/forms_rt.h"
+#include "launcher/hosted.h"
 #include "launcher/music/bgm.h"
 #include "launcher/settings.h"
 #include "platform/contract.h"
@@ -21,6 +23,9 @@
 namespace nv::launcher {
 
 namespace {
+
+// How long a renderer asked to end may take before it is killed.
+constexpr int kRendererGraceMs = 2000;
 
 // Signals reach the event loop through a pipe, so the end steps run as an
 // ordinary event rather than inside a signal handler.
@@ -53,7 +58,7 @@ RunForm::RunForm(bool hidePointer, QObject* parent) : QObject(parent), hidePoint
 void RunForm::InstallEndSignals() {
   if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
   signalNotifier_ = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
-  connect(signalNotifier_, &QSocketNotifier::activated, this, [this] { Unload(); });
+  connect(signalNotifier_, &QSocketNotifier::activated, this, [this] { Stop(); });
   struct sigaction sa{};
   sa.sa_handler = OnEndSignal;
   sigemptyset(&sa.sa_mask);
@@ -71,17 +76,12 @@ void RunForm::SaveMaster(int index, const QString& path) {
 }
 
 bool RunForm::StartRenderer() {
-  // No shell and no arguments; the renderer's output is not ours.
-  QProcess process;
-  process.setProgram(RendererPath());
-  process.setArguments({});
-  process.setStandardInputFile(QProcess::nullDevice());
-  process.setStandardOutputFile(QProcess::nullDevice());
-  process.setStandardErrorFile(QProcess::nullDevice());
-  qint64 pid = 0;
-  const bool started = process.startDetached(&pid);
-  rendererPid_ = started ? static_cast<pid_t>(pid) : 0;
-  return started;
+  // No shell; its error output is ours, so a host's log shows why the screen
+  // stayed dark.
+  std::vector<std::string> args;
+  if (hostWindow_)
+    args = {"--window-id", QStringLiteral("0x%1").arg(hostWindow_, 0, 16).toStdString()};
+  return renderer_.Start(QFile::encodeName(RendererPath()).toStdString(), args);
 }
 
 void RunForm::Load() {
@@ -92,11 +92,13 @@ void RunForm::Load() {
   clock_.start();
   poll_.RendererStarted(0, started);
 
-  if (BgmMode == 1) {
+  // Of the instances a host starts (one per monitor) only one plays.
+  music_ = BgmMode == 0 || !hostWindow_ || TakeMusicLock();
+  if (music_ && BgmMode == 1) {
     CdOpen();
     timer2_.start();
   }
-  if (BgmMode == 2) {
+  if (music_ && BgmMode == 2) {
     const QString type = MusicFileType(BgmFile);
     if (type == u"WAV") WavPlayLoop();
     if (type == u"MP3") {
@@ -117,24 +119,19 @@ void RunForm::OnTimer2() {
   }
 }
 
-bool RunForm::RendererAlive() const {
-  // Started detached, it is no child of ours; a zombie whose reaper is slow
-  // counts as gone.
-  if (rendererPid_ <= 0) return false;
-  QFile stat(QStringLiteral("/proc/%1/stat").arg(rendererPid_));
-  if (!stat.open(QIODevice::ReadOnly)) return false;
-  const QByteArray line = stat.readAll();
-  const qsizetype close = line.lastIndexOf(')');
-  return close >= 0 && close + 2 < line.size() && line[close + 2] != 'Z';
-}
-
 void RunForm::OnTimer3() {
-  const bool found = x11::WindowExists(kRendererWindowTitle);
-  const bool alive = RendererAlive();
+  const bool alive = renderer_.Alive();
+  // A hosted renderer has no window of its own to look for.
+  const bool found = hostWindow_ ? alive : x11::WindowExists(kRendererWindowTitle);
   if (poll_.Tick(clock_.elapsed(), found, alive)) {
     timer3_.stop();
     Unload();
   }
+}
+
+void RunForm::Stop() {
+  renderer_.End(kRendererGraceMs);
+  Unload();
 }
 
 void RunForm::Unload() {
@@ -142,7 +139,7 @@ void RunForm::Unload() {
     timer2_.stop();
     CdStopClose();
   }
-  if (BgmMode == 2) {
+  if (music_ && BgmMode == 2) {
     const QString type = MusicFileType(BgmFile);
     if (type == u"WAV") WavStop();
     if (type == u"MP3") {
@@ -151,6 +148,8 @@ void RunForm::Unload() {
     }
   }
   if (hidePointer_) x11::ShowPointer(true);
+  // Nothing of the run stays behind, whatever ended it.
+  renderer_.Kill();
   rt::End();
 }
 

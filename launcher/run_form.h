@@ -5,9 +5,10 @@
 #include <QImage>
 #include <QObject>
 #include <QTimer>
-#include <sys/types.h>
+#include <cstdint>
 
 #include "launcher/liveness.h"
+#include "launcher/renderer_process.h"
 
 class QSocketNotifier;
 
@@ -19,8 +20,16 @@ class RunForm : public QObject {
   // hidePointer: the pointer was hidden at start-up and is shown at the end.
   explicit RunForm(bool hidePointer, QObject* parent = nullptr);
 
+  // A hosted run: the renderer draws into this window, and its process
+  // alone tells whether the run goes on. Before Load.
+  void HostIn(uint32_t window) { hostWindow_ = window; }
+
   // The load steps: textures, pause, renderer, music.
   void Load();
+
+  // Ending on request (a signal, our own window closed): the renderer
+  // first, then the end steps.
+  [[noreturn]] void Stop();
 
   // Unloading the form: the end steps, then the process ends.
   [[noreturn]] void Unload();
@@ -36,7 +45,6 @@ class RunForm : public QObject {
   void OnTimer3();
   void SaveMaster(int index, const QString& path);
   bool StartRenderer();
-  bool RendererAlive() const;
   void InstallEndSignals();
 
   bool hidePointer_;
@@ -44,7 +52,9 @@ class RunForm : public QObject {
   QTimer timer1_, timer2_, timer3_;
   QElapsedTimer clock_;
   LivenessPoll poll_;
-  pid_t rendererPid_ = 0;
+  launcher::RendererProcess renderer_;
+  uint32_t hostWindow_ = 0;
+  bool music_ = true;  // false in a hosted run that another instance plays for
   QSocketNotifier* signalNotifier_ = nullptr;
 };
 

@@ -1,6 +1,7 @@
 // Figures of a real saver run: from "/s" to the renderer's first frame,
-// from the key to the launcher gone, and the launcher's CPU share and
-// resident memory while the renderer draws. Prints figures; judges nothing.
+// from the key to the launcher gone, the launcher's CPU share and resident
+// memory while the renderer draws, and from SIGTERM to nothing left (a run of
+// its own and a hosted one). Prints figures; judges nothing.
 //
 //   tests/support/envwrap.sh --x -- build/bench/launcher_run_bench [runs]
 // (NV_BIN_DIR must point at build/bin; ./dev bench sets it.)
@@ -8,6 +9,7 @@
 #include <X11/Xutil.h>
 
 #include <dirent.h>
+#include <csignal>
 
 #include <algorithm>
 #include <chrono>
@@ -149,11 +151,34 @@ int main(int argc, char** argv) {
     p.Wait(5000);
     nvtest::WaitForNoWindow(nv::kRendererWindowTitle, 5000);
   }
+  // Asked to end as a host does it: SIGTERM to the launcher, until neither it
+  // nor its renderer runs.
+  std::vector<double> hostedStarted, termGone[2];
+  const char* modes[2] = {"/s", "--root"};
+  for (int m = 0; m < 2; ++m) {
+    for (int r = 0; r < runs; ++r) {
+      const auto t0 = Clock::now();
+      nvtest::Proc p = nvtest::Spawn({launcher, modes[m]});
+      while (!ProgramRunning("Nivorelle.dll") && Ms(t0, Clock::now()) < 20000) usleep(500);
+      if (m == 1) hostedStarted.push_back(Ms(t0, Clock::now()));
+      nvtest::SleepMs(1000);
+      const auto k = Clock::now();
+      p.Kill(SIGTERM);
+      while ((p.Running() || ProgramRunning("Nivorelle.dll")) && Ms(k, Clock::now()) < 10000)
+        usleep(500);
+      termGone[m].push_back(Ms(k, Clock::now()));
+      p.Wait(5000);
+    }
+  }
+
   std::printf("launcher run, %d runs, screen %dx%d\n", runs, DisplayWidth(dpy, 0), DisplayHeight(dpy, 0));
   Summary("/s to renderer started", started, "- (500 ms of it the pause)");
   Summary("/s to renderer window", window, "-");
   Summary("/s to first frame on screen", frame, "<= 800 ms");
   Summary("key to launcher gone", gone, "<= 600 ms");
+  Summary("--root to renderer started", hostedStarted, "- (500 ms of it the pause)");
+  Summary("/s: SIGTERM to nothing left", termGone[0], "<= 1000 ms");
+  Summary("--root: SIGTERM to nothing left", termGone[1], "<= 1000 ms");
   std::printf("%-34s %.2f %% of one core over 10 s  (target < 0.5 %%)\n", "launcher CPU during run", cpuShare);
   std::printf("%-34s VmRSS %.1f MB, peak %.1f MB  (target < 80 MB)\n", "launcher memory during run", rss, hwm);
   return 0;

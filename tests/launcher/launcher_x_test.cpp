@@ -165,7 +165,8 @@ TEST_P(LauncherModes, DispatchOnTheSecondCharacter) {
     EXPECT_TRUE(launcher.Running());
     PressKey(w, "a");
     EXPECT_EQ(launcher.Wait(10000), 0);
-    // Started as a program of its own: no arguments, our output not shared.
+    // Started with no arguments; its output goes nowhere, its error output
+    // is the launcher's (here /dev/null too).
     const std::string report = RendererReport();
     EXPECT_NE(report.find("argc=1\n"), std::string::npos) << report;
     EXPECT_NE(report.find("stdout=/dev/null\n"), std::string::npos) << report;
@@ -307,11 +308,14 @@ TEST(LauncherRun, RendererWithoutWindowEndsAfterGracePeriod) {
   nvtest::SleepMs(3000);
   EXPECT_TRUE(launcher.Running()) << "ended before the renderer could show its window";
   EXPECT_EQ(launcher.Wait(30000), 0);
-  // The windowless stand-in outlives the run; it is ours to end.
+  // The windowless stand-in does not outlive the run.
   const std::string report = RendererReport();
   const size_t at = report.find("pid=");
   ASSERT_NE(at, std::string::npos) << report;
-  kill(std::atoi(report.c_str() + at + 4), SIGKILL);
+  const pid_t pid = std::atoi(report.c_str() + at + 4);
+  const bool gone = kill(pid, 0) != 0;
+  if (!gone) kill(pid, SIGKILL);
+  EXPECT_TRUE(gone) << "left behind";
 }
 
 TEST(LauncherRun, TerminationSignalsRunTheEndSteps) {

@@ -1,0 +1,167 @@
+#include "launcher/hosted.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "platform/handover.h"
+
+namespace nv::launcher {
+
+namespace {
+
+// The option's name without its one or two dashes; empty for a non-option.
+QString OptionName(const QString& arg) {
+  if (arg.startsWith(u"--")) return arg.mid(2);
+  if (arg.startsWith(u'-')) return arg.mid(1);
+  return QString();
+}
+
+}  // namespace
+
+std::optional<uint32_t> ParseWindowId(const QString& text) {
+  const QString t = text.trimmed();
+  bool ok = false;
+  qulonglong n = 0;
+  if (t.startsWith(u"0x", Qt::CaseInsensitive)) {
+    const QString digits = t.mid(2);
+    // toULongLong would take a sign or blanks; an id is digits only.
+    for (QChar c : digits)
+      if (!c.isDigit() && !QStringLiteral("abcdefABCDEF").contains(c)) return std::nullopt;
+    n = digits.toULongLong(&ok, 16);
+  } else {
+    for (QChar c : t)
+      if (c < u'0' || c > u'9') return std::nullopt;
+    n = t.toULongLong(&ok, 10);
+  }
+  if (!ok || n == 0 || n > 0xFFFFFFFFull) return std::nullopt;
+  return static_cast<uint32_t>(n);
+}
+
+CommandLine ParseCommandLine(const QStringList& args, const char* xscreensaverWindow) {
+  CommandLine line;
+  line.mode = ModeFor(CommandText(args));
+  if (line.mode != Mode::End) return line;
+
+  bool help = false, root = false, own = false;
+  std::optional<uint32_t> id;
+  for (qsizetype i = 0; i < args.size(); ++i) {
+    QString name = OptionName(args[i]);
+    QString value;
+    bool inlineValue = false;
+    if (const qsizetype eq = name.indexOf(u'='); eq >= 0) {
+      value = name.mid(eq + 1);
+      name = name.left(eq);
+      inlineValue = true;
+    }
+    if (name == u"help" || args[i] == u"-h") {
+      help = true;
+    } else if (name == u"root") {
+      root = true;
+    } else if (name == u"window") {
+      own = true;
+    } else if (name == u"window-id") {
+      if (!inlineValue) {
+        if (i + 1 >= args.size()) {
+          line.error = QStringLiteral("Nivorelle.scr: %1 needs a window id (decimal or 0x hex)")
+                           .arg(args[i]);
+          line.start = Start::Bad;
+          continue;
+        }
+        value = args[++i];
+      }
+      id = ParseWindowId(value);
+      if (!id) {
+        line.error = QStringLiteral("Nivorelle.scr: \"%1\" is not a window id (decimal or 0x hex)")
+                         .arg(value);
+        line.start = Start::Bad;
+      }
+    }
+  }
+  if (help) {
+    line.start = Start::Help;
+    return line;
+  }
+  if (line.start == Start::Bad) return line;
+  if (!root && !own && !id) return line;  // the original "end at once"
+
+  line.start = Start::Hosted;
+  line.mode = Mode::Run;
+  if (id) {
+    line.target = Target::WindowId;
+    line.window = *id;
+  } else if (root) {
+    line.target = Target::Root;
+    // A host that names no usable window leaves the root window.
+    if (xscreensaverWindow)
+      line.window = ParseWindowId(QString::fromLocal8Bit(xscreensaverWindow)).value_or(0);
+  } else {
+    line.target = Target::OwnWindow;
+  }
+  return line;
+}
+
+QString UsageText() {
+  return QStringLiteral(
+      "Usage: Nivorelle.scr [MODE]\n"
+      "       Nivorelle.scr --root | --window-id ID | -window [OTHER OPTIONS]\n"
+      "\n"
+      "A screen saver: banknotes fall, tumble and land under a swaying camera.\n"
+      "\n"
+      "Modes (the second character of the command line picks the mode):\n"
+      "  /s              run it, the mouse pointer hidden (-s and /S alike)\n"
+      "  (nothing)       run it, the pointer left alone\n"
+      "  /c              the settings dialog\n"
+      "  /p N            the still preview in the X window with the decimal id N\n"
+      "\n"
+      "Hosted runs, for screen-saver hosts (one or two dashes alike):\n"
+      "  --root          draw into the window in $XSCREENSAVER_WINDOW, else the\n"
+      "                  root window\n"
+      "  --window-id ID  draw into window ID (decimal or 0x hex); wins over --root\n"
+      "  -window         draw into a window of its own, for trying it out\n"
+      "  -fps and other options a host passes are ignored. A hosted run leaves the\n"
+      "  pointer alone; of several at once only one plays the music.\n"
+      "  --help, -h      this text\n"
+      "\n"
+      "A run ends when its renderer ends (a character key in a run of its own),\n"
+      "on SIGTERM, SIGINT or SIGHUP, or when the window of -window is closed.\n"
+      "\n"
+      "Files, in $XDG_CONFIG_HOME/t_vosk_temp (else ~/.config/t_vosk_temp):\n"
+      "  Nivorelle.ini   the settings, Shift_JIS text, section [Section]\n"
+      "  Tavorine1.alo, Tavorine2.alo\n"
+      "                  the banknote pictures, written at every run\n"
+      "  music.lock      held by the hosted run that plays the music\n"
+      "\n"
+      "Keys of [Section]:\n"
+      "  Num             most banknotes at once, 100 to 5000 (2000 when absent)\n"
+      "  BGM区分         music: 0 none, 1 audio CD, 2 the file in BGMﾌｧｲﾙ\n"
+      "  BGMﾘﾋﾟｰﾄ        CD track to repeat, 0 to play the disc straight through\n"
+      "  BGMﾌｧｲﾙ         full path of an MP3 or WAV file\n"
+      "  Width, Height   the primary monitor's size, written at every run\n"
+      "  CDDevice        by hand: the CD drive or a .cue image\n"
+      "  HomePage        by hand: the address the dialog's banner opens\n"
+      "  AllMonitors     by hand: 1 the scene on every monitor (when absent),\n"
+      "                  0 on the primary monitor only\n"
+      "  KeepAspect      by hand: 0 the fixed 4:3 projection (when absent),\n"
+      "                  1 each monitor's own shape\n"
+      "  MaxFps          by hand: frames a second at most, 0 unpaced; when absent\n"
+      "                  the primary monitor's refresh rate\n");
+}
+
+bool TakeMusicLock() {
+  static int held = -1;
+  if (held >= 0) return true;
+  const std::string path = HandoverPath(kMusicLockName);
+  // Not inherited by the renderer: a renderer that outlived us must not keep
+  // the music away from the next run.
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return false;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    return false;
+  }
+  held = fd;  // never closed: the lock goes with the process
+  return true;
+}
+
+}  // namespace nv::launcher

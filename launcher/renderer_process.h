@@ -1,0 +1,41 @@
+#pragma once
+// The renderer as a real child of the launcher: it ends when the launcher
+// dies (parent-death signal), it is reaped, and it can be ended on request.
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace nv::launcher {
+
+class RendererProcess {
+ public:
+  RendererProcess() = default;
+  RendererProcess(const RendererProcess&) = delete;
+  RendererProcess& operator=(const RendererProcess&) = delete;
+
+  // Starts program with args (no shell). Its stdin and stdout are
+  // /dev/null, its stderr is ours. It gets SIGTERM should this process die
+  // first. False when the program could not be executed (nothing runs then).
+  bool Start(const std::string& program, const std::vector<std::string>& args);
+
+  // Whether it still runs; reaps it once it has ended.
+  bool Alive();
+
+  // SIGTERM, then SIGKILL once graceMs have passed; returns when it is gone.
+  // True when SIGTERM was enough.
+  bool End(int graceMs);
+
+  // SIGKILL if it still runs, and reap it.
+  void Kill();
+
+  pid_t pid() const { return pid_; }
+
+ private:
+  void Reap(bool block);
+
+  pid_t pid_ = 0;
+  bool running_ = false;
+};
+
+}  // namespace nv::launcher

@@ -1,0 +1,97 @@
+// Before any window: a display that is missing or will not open, and the
+// usage text. Neither creates or writes a file.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/handover.h"
+#include "tests/support/nvtest.h"
+
+namespace {
+
+struct Outcome {
+  int status;
+  std::string out, err;
+};
+
+// The launcher under `env PREFIX...`, its streams kept apart.
+Outcome RunLauncher(const std::string& envPrefix, const std::vector<std::string>& args) {
+  const std::string out = nvtest::TmpDir() + "/out.txt", err = nvtest::TmpDir() + "/err.txt";
+  std::string cmd = "env " + envPrefix + " " + nvtest::BinDir() + "/Nivorelle.scr";
+  for (const std::string& a : args) cmd += " '" + a + "'";
+  Outcome o;
+  o.status = nvtest::Sh(cmd + " </dev/null >" + out + " 2>" + err);
+  o.out = nvtest::ReadFile(out);
+  o.err = nvtest::ReadFile(err);
+  return o;
+}
+
+int Lines(const std::string& s) {
+  int n = 0;
+  for (char c : s) n += c == '\n';
+  return n;
+}
+
+TEST(LauncherNoDisplay, OneLineNamingItExitOneNothingCreated) {
+  struct Display {
+    std::string env, named;
+  };
+  // Nothing listens on display 65000 (no socket, no server).
+  for (const Display& d : {Display{"-u DISPLAY", "DISPLAY"}, Display{"DISPLAY=:65000", ":65000"},
+                           Display{"DISPLAY=", "DISPLAY"}}) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"/s"},
+                                               {},
+                                               {"/c"},
+                                               {"/p", "1234"},
+                                               {"--root"},
+                                               {"--window-id", "0x400001"},
+                                               {"-window"}}) {
+      const std::string what = d.env + (args.empty() ? "" : " " + args[0]);
+      const Outcome o = RunLauncher(d.env, args);
+      EXPECT_EQ(o.status, 1) << what;
+      EXPECT_EQ(Lines(o.err), 1) << what << ": " << o.err;
+      EXPECT_NE(o.err.find(d.named), std::string::npos) << what << ": " << o.err;
+      EXPECT_EQ(o.out, "") << what;
+      EXPECT_FALSE(nvtest::Exists(nv::HandoverFolder())) << what;
+    }
+  }
+}
+
+TEST(LauncherNoDisplay, DisplayNamedOnTheCommandLineIsTheOneChecked) {
+  // The toolkit would use -display over $DISPLAY; so does the check.
+  const Outcome o = RunLauncher("DISPLAY=:65001", {"/s", "-display", ":65002"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find(":65002"), std::string::npos) << o.err;
+  EXPECT_FALSE(nvtest::Exists(nv::HandoverFolder()));
+}
+
+TEST(LauncherHelp, UsageOnStdoutExitZeroNoFileEvenWithoutDisplay) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--help"}, {"-h"}, {"--root", "--help"}, {"-fps", "-h", "--window-id", "0x5"}}) {
+    for (const char* env : {"-u DISPLAY", "DISPLAY=:65000"}) {
+      const Outcome o = RunLauncher(env, args);
+      EXPECT_EQ(o.status, 0) << args[0] << " " << env;
+      EXPECT_EQ(o.err, "") << args[0];
+      EXPECT_EQ(o.out.rfind("Usage: Nivorelle.scr", 0), 0u) << o.out;
+      for (const char* word : {"--root", "--window-id", "-window", "AllMonitors", "KeepAspect",
+                               "MaxFps", "Nivorelle.ini"})
+        EXPECT_NE(o.out.find(word), std::string::npos) << word;
+      EXPECT_FALSE(nvtest::Exists(nv::HandoverFolder())) << args[0];
+    }
+  }
+}
+
+TEST(LauncherBadWindowId, OneLineExitOneNothingCreated) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--window-id", "zz"}, {"--root", "-window-id"}}) {
+    const Outcome o = RunLauncher("DISPLAY=:65000", args);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(Lines(o.err), 1) << o.err;
+    EXPECT_NE(o.err.find("window id"), std::string::npos) << o.err;
+    EXPECT_FALSE(nvtest::Exists(nv::HandoverFolder()));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+#pragma once
+// Pieces shared by the tests that run the real launcher with the stand-in
+// renderer: an application folder, the stand-in's report, and waiting for
+// a process to be gone.
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace launchertest {
+
+// TmpDir()/app holding a copy of the launcher with the stand-in renderer
+// beside it as "Nivorelle.dll"; the launcher's path.
+std::string AppWithFakeRenderer();
+
+// The file the stand-in reports into, and the environment that names it
+// (plus NV_FAKE_RENDERER=behaviour when one is given).
+std::string ReportPath();
+std::vector<std::string> FakeEnv(const std::string& behaviour = "");
+// The same, with the pointer probe preloaded into the launcher, noting
+// into the report too (so the order of both shows).
+std::vector<std::string> ProbedEnv(const std::string& behaviour = "");
+
+// Values of "key=value" lines of the report, in order.
+std::vector<std::string> ReportValues(const std::string& key);
+// Polls until the report has a line key=... (count times); false on timeout.
+bool WaitForReport(const std::string& key, int timeoutMs, size_t count = 1);
+// The stand-in's pid from its report (its first start), or 0.
+pid_t FakePid();
+
+// Makes this process the reaper of orphans below it, so a renderer whose
+// launcher died comes to us and its end can be seen exactly.
+void BecomeSubreaper();
+// Polls until pid has ended (reaping it if it is ours); false on timeout.
+bool WaitGone(pid_t pid, int timeoutMs);
+
+// A top-level X window of the test, standing for a host's window.
+class HostWindow {
+ public:
+  HostWindow(int w, int h);
+  ~HostWindow();
+  unsigned long id() const { return win_; }
+
+ private:
+  void* dpy_ = nullptr;
+  unsigned long win_ = 0;
+};
+
+// The root window of the default screen.
+unsigned long TheRootWindow();
+
+// The window id the stand-in was handed (--window-id VALUE, 0x hex or
+// decimal), or 0 when it was started otherwise.
+unsigned long HandedWindow();
+
+}  // namespace launchertest
