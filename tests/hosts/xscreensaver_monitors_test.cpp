@@ -1,0 +1,45 @@
+// Two RandR monitors on one 1600x600 screen: a saver on each, both drawing,
+// one sound.
+#include "tests/hosts/xscreensaver_host.h"
+
+namespace hosttest {
+namespace {
+
+TEST_F(XScreenSaverHost, TwoMonitorsTwoSaversOneSound) {
+  ASSERT_EQ(nvtest::Sh("xrandr --setmonitor L 800/211x600/158+0+0 screen >/dev/null && "
+                       "xrandr --setmonitor R 800/211x600/158+800+0 none >/dev/null"),
+            0);
+  ASSERT_EQ(nvtest::Sh("test \"$(xrandr --listmonitors | head -n1)\" = 'Monitors: 2'"), 0);
+  OpenSoundServer();
+  const std::string mp3 = musictest::MakeMp3("tone.mp3", {{440, 20.0}});
+  const std::string music = root_ + "/tone.mp3";
+  fs::copy_file(mp3, music);
+  chmod(music.c_str(), 0644);
+  SetSetting("BGM区分", " 2");
+  SetSetting("BGMﾌｧｲﾙ", music);
+
+  musictest::Recorder rec("host.raw");
+  ASSERT_TRUE(rec.Live());
+  StartHost();
+  ASSERT_EQ(Command("-activate"), 0);
+  ASSERT_TRUE(WaitUntilDrawn(2, {{0, 800}, {800, 1600}})) << Log();
+
+  // Both savers run; only one plays.
+  int most = 0;
+  for (int i = 0; i < 30; ++i) {
+    most = std::max(most, musictest::SinkInputs());
+    nvtest::SleepMs(100);
+  }
+  EXPECT_EQ(most, 1);
+  rec.Stop();
+  const auto windows = musictest::Analyse(rec.path(), 0, 0.5);
+  EXPECT_EQ(musictest::Sequence(windows, {440}), std::vector<int>{440})
+      << musictest::Show(windows, {440});
+
+  ASSERT_EQ(Command("-deactivate"), 0);
+  EXPECT_TRUE(WaitUntilNoneOfOurs(10000)) << Log();
+  EXPECT_EQ(musictest::SinkInputs(), 0);
+}
+
+}  // namespace
+}  // namespace hosttest
