@@ -1,28 +1,31 @@
 // Two RandR monitors on one 1600x600 screen: a saver on each, both drawing,
-// one sound.
-#include "tests/hosts/xscreensaver_host.h"
+// the music heard once.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "tests/hosts/host_world.h"
+#include "tests/music/music_support.h"
 
 namespace hosttest {
 namespace {
 
-TEST_F(XScreenSaverHost, TwoMonitorsTwoSaversOneSound) {
+TEST(XScreenSaverHost, TwoMonitorsTwoSaversOneSound) {
   ASSERT_EQ(nvtest::Sh("xrandr --setmonitor L 800/211x600/158+0+0 screen >/dev/null && "
                        "xrandr --setmonitor R 800/211x600/158+800+0 none >/dev/null"),
             0);
   ASSERT_EQ(nvtest::Sh("test \"$(xrandr --listmonitors | head -n1)\" = 'Monitors: 2'"), 0);
-  OpenSoundServer();
-  const std::string mp3 = musictest::MakeMp3("tone.mp3", {{440, 20.0}});
-  const std::string music = root_ + "/tone.mp3";
-  fs::copy_file(mp3, music);
-  chmod(music.c_str(), 0644);
-  SetSetting("BGM区分", " 2");
-  SetSetting("BGMﾌｧｲﾙ", music);
+  HostWorld host;
+  host.OpenSoundServer();
+  const std::string music = host.Share(musictest::MakeMp3("tone.mp3", {{440, 20.0}}));
+  host.SetSetting("BGM区分", " 2");
+  host.SetSetting("BGMﾌｧｲﾙ", music);
 
   musictest::Recorder rec("host.raw");
   ASSERT_TRUE(rec.Live());
-  StartHost();
-  ASSERT_EQ(Command("-activate"), 0);
-  ASSERT_TRUE(WaitUntilDrawn(2, {{0, 800}, {800, 1600}})) << Log();
+  ASSERT_TRUE(host.Start()) << host.Log();
+  ASSERT_EQ(host.Command("-activate"), 0);
+  ASSERT_TRUE(host.WaitUntilDrawn(2, {{0, 800}, {800, 1600}})) << host.Log();
 
   // Both savers run; only one plays.
   int most = 0;
@@ -36,8 +39,8 @@ TEST_F(XScreenSaverHost, TwoMonitorsTwoSaversOneSound) {
   EXPECT_EQ(musictest::Sequence(windows, {440}), std::vector<int>{440})
       << musictest::Show(windows, {440});
 
-  ASSERT_EQ(Command("-deactivate"), 0);
-  EXPECT_TRUE(WaitUntilNoneOfOurs(10000)) << Log();
+  ASSERT_EQ(host.Command("-deactivate"), 0);
+  EXPECT_TRUE(host.WaitUntilNoneOfOurs(10000)) << host.Log();
   EXPECT_EQ(musictest::SinkInputs(), 0);
 }
 

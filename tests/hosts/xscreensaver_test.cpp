@@ -1,22 +1,22 @@
 // One monitor: activation draws bills into the host's window; deactivation
-// leaves no process of ours.
-#include "tests/hosts/xscreensaver_host.h"
+// leaves no process of ours, and a second activation works the same.
+#include <gtest/gtest.h>
+
+#include "tests/hosts/host_world.h"
 
 namespace hosttest {
 namespace {
 
-TEST_F(XScreenSaverHost, ActivationDrawsAndDeactivationLeavesNothing) {
-  StartHost();
-  ASSERT_EQ(Command("-activate"), 0);
-  const nvtest::Image probe = nvtest::Grab();
-  ASSERT_TRUE(WaitUntilDrawn(1, {{0, probe.width}})) << Log();
-  ASSERT_EQ(Command("-deactivate"), 0);
-  EXPECT_TRUE(WaitUntilNoneOfOurs(10000)) << Log();
-  // A second activation works the same: nothing was left in the way.
-  ASSERT_EQ(Command("-activate"), 0);
-  EXPECT_TRUE(WaitUntilDrawn(1, {{0, probe.width}})) << Log();
-  ASSERT_EQ(Command("-deactivate"), 0);
-  EXPECT_TRUE(WaitUntilNoneOfOurs(10000)) << Log();
+TEST(XScreenSaverHost, ActivationDrawsAndDeactivationLeavesNothing) {
+  HostWorld host;
+  ASSERT_TRUE(host.Start()) << host.Log();
+  const int width = nvtest::Grab().width;
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(host.Command("-activate"), 0);
+    ASSERT_TRUE(host.WaitUntilDrawn(1, {{0, width}})) << "round " << round << "\n" << host.Log();
+    ASSERT_EQ(host.Command("-deactivate"), 0);
+    EXPECT_TRUE(host.WaitUntilNoneOfOurs(10000)) << "round " << round << "\n" << host.Log();
+  }
 }
 
 }  // namespace
