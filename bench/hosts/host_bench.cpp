@@ -1,0 +1,80 @@
+// Figures of the saver under Debian's XScreenSaver: from activation to the
+// renderer's first frame in the host's window, and from deactivation to no
+// process of ours left. Prints figures; judges nothing.
+//
+//   tests/support/envwrap.sh --x -- build/bench/host_bench [runs]
+// (NV_BIN_DIR must point at build/bin; ./dev bench sets it.)
+#include <sys/stat.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/hosts/host_world.h"
+
+namespace {
+
+int64_t NowNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int runs = argc > 1 ? std::atoi(argv[1]) : 5;
+  hosttest::HostWorld host;
+  // The frame probe writes the first frame's time into a folder the saver's
+  // user may write.
+  const std::string probe = host.Share(NV_FRAME_PROBE);
+  const std::string probeDir = host.folder() + "/probe";
+  std::filesystem::create_directories(probeDir);
+  chmod(probeDir.c_str(), 0777);
+  if (!host.Start("--root", {"LD_PRELOAD=" + probe, "NV_PROBE_DIR=" + probeDir})) {
+    std::fprintf(stderr, "host did not start\n%s", host.Log().c_str());
+    return 1;
+  }
+  std::vector<double> toFrame, toGone;
+  for (int i = 0; i < runs; ++i) {
+    std::filesystem::remove(probeDir + "/first-frame");
+    const int64_t start = NowNs();
+    host.Command("-activate");
+    int64_t frame = 0;
+    for (int t = 0; t < 20000 && !frame; t += 5) {
+      const std::string s = nvtest::ReadFile(probeDir + "/first-frame");
+      if (!s.empty()) frame = std::atoll(s.c_str());
+      else nvtest::SleepMs(5);
+    }
+    if (!frame) {
+      std::fprintf(stderr, "no first frame\n%s", host.Log().c_str());
+      return 1;
+    }
+    nvtest::SleepMs(1500);
+    const int64_t stop = NowNs();
+    host.Command("-deactivate");
+    if (!host.WaitUntilNoneOfOurs(10000)) {
+      std::fprintf(stderr, "processes left after deactivation\n");
+      return 1;
+    }
+    toFrame.push_back((frame - start) / 1e6);
+    toGone.push_back((NowNs() - stop) / 1e6);
+    std::printf("run %d: activation to first frame %.0f ms, deactivation to nothing left %.0f ms\n",
+                i + 1, toFrame.back(), toGone.back());
+    nvtest::SleepMs(500);
+  }
+  std::printf("median of %d: activation to first frame %.0f ms (target 800), "
+              "deactivation to nothing left %.0f ms (target 1000)\n",
+              runs, Median(toFrame), Median(toGone));
+  return 0;
+}
