@@ -1,8 +1,9 @@
 #include "launcher/run_form.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QSocketNotifier>
 #include <QThread>
 #include <cerrno>
@@ -15,6 +16,7 @@
 #include "launcher/settings.h"
 #include "platform/handover.h"
 #include "platform/pointer.h"
+#include "platform/safe_open.h"
 #include "platform/window_find.h"
 
 namespace nv {
@@ -33,6 +35,7 @@ void OnEndSignal(int) {
   [[maybe_unused]] ssize_t n = write(signalPipe[1], &byte, 1);
 }
 
+// Empty when the folder may not be used.
 QString HandoverFile(const char* name) {
   return QFile::decodeName(QByteArray::fromStdString(HandoverPath(name)));
 }
@@ -71,9 +74,14 @@ void RunForm::SaveMaster(int index, const QString& path) {
   if (master_[index].isNull()) return;
   // 24 bits a pixel, bottom-up rows: what the renderer's reader takes.
   const QImage rgb = master_[index].convertToFormat(QImage::Format_RGB888);
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return;
-  if (rgb.save(&file, "BMP")) file.commit();
+  QByteArray bmp;
+  QBuffer buffer(&bmp);
+  if (path.isEmpty() || !buffer.open(QIODevice::WriteOnly) || !rgb.save(&buffer, "BMP")) return;
+  // Renamed over the old name: a link planted there is replaced, not followed.
+  const QFileInfo where(path);
+  WriteFileReplacing(QFile::encodeName(where.path()).toStdString(),
+                     QFile::encodeName(where.fileName()).toStdString(),
+                     std::string_view(bmp.constData(), size_t(bmp.size())));
 }
 
 bool RunForm::StartRenderer() {

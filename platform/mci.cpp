@@ -4,10 +4,10 @@
 #include <SDL_mixer.h>
 #include <cdio/cdio.h>
 #include <cdio/logging.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -20,6 +20,7 @@
 #include "platform/handover.h"
 #include "platform/mci_cd.h"
 #include "platform/profile.h"
+#include "platform/safe_open.h"
 #include "platform/sound_output.h"
 
 namespace nv {
@@ -31,14 +32,58 @@ namespace {
 // The setting that names another CD drive or a CD image for "cdaudio".
 constexpr const char* kCdDeviceKey = "CDDevice";
 
-bool IsFile(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+// A CD image's own file and, for a cue sheet, every data file it names
+// (beside it unless absolute): all regular files. libcdio opens them itself
+// and would block for good on a FIFO among them.
+bool CdImageReadable(const std::string& image) {
+  if (!IsReadable(image, Openable::RegularFileOrBlockDevice)) return false;
+  const size_t dot = image.rfind('.');
+  if (dot == std::string::npos || Lower(image.substr(dot + 1)) != "cue") return true;
+  FILE* f = FopenForReading(image);
+  if (!f) return false;
+  std::string sheet;
+  char buf[4096];
+  size_t n;
+  while (sheet.size() < (1u << 20) && (n = std::fread(buf, 1, sizeof buf, f)) > 0) sheet.append(buf, n);
+  std::fclose(f);
+  const size_t slash = image.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : image.substr(0, slash + 1);
+  size_t pos = 0;
+  while (pos < sheet.size()) {
+    size_t end = sheet.find_first_of("\r\n", pos);
+    if (end == std::string::npos) end = sheet.size();
+    std::string_view line(sheet.data() + pos, end - pos);
+    pos = end + 1;
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    if (line.size() < 5 || Lower(line.substr(0, 4)) != "file" ||
+        (line[4] != ' ' && line[4] != '\t'))
+      continue;
+    line.remove_prefix(5);
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    std::string name;
+    if (!line.empty() && line.front() == '"') {
+      const size_t close = line.find('"', 1);
+      name = std::string(line.substr(1, close == std::string_view::npos ? line.npos : close - 1));
+    } else {
+      name = std::string(line.substr(0, line.find_first_of(" \t")));
+    }
+    if (name.empty()) continue;
+    if (!IsReadable(name.front() == '/' ? name : folder + name)) return false;
+  }
+  return true;
 }
 
-bool Exists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
+// The mixer's decoder by the name's extension, as Mix_LoadMUS would pick it;
+// MUS_NONE leaves it to the file's first bytes.
+Mix_MusicType MusicTypeOf(const std::string& path) {
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return MUS_NONE;
+  const std::string ext = Lower(path.substr(dot + 1));
+  if (ext == "wav") return MUS_WAV;
+  if (ext == "mp3" || ext == "mp2" || ext == "mpa" || ext == "mpg" || ext == "mpeg") return MUS_MP3;
+  if (ext == "ogg") return MUS_OGG;
+  if (ext == "flac") return MUS_FLAC;
+  return MUS_NONE;
 }
 
 class Device {
@@ -57,9 +102,17 @@ class FileDevice final : public Device, public sound::MusicUser {
  public:
   static uint32_t Open(const std::string& element, std::unique_ptr<Device>& out) {
     std::string path = Cp932ToUtf8(element);
-    if (!IsFile(path)) return kErrFileNotFound;
-    if (!sound::AcquireOutput()) return kErrHardware;
-    Mix_Music* m = Mix_LoadMUS(path.c_str());
+    // The mixer gets the checked stream, never the name: a FIFO put there
+    // would block its open for good.
+    FILE* f = FopenForReading(path);
+    if (!f) return kErrFileNotFound;
+    if (!sound::AcquireOutput()) {
+      std::fclose(f);
+      return kErrHardware;
+    }
+    SDL_RWops* rw = SDL_RWFromFP(f, SDL_TRUE);
+    if (!rw) std::fclose(f);
+    Mix_Music* m = rw ? Mix_LoadMUSType_RW(rw, MusicTypeOf(path), 1) : nullptr;
     if (!m) {
       sound::ReleaseOutput();
       return kErrInvalidFile;
@@ -167,7 +220,9 @@ class CdDevice final : public Device, public sound::MusicUser {
     CdIo_t* p = nullptr;
     if (source.empty()) {
       p = cdio_open(nullptr, DRIVER_DEVICE);
-    } else if (Exists(source)) {
+    } else if (CdImageReadable(source)) {
+      // libcdio opens the names itself; what it finds there was a file or a
+      // drive a moment ago.
       p = cdio_open(source.c_str(), DRIVER_UNKNOWN);
     }
     if (!p) return kErrDeviceNotInstalled;
