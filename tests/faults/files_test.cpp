@@ -295,3 +295,16 @@ TEST_F(NoHang, AFifoSettingsFileReadsAsMissingAndIsNotReplaced) {
   EXPECT_FALSE(nv::profile::WriteString("Section", "Width", " 1024", ini));
   EXPECT_TRUE(fs::is_fifo(fs::symlink_status(ini)));
 }
+
+TEST(ProfileWrite, ALinkedSettingsFileIsReplacedNotFollowed) {
+  const std::string dir = Dir() + "/linked";
+  fs::create_directories(dir);
+  const std::string outside = nvtest::TmpDir() + "/elsewhere.ini";
+  nvtest::WriteFile(outside, "[Section]\r\nNum= 300\r\n");
+  fs::create_symlink(outside, dir + "/Nivorelle.ini");
+  ASSERT_TRUE(nv::profile::WriteString("Section", "Width", " 1024", dir + "/Nivorelle.ini"));
+  EXPECT_EQ(nvtest::ReadFile(outside), "[Section]\r\nNum= 300\r\n");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir + "/Nivorelle.ini")));
+  EXPECT_EQ(nvtest::ReadFile(dir + "/Nivorelle.ini"), "[Section]\r\nNum= 300\r\nWidth= 1024\r\n");
+  EXPECT_EQ(Entries(dir), std::vector<std::string>{"Nivorelle.ini"});
+}
