@@ -49,12 +49,12 @@ struct Ctx {
 
 struct Row {
   const char* name;
-  std::function<void(Ctx&)> before;  // files and folders, before the launcher starts
-  std::function<void(Ctx&)> during;  // while the launcher pauses before the renderer
+  std::function<void(Ctx&)> before = {};  // files and folders, before the launcher starts
+  std::function<void(Ctx&)> during = {};  // while the launcher pauses before the renderer
   Ending ending = Ending::Key;
   Settings settings = Settings::Updated;
   const char* stderrLine = nullptr;       // must appear in the launcher's output
-  std::function<void(const Ctx&)> after;  // the row's own outcome
+  std::function<void(const Ctx&)> after = {};  // the row's own outcome
 };
 
 void PrintTo(const Row& r, std::ostream* os) { *os << r.name; }
@@ -338,11 +338,15 @@ TEST_P(FaultMatrix, EndsAsDefinedAndTouchesNothingElse) {
   // Nothing hangs: the launcher ends within seconds, and our renderer with it.
   const int status = launcher.Wait(8000);
   EXPECT_NE(status, -1) << "the launcher still runs; its output:\n" << nvtest::ReadFile(log);
-  if (row.ending != Ending::XServerKilled) EXPECT_EQ(status, 0);
+  if (row.ending != Ending::XServerKilled) {
+    EXPECT_EQ(status, 0);
+  }
   EXPECT_TRUE(RenderersGone(5000));
 
   const std::string out = nvtest::ReadFile(log);
-  if (row.stderrLine) EXPECT_NE(out.find(row.stderrLine), std::string::npos) << out;
+  if (row.stderrLine) {
+    EXPECT_NE(out.find(row.stderrLine), std::string::npos) << out;
+  }
 
   // The settings survive.
   switch (row.settings) {

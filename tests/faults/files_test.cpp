@@ -197,7 +197,9 @@ TEST(WriteFileReplacing, AFailureLeavesTheOldStateAndNoTemporary) {
     const std::string old = fs::is_regular_file(dir + "/" + c.name) ? nvtest::ReadFile(dir + "/" + c.name) : "";
     EXPECT_FALSE(nv::WriteFileReplacing(dir, c.name, std::string(64 * 1024, 'x')));
     EXPECT_EQ(Entries(dir), before);
-    if (!old.empty()) EXPECT_EQ(nvtest::ReadFile(dir + "/" + c.name), old);
+    if (!old.empty()) {
+      EXPECT_EQ(nvtest::ReadFile(dir + "/" + c.name), old);
+    }
     if (std::string(c.what) == "the folder is full") umount(dir.c_str());
   }
   EXPECT_FALSE(nv::WriteFileReplacing(Dir() + "/no such folder", "a", "x"));
