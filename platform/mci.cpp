@@ -4,6 +4,7 @@
 #include <SDL_mixer.h>
 #include <cdio/cdio.h>
 #include <cdio/logging.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -32,34 +33,34 @@ namespace {
 // The setting that names another CD drive or a CD image for "cdaudio".
 constexpr const char* kCdDeviceKey = "CDDevice";
 
-// A CD image's own file and, for a cue sheet, every data file it names
-// (beside it unless absolute): all regular files. libcdio opens them itself
-// and would block for good on a FIFO among them.
-bool CdImageReadable(const std::string& image) {
-  if (!IsReadable(image, Openable::RegularFileOrBlockDevice)) return false;
-  const size_t dot = image.rfind('.');
-  if (dot == std::string::npos || Lower(image.substr(dot + 1)) != "cue") return true;
-  FILE* f = FopenForReading(image);
-  if (!f) return false;
+// The data files a cue sheet (FILE) or a cdrdao table of contents (FILE,
+// AUDIOFILE, DATAFILE) names, beside it unless absolute.
+std::vector<std::string> ImageDataFiles(const std::string& sheetPath) {
+  std::vector<std::string> names;
+  FILE* f = FopenForReading(sheetPath);
+  if (!f) return names;
   std::string sheet;
   char buf[4096];
   size_t n;
-  while (sheet.size() < (1u << 20) && (n = std::fread(buf, 1, sizeof buf, f)) > 0) sheet.append(buf, n);
+  while (sheet.size() < (1u << 20) && (n = std::fread(buf, 1, sizeof buf, f)) > 0)
+    sheet.append(buf, n);
   std::fclose(f);
-  const size_t slash = image.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : image.substr(0, slash + 1);
-  size_t pos = 0;
-  while (pos < sheet.size()) {
+  const size_t slash = sheetPath.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : sheetPath.substr(0, slash + 1);
+  auto skipBlanks = [](std::string_view& v) {
+    while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+  };
+  for (size_t pos = 0; pos < sheet.size();) {
     size_t end = sheet.find_first_of("\r\n", pos);
     if (end == std::string::npos) end = sheet.size();
     std::string_view line(sheet.data() + pos, end - pos);
     pos = end + 1;
-    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-    if (line.size() < 5 || Lower(line.substr(0, 4)) != "file" ||
-        (line[4] != ' ' && line[4] != '\t'))
-      continue;
-    line.remove_prefix(5);
-    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    skipBlanks(line);
+    const size_t wordEnd = std::min(line.find_first_of(" \t"), line.size());
+    const std::string word = Lower(line.substr(0, wordEnd));
+    if (word != "file" && word != "audiofile" && word != "datafile") continue;
+    line.remove_prefix(wordEnd);
+    skipBlanks(line);
     std::string name;
     if (!line.empty() && line.front() == '"') {
       const size_t close = line.find('"', 1);
@@ -67,9 +68,32 @@ bool CdImageReadable(const std::string& image) {
     } else {
       name = std::string(line.substr(0, line.find_first_of(" \t")));
     }
-    if (name.empty()) continue;
-    if (!IsReadable(name.front() == '/' ? name : folder + name)) return false;
+    if (!name.empty()) names.push_back(name.front() == '/' ? name : folder + name);
   }
+  return names;
+}
+
+// A drive, or an image whose files are all regular files: libcdio opens
+// them by name itself and would block for good on a FIFO among them.
+bool CdImageReadable(const std::string& image) {
+  if (!IsReadable(image, Openable::RegularFileOrBlockDevice)) return false;
+  const size_t dot = image.rfind('.');
+  if (dot == std::string::npos || image.find('/', dot) != std::string::npos) return true;
+  const std::string ext = Lower(image.substr(dot + 1));
+  std::string sheet;
+  if (ext == "cue" || ext == "toc") {
+    sheet = image;
+  } else if (ext == "bin") {
+    // A .bin is opened through the cue sheet beside it, when there is one.
+    sheet = image.substr(0, dot) + ".cue";
+    struct stat st{};
+    if (lstat(sheet.c_str(), &st) != 0) return true;
+    if (!IsReadable(sheet)) return false;
+  } else {
+    return true;
+  }
+  for (const std::string& file : ImageDataFiles(sheet))
+    if (!IsReadable(file)) return false;
   return true;
 }
 

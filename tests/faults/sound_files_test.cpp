@@ -53,6 +53,14 @@ TEST(SoundFiles, AFifoNeverReachesTheMixerOrLibcdio) {
   fs::remove(disc + "/disc.bin");
   mkfifo((disc + "/disc.bin").c_str(), 0600);
   EXPECT_NE(Mci("open cdaudio"), 0u) << "cue sheet naming a FIFO";
+  // A .bin opened through the cue sheet beside it, which is a FIFO.
+  nvtest::WriteFile(disc + "/b.bin", std::string(2352 * 75, '\0'));
+  mkfifo((disc + "/b.cue").c_str(), 0600);
+  musictest::SetSetting("CDDevice", disc + "/b.bin");
+  EXPECT_NE(Mci("open cdaudio"), 0u) << "cue sheet beside a .bin is a FIFO";
+  nvtest::WriteFile(disc + "/t.toc", "CD_DA\nTRACK AUDIO\nAUDIOFILE \"disc.bin\" 0\n");
+  musictest::SetSetting("CDDevice", disc + "/t.toc");
+  EXPECT_NE(Mci("open cdaudio"), 0u) << "table of contents naming a FIFO";
   musictest::SetSetting("CDDevice", Fifo("sr1"));
   EXPECT_NE(Mci("open cdaudio"), 0u) << "FIFO as the drive";
   alarm(0);
