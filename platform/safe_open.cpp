@@ -31,7 +31,7 @@ std::string TemporaryName(const std::string& name) {
   static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
   unsigned char random[8] = {};
   if (getrandom(random, sizeof random, GRND_NONBLOCK) != ssize_t(sizeof random)) {
-    // O_EXCL still keeps us safe; the name is only less surprising.
+    // Easier to guess, but O_EXCL still refuses anything planted there.
     const unsigned long long mix = (unsigned long long)getpid() * 0x9E3779B97F4A7C15ull ^
                                    (unsigned long long)clock();
     for (size_t i = 0; i < sizeof random; ++i) random[i] = (unsigned char)(mix >> (i * 8));
