@@ -24,13 +24,18 @@ struct HostSize {
   int width = 0, height = 0;
 };
 
-// The host's size; nullopt-like (0 x 0, false) when the window is not there.
+// The host's size; false when the window is not there. A root window is no
+// host: a preview there would cover the whole screen and never end.
 bool QueryHost(xcb_connection_t* c, uint32_t host, HostSize* size) {
   if (!c || host == 0) return false;
   xcb_generic_error_t* error = nullptr;
   xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, host), &error);
   free(error);
   if (!g) return false;
+  if (g->root == host) {
+    free(g);
+    return false;
+  }
   if (size) *size = {g->width, g->height};
   free(g);
   return true;

@@ -1,7 +1,8 @@
 #include "launcher/run_form.h"
 
+#include <QBuffer>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <QThread>
 #include <cerrno>
@@ -18,6 +19,7 @@
 #include "launcher/settings.h"
 #include "platform/contract.h"
 #include "platform/pointer.h"
+#include "platform/safe_open.h"
 #include "platform/window_find.h"
 
 namespace nv::launcher {
@@ -70,9 +72,14 @@ void RunForm::SaveMaster(int index, const QString& path) {
   if (master_[index].isNull()) return;
   // 24 bits a pixel, bottom-up rows: what the renderer's reader takes.
   const QImage rgb = master_[index].convertToFormat(QImage::Format_RGB888);
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return;
-  if (rgb.save(&file, "BMP")) file.commit();
+  QByteArray bmp;
+  QBuffer buffer(&bmp);
+  if (path.isEmpty() || !buffer.open(QIODevice::WriteOnly) || !rgb.save(&buffer, "BMP")) return;
+  // Renamed over the old name: a link planted there is replaced, not followed.
+  const QFileInfo where(path);
+  WriteFileReplacing(QFile::encodeName(where.path()).toStdString(),
+                     QFile::encodeName(where.fileName()).toStdString(),
+                     std::string_view(bmp.constData(), size_t(bmp.size())));
 }
 
 bool RunForm::StartRenderer() {

@@ -1,9 +1,7 @@
 #include "launcher/settings.h"
 
 #include <QFile>
-#include <fcntl.h>
 #include <limits.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -12,6 +10,7 @@
 #include "platform/codepage.h"
 #include "platform/handover.h"
 #include "platform/profile.h"
+#include "platform/safe_open.h"
 
 namespace nv::launcher {
 
@@ -107,12 +106,8 @@ bool FileExists(const QString& path) {
   QString p = path;
   if (p.endsWith(u'\\')) p.chop(1);
   if (p.isEmpty()) return false;
-  int fd = open(FsPath(p).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  struct stat st{};
-  bool ok = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
-  close(fd);
-  return ok;
+  // A FIFO or a device is no file: the music players would block on it.
+  return IsReadable(FsPath(p));
 }
 
 QString FolderOfPath(const QString& path) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "platform/handover.h"
 #include "platform/mci_cd.h"
 #include "platform/profile.h"
+#include "platform/safe_open.h"
 #include "platform/sound_output.h"
 
 namespace nv {
@@ -31,14 +33,81 @@ namespace {
 // The setting that names another CD drive or a CD image for "cdaudio".
 constexpr const char* kCdDeviceKey = "CDDevice";
 
-bool IsFile(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+// The data files a cue sheet (FILE) or a cdrdao table of contents (FILE,
+// AUDIOFILE, DATAFILE) names, beside it unless absolute.
+std::vector<std::string> ImageDataFiles(const std::string& sheetPath) {
+  std::vector<std::string> names;
+  FILE* f = FopenForReading(sheetPath);
+  if (!f) return names;
+  std::string sheet;
+  char buf[4096];
+  size_t n;
+  while (sheet.size() < (1u << 20) && (n = std::fread(buf, 1, sizeof buf, f)) > 0)
+    sheet.append(buf, n);
+  std::fclose(f);
+  const size_t slash = sheetPath.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : sheetPath.substr(0, slash + 1);
+  auto skipBlanks = [](std::string_view& v) {
+    while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+  };
+  for (size_t pos = 0; pos < sheet.size();) {
+    size_t end = sheet.find_first_of("\r\n", pos);
+    if (end == std::string::npos) end = sheet.size();
+    std::string_view line(sheet.data() + pos, end - pos);
+    pos = end + 1;
+    skipBlanks(line);
+    const size_t wordEnd = std::min(line.find_first_of(" \t"), line.size());
+    const std::string word = Lower(line.substr(0, wordEnd));
+    if (word != "file" && word != "audiofile" && word != "datafile") continue;
+    line.remove_prefix(wordEnd);
+    skipBlanks(line);
+    std::string name;
+    if (!line.empty() && line.front() == '"') {
+      const size_t close = line.find('"', 1);
+      name = std::string(line.substr(1, close == std::string_view::npos ? line.npos : close - 1));
+    } else {
+      name = std::string(line.substr(0, line.find_first_of(" \t")));
+    }
+    if (!name.empty()) names.push_back(name.front() == '/' ? name : folder + name);
+  }
+  return names;
 }
 
-bool Exists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
+// A drive, or an image whose files are all regular files: libcdio opens
+// them by name itself and would block for good on a FIFO among them.
+bool CdImageReadable(const std::string& image) {
+  if (!IsReadable(image, Openable::RegularFileOrBlockDevice)) return false;
+  const size_t dot = image.rfind('.');
+  if (dot == std::string::npos || image.find('/', dot) != std::string::npos) return true;
+  const std::string ext = Lower(image.substr(dot + 1));
+  std::string sheet;
+  if (ext == "cue" || ext == "toc") {
+    sheet = image;
+  } else if (ext == "bin") {
+    // A .bin is opened through the cue sheet beside it, when there is one.
+    sheet = image.substr(0, dot) + ".cue";
+    struct stat st{};
+    if (lstat(sheet.c_str(), &st) != 0) return true;
+    if (!IsReadable(sheet)) return false;
+  } else {
+    return true;
+  }
+  for (const std::string& file : ImageDataFiles(sheet))
+    if (!IsReadable(file)) return false;
+  return true;
+}
+
+// The mixer's decoder by the name's extension, as Mix_LoadMUS would pick it;
+// MUS_NONE leaves it to the file's first bytes.
+Mix_MusicType MusicTypeOf(const std::string& path) {
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return MUS_NONE;
+  const std::string ext = Lower(path.substr(dot + 1));
+  if (ext == "wav") return MUS_WAV;
+  if (ext == "mp3" || ext == "mp2" || ext == "mpa" || ext == "mpg" || ext == "mpeg") return MUS_MP3;
+  if (ext == "ogg") return MUS_OGG;
+  if (ext == "flac") return MUS_FLAC;
+  return MUS_NONE;
 }
 
 class Device {
@@ -57,9 +126,17 @@ class FileDevice final : public Device, public sound::MusicUser {
  public:
   static uint32_t Open(const std::string& element, std::unique_ptr<Device>& out) {
     std::string path = Cp932ToUtf8(element);
-    if (!IsFile(path)) return kErrFileNotFound;
-    if (!sound::AcquireOutput()) return kErrHardware;
-    Mix_Music* m = Mix_LoadMUS(path.c_str());
+    // The mixer gets the checked stream, never the name: a FIFO put there
+    // would block its open for good.
+    FILE* f = FopenForReading(path);
+    if (!f) return kErrFileNotFound;
+    if (!sound::AcquireOutput()) {
+      std::fclose(f);
+      return kErrHardware;
+    }
+    SDL_RWops* rw = SDL_RWFromFP(f, SDL_TRUE);
+    if (!rw) std::fclose(f);
+    Mix_Music* m = rw ? Mix_LoadMUSType_RW(rw, MusicTypeOf(path), 1) : nullptr;
     if (!m) {
       sound::ReleaseOutput();
       return kErrInvalidFile;
@@ -167,7 +244,9 @@ class CdDevice final : public Device, public sound::MusicUser {
     CdIo_t* p = nullptr;
     if (source.empty()) {
       p = cdio_open(nullptr, DRIVER_DEVICE);
-    } else if (Exists(source)) {
+    } else if (CdImageReadable(source)) {
+      // libcdio opens the names itself; what it finds there was a file or a
+      // drive a moment ago.
       p = cdio_open(source.c_str(), DRIVER_UNKNOWN);
     }
     if (!p) return kErrDeviceNotInstalled;

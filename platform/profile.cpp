@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "platform/safe_open.h"
 
 namespace nv::profile {
 
@@ -176,7 +177,8 @@ int ParseInt(std::string_view value) {
 }
 
 std::optional<std::string> ReadFile(const std::string& path) {
-  FILE* f = std::fopen(path.c_str(), "rb");
+  // Not a regular file (a FIFO, a device) reads as unreadable, at once.
+  FILE* f = FopenForReading(path);
   if (!f) return std::nullopt;
   std::string data;
   char buf[4096];
@@ -189,6 +191,7 @@ std::optional<std::string> ReadFile(const std::string& path) {
 }
 
 bool ReplaceFile(const std::string& path, std::string_view contents) {
+  if (path.empty()) return false;
   std::string tmp = path + ".XXXXXX";
   int fd = mkstemp(tmp.data());
   if (fd < 0) return false;

@@ -3,10 +3,12 @@
 #include <SDL_mixer.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 
 #include "platform/codepage.h"
+#include "platform/safe_open.h"
 #include "platform/sound_output.h"
 
 namespace nv {
@@ -39,7 +41,11 @@ bool PlaySound(const char* name, uint32_t flags) {
   if (flags & kSndAlias) return false;
   std::string path = Cp932ToUtf8(name);
   if (path.empty() || !sound::AcquireOutput()) return false;
-  chunk = Mix_LoadWAV(path.c_str());
+  // Through the checked stream: the mixer's own open would block on a FIFO.
+  FILE* f = FopenForReading(path);
+  SDL_RWops* rw = f ? SDL_RWFromFP(f, SDL_TRUE) : nullptr;
+  if (f && !rw) std::fclose(f);
+  chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
   if (!chunk) {
     sound::ReleaseOutput();
     return false;

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/safe_open.h"
+
 namespace nv::renderer {
 
 Bitmap::~Bitmap() { Bitmap::Release(); }
@@ -32,7 +34,9 @@ bool Bitmap::Allocate(int w, int h, int bits) {
 
 bool InputFile::Open(const char* path, const char* mode) {
   Close();
-  stream = std::fopen(path, mode);
+  // Only reading: the picture may have been swapped for a FIFO or a device.
+  if (!path || !mode || mode[0] != 'r' || std::strchr(mode, '+')) return false;
+  stream = FopenForReading(path);
   return stream != nullptr;
 }
 

@@ -37,6 +37,7 @@ class InputFile {
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
   ~InputFile() { Close(); }
+  // Reading modes only; anything but a regular file fails, without blocking.
   bool Open(const char* path, const char* mode);
   // True only if all byteCount bytes were read.
   bool Read(void* buffer, size_t byteCount);

@@ -26,6 +26,7 @@
 #include "launcher/dialog/cc_xp_button.h"
 #include "launcher/dialog/dialog_logic.h"
 #include "launcher/dialog/gfx_frame_x.h"
+#include "launcher/dialog/qt_dialogs.h"
 #include "launcher/dialog/zoom.h"
 #include "launcher/forms_rt.h"
 #include "launcher/qt_x11.h"
@@ -214,6 +215,8 @@ void BannerBox::mouseReleaseEvent(QMouseEvent* event) {
 Tavorine_P::Tavorine_P(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint) {
+  launcher::PrepareQtDialogs();
+  launcher::RestoreWhenIconified(this);
   BuildControls();
   Load();
 }

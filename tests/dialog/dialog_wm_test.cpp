@@ -48,3 +48,31 @@ TEST(DialogUnderWindowManager, PlacedByItsOuterSize) {
   EXPECT_EQ(frame.y, dialog::TwipsToPixels(p.top));
   dialog.Kill();
 }
+
+// openbox draws a minimise button despite the hints; the dialog has no
+// task-bar entry to come back from, so it must not stay iconified.
+TEST(DialogUnderWindowManager, ComesBackWhenIconified) {
+  const std::string bin = nvtest::BinDir();
+  if (!nvtest::Exists(bin + "/Nivorelle.scr") || !nvtest::Exists(bin + "/Nivorelle.dll"))
+    GTEST_SKIP() << "Nivorelle.scr and Nivorelle.dll are not built in " << bin;
+  nvtest::Proc dialog = nvtest::Spawn({bin + "/Nivorelle.scr", "/c"});
+  const unsigned long id = nvtest::WaitForWindow("■Nivorelle■", 20000);
+  ASSERT_NE(id, 0u);
+  const std::string info = nvtest::TmpDir() + "/state.txt";
+  auto shown = [&] {
+    nvtest::Sh("{ xwininfo -id " + std::to_string(id) + "; xprop -id " + std::to_string(id) +
+               " WM_STATE; } >'" + info + "' 2>&1");
+    const std::string s = nvtest::ReadFile(info);
+    return s.find("IsViewable") != std::string::npos &&
+           s.find("window state: Normal") != std::string::npos;
+  };
+  for (int i = 0; i < 200 && !shown(); ++i) nvtest::SleepMs(50);
+  ASSERT_TRUE(shown()) << nvtest::ReadFile(info);
+  ASSERT_EQ(nvtest::Sh("xdotool windowminimize " + std::to_string(id)), 0);
+  nvtest::SleepMs(500);  // long enough for the manager to have iconified it
+  bool back = false;
+  for (int i = 0; i < 100 && !(back = shown()); ++i) nvtest::SleepMs(50);
+  EXPECT_TRUE(back) << nvtest::ReadFile(info);
+  EXPECT_TRUE(dialog.Running());
+  dialog.Kill();
+}

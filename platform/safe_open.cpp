@@ -1,0 +1,129 @@
+#include "platform/safe_open.h"
+
+#include <cerrno>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace nv {
+
+namespace {
+
+bool Accepted(const struct stat& st, Openable kind) {
+  if (S_ISREG(st.st_mode)) return true;
+  return kind == Openable::RegularFileOrBlockDevice && S_ISBLK(st.st_mode);
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t w = write(fd, bytes.data(), bytes.size());
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    bytes.remove_prefix(size_t(w));
+  }
+  return true;
+}
+
+// A name no one can have guessed in advance.
+std::string TemporaryName(const std::string& name) {
+  static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  unsigned char random[8] = {};
+  if (getrandom(random, sizeof random, GRND_NONBLOCK) != ssize_t(sizeof random)) {
+    // Easier to guess, but O_EXCL still refuses anything planted there.
+    const unsigned long long mix = (unsigned long long)getpid() * 0x9E3779B97F4A7C15ull ^
+                                   (unsigned long long)clock();
+    for (size_t i = 0; i < sizeof random; ++i) random[i] = (unsigned char)(mix >> (i * 8));
+  }
+  std::string tmp = "." + name + ".";
+  for (unsigned char r : random) tmp += digits[r % 36];
+  return tmp;
+}
+
+}  // namespace
+
+int OpenForReading(const std::string& path, Openable kind) {
+  if (path.empty()) {
+    errno = ENOENT;
+    return -1;
+  }
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return -1;
+  struct stat st{};
+  if (fstat(fd, &st) != 0 || !Accepted(st, kind)) {
+    close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags == -1 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+    const int e = errno;
+    close(fd);
+    errno = e;
+    return -1;
+  }
+  return fd;
+}
+
+FILE* FopenForReading(const std::string& path, Openable kind) {
+  const int fd = OpenForReading(path, kind);
+  if (fd < 0) return nullptr;
+  FILE* f = fdopen(fd, "rb");
+  if (!f) {
+    const int e = errno;
+    close(fd);
+    errno = e;
+  }
+  return f;
+}
+
+bool IsReadable(const std::string& path, Openable kind) {
+  const int fd = OpenForReading(path, kind);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
+bool WriteFileReplacing(const std::string& folder, const std::string& name,
+                        std::string_view contents, mode_t mode) {
+  if (folder.empty() || name.empty() || name.find('/') != std::string::npos) {
+    errno = EINVAL;
+    return false;
+  }
+  const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return false;
+  // The old file's mode, but never a link target's.
+  struct stat old{};
+  if (fstatat(dir, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode))
+    mode = old.st_mode & 07777;
+
+  std::string tmp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+    tmp = TemporaryName(name);
+    fd = openat(dir, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                0600);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    const int e = errno;
+    close(dir);
+    errno = e;
+    return false;
+  }
+  bool ok = WriteAll(fd, contents) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  ok = ok && renameat(dir, tmp.c_str(), dir, name.c_str()) == 0;
+  const int e = errno;
+  if (!ok) {
+    unlinkat(dir, tmp.c_str(), 0);
+  } else {
+    fsync(dir);  // the rename itself survives a crash
+  }
+  close(dir);
+  errno = ok ? 0 : e;
+  return ok;
+}
+
+}  // namespace nv
