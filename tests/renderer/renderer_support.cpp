@@ -23,7 +23,8 @@ void WriteRendererSettings(const std::vector<std::string>& lines) {
 Proc SpawnRenderer(const std::vector<std::string>& args, const std::string& dir,
                    const std::string& grab, const std::string& fps,
                    const std::vector<std::string>& env) {
-  Sh("mkdir -p '" + dir + "'");
+  // A fresh folder: no file of an earlier run may answer for this one.
+  Sh("rm -rf '" + dir + "' && mkdir -p '" + dir + "'");
   std::vector<std::string> argv = {RendererPath()};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<std::string> e = {std::string("LD_PRELOAD=") + NV_FRAME_PROBE,
