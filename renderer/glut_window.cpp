@@ -22,20 +22,27 @@ Display* xDisplay = nullptr;
 Window xWindow = None;
 SwapPacing pacing;
 
+// Where each monitor lies in the window, from its place on the screen.
+void PlaceViews() {
+  Rect window{0, 0, windowWidth, windowHeight};
+  Window ignored = None;
+  XTranslateCoordinates(xDisplay, xWindow, DefaultRootWindow(xDisplay), 0, 0, &window.x,
+                        &window.y, &ignored);
+  views = SceneViewports(monitors, window, Options.allMonitors);
+}
+
 void OnReshape(int width, int height) {
   glViewport(0, 0, width, height);
   windowWidth = width;
   windowHeight = height;
   if (spansMonitors) {
-    Rect window{0, 0, width, height};
-    Window ignored = None;
-    XTranslateCoordinates(xDisplay, xWindow, DefaultRootWindow(xDisplay), 0, 0, &window.x,
-                          &window.y, &ignored);
-    views = SceneViewports(monitors, window, Options.allMonitors);
+    PlaceViews();
   } else if (Options.keepAspect) {
     SetProjection(SceneAspect(width, height, true));
   }
 }
+
+void OnMoved(int, int) { PlaceViews(); }
 
 void OnDisplay() {
   const int64_t now = FrameCounter();
@@ -103,6 +110,8 @@ void RunStandalone(int argc, char** argv, std::vector<Monitor> found, double ref
   glutMouseFunc(IgnoreMouse);
   glutKeyboardFunc(OnKeyboard);
   glutSpecialFunc(IgnoreSpecial);
+  // A move alone changes where the monitors lie in the window.
+  if (spansMonitors) glutPositionFunc(OnMoved);
 
   ClockFrequency = FrameCounterFrequency();
   ClockStart = FrameCounter();

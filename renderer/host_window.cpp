@@ -21,6 +21,8 @@ volatile std::sig_atomic_t stopRequested = 0;
 
 void OnStopSignal(int) { stopRequested = 1; }
 
+}  // namespace
+
 void CatchStopSignals() {
   struct sigaction sa{};
   sa.sa_handler = OnStopSignal;
@@ -28,6 +30,8 @@ void CatchStopSignals() {
   sa.sa_flags = 0;  // no restart: a paced sleep ends at once
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
 }
+
+namespace {
 
 // The host may vanish between any two requests: its errors are expected,
 // and its DestroyNotify ends the run.
@@ -68,7 +72,6 @@ XVisualInfo* SceneVisual(Display* dpy, int screen) {
 }  // namespace
 
 int RunHosted(Display* dpy, Window host) {
-  CatchStopSignals();
   XSetIOErrorHandler(EndOnConnectionLoss);
   XSetErrorHandler(IgnoreXError);
 

@@ -70,6 +70,7 @@ int main(int argc, char** argv) {
     }
   }
 
+  if (window) nv::renderer::CatchStopSignals();
   const char* name = window ? nullptr : DisplayOption(argc, argv);
   Display* dpy = nv::renderer::OpenDisplayOrSay(name);
   if (!dpy) return 1;
