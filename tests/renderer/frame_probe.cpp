@@ -6,6 +6,8 @@
 //   first-frame   CLOCK_MONOTONIC nanoseconds when frame 1 had been swapped
 //   frame-N.ppm   the back buffer of frame N just before its swap, for each
 //                 N in $NV_PROBE_GRAB (comma-separated)
+//   frame-N.aspect  the aspect of the projection matrix then (element 5
+//                 over element 0)
 //   fps           "frames seconds" over $NV_PROBE_FPS = "warmup:seconds"
 // Files appear whole (written beside, then renamed).
 #include <GL/gl.h>
@@ -86,6 +88,11 @@ void Grab(long frame) {
     out.append(reinterpret_cast<const char*>(rgb.data() + size_t(y) * w * 3), size_t(w) * 3);
   }
   Publish("frame-" + std::to_string(frame) + ".ppm", out);
+  GLfloat m[16] = {0};
+  glGetFloatv(GL_PROJECTION_MATRIX, m);
+  char aspect[32];
+  std::snprintf(aspect, sizeof aspect, "%.6f\n", m[0] != 0 ? m[5] / m[0] : 0.0f);
+  Publish("frame-" + std::to_string(frame) + ".aspect", aspect);
 }
 
 // One frame: grabbed before the real swap, counted and timed after it.

@@ -9,6 +9,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -170,6 +171,40 @@ INSTANTIATE_TEST_SUITE_P(Signals, HostedSignal, ::testing::Values(SIGTERM, SIGIN
                                               : info.param == SIGINT ? "int"
                                                                      : "hup");
                          });
+
+double AspectOf(const std::string& path) { return std::atof(nvtest::ReadFile(path).c_str()); }
+
+TEST_F(HostedTest, ProjectionFixedAtFourToThreeUnlessKeepAspect) {
+  struct {
+    const char* key;
+    double wide, square;  // in 800x200, then resized to 400x400
+  } cases[] = {{nullptr, 4.0 / 3.0, 4.0 / 3.0},
+               {"KeepAspect= 0", 4.0 / 3.0, 4.0 / 3.0},
+               {"KeepAspect= 1", 4.0, 1.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key ? c.key : "no key");
+    std::vector<std::string> lines = {"Num= 300"};
+    if (c.key) lines.push_back(c.key);
+    nvtest::WriteRendererSettings(lines);
+    XVisualInfo* vi = GlVisual();
+    ASSERT_NE(vi, nullptr);
+    const Window host = MakeHost(vi, 800, 200);
+    XFree(vi);
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%lx", host);
+    nvtest::Proc proc = nvtest::SpawnRenderer({"--window-id", id}, dir_, "5,90");
+    ASSERT_TRUE(nvtest::WaitForFile(dir_ + "/frame-5.aspect", proc, 30000));
+    EXPECT_NEAR(AspectOf(dir_ + "/frame-5.aspect"), c.wide, 1e-3);
+    XResizeWindow(dpy_, host, 400, 400);
+    XSync(dpy_, False);
+    ASSERT_TRUE(nvtest::WaitForFile(dir_ + "/frame-90.aspect", proc, 30000));
+    EXPECT_NEAR(AspectOf(dir_ + "/frame-90.aspect"), c.square, 1e-3);
+    EXPECT_EQ(nvtest::ReadPpm(dir_ + "/frame-90.ppm").width, 400);
+    proc.Kill(SIGTERM);
+    EXPECT_EQ(proc.Wait(20000), 0);
+    XDestroyWindow(dpy_, host);
+  }
+}
 
 TEST_F(HostedTest, EndsWhenTheHostWindowIsDestroyed) {
   XVisualInfo* vi = NonGlVisual();
