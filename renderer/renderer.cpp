@@ -38,7 +38,8 @@ void InitScene() {
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-  // Set once at 4:3: another screen shape stretches the picture.
+  // 4:3, and left so: another screen shape stretches the picture unless
+  // KeepAspect asks for the shape of each view.
   gluPerspective(80.0, 1024.0 / 768.0, 0.05, 14.0);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
