@@ -1,61 +1,86 @@
-// Nivorelle.dll: the fullscreen renderer, started by the launcher for each run.
-#include <GL/freeglut.h>
-#include <GL/gl.h>
+// Nivorelle.dll: the renderer. Started by the launcher for each run (its own
+// fullscreen window), or by a screen-saver host with the window to draw into.
+#include <X11/Xlib.h>
 
-#include "platform/contract.h"
-#include "platform/frame_clock.h"
-#include "renderer/renderer.h"
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "platform/handover.h"
+#include "renderer/display_options.h"
+#include "renderer/glut_window.h"
+#include "renderer/glx_setup.h"
+#include "renderer/host_window.h"
+#include "renderer/x_screen.h"
 
 namespace {
 
-void OnReshape(int width, int height) { glViewport(0, 0, width, height); }
-
-void OnDisplay() {
-  const int64_t now = nv::FrameCounter();
-  nv::renderer::FrameClockMs =
-      uint32_t((now - nv::renderer::ClockStart) * 1000 / nv::renderer::ClockFrequency);
-  nv::renderer::RenderFrame();
-  glutSwapBuffers();
+void PrintUsage() {
+  std::printf(
+      "Usage: Nivorelle.dll                 banknotes fall, fullscreen over every monitor,\n"
+      "                                     until a character key is pressed\n"
+      "       Nivorelle.dll --window-id ID  the same inside the X window ID (decimal or 0x\n"
+      "                                     hex), until SIGTERM, SIGINT, SIGHUP or the\n"
+      "                                     window goes\n"
+      "       Nivorelle.dll --help | -h     this text\n"
+      "\n"
+      "Files, in %s:\n"
+      "  Nivorelle.ini                  settings; in [Section]:\n"
+      "    Num          banknotes on screen, 100 to 5000 (2000 when absent)\n"
+      "    AllMonitors  1: the scene on every monitor (default); 0: the primary only\n"
+      "    KeepAspect   0: the fixed 4:3 picture (default); 1: each monitor's shape\n"
+      "    MaxFps       frames a second at most; absent: the refresh rate; 0: unpaced\n"
+      "  Tavorine1.alo, Tavorine2.alo   front and back picture of the banknote (BMP)\n"
+      "\n"
+      "See nivorelle(6) (man 6 nivorelle) for every settings key and the hand-over folder.\n",
+      nv::HandoverFolder().c_str());
 }
 
-void OnIdle() { glutPostRedisplay(); }
-
-// Mouse buttons, dragging, function and arrow keys are ignored.
-void IgnoreMotion(int, int) {}
-void IgnoreMouse(int, int, int, int) {}
-void IgnoreSpecial(int, int, int) {}
-
-// Any key that produces a character ends the run.
-void OnKeyboard(unsigned char, int, int) { nv::renderer::QuitRenderer(); }
+// GLUT's own -display option, so the check opens the display GLUT will.
+const char* DisplayOption(int argc, char** argv) {
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "-display") == 0) return argv[i + 1];
+  }
+  return nullptr;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  glutInit(&argc, argv);
-  unsigned int mode = GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH | GLUT_MULTISAMPLE;
-  glutInitDisplayMode(mode);
-  // Without a multisampled visual, run without multisampling.
-  if (!glutGet(GLUT_DISPLAY_MODE_POSSIBLE)) {
-    mode &= ~unsigned(GLUT_MULTISAMPLE);
-    glutInitDisplayMode(mode);
+  std::optional<std::string> windowArg;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      PrintUsage();
+      return 0;
+    }
+    if (a == "--window-id" || a == "-window-id") {
+      if (i + 1 == argc) {
+        std::fprintf(stderr, "Nivorelle.dll: %s needs a window id\n", argv[i]);
+        return 1;
+      }
+      windowArg = argv[++i];
+    }
   }
-  glutInitWindowSize(1024, 768);
-  // Without a window manager, fullscreen keeps the position: start at 0,0
-  // so the window covers the screen exactly.
-  glutInitWindowPosition(0, 0);
-  glutCreateWindow(nv::kRendererWindowTitle);
+  std::optional<unsigned long> window;
+  if (windowArg) {
+    window = nv::renderer::ParseWindowId(*windowArg);
+    if (!window) {
+      std::fprintf(stderr, "Nivorelle.dll: not a window id: \"%s\"\n", windowArg->c_str());
+      return 1;
+    }
+  }
 
-  glutReshapeFunc(OnReshape);
-  glutDisplayFunc(OnDisplay);
-  glutIdleFunc(OnIdle);
-  glutMotionFunc(IgnoreMotion);
-  glutMouseFunc(IgnoreMouse);
-  glutKeyboardFunc(OnKeyboard);
-  glutSpecialFunc(IgnoreSpecial);
+  if (window) nv::renderer::CatchStopSignals();
+  const char* name = window ? nullptr : DisplayOption(argc, argv);
+  Display* dpy = nv::renderer::OpenDisplayOrSay(name);
+  if (!dpy) return 1;
+  if (!nv::renderer::CheckGlx(dpy, nv::renderer::DisplayName(name).c_str())) return 1;
+  if (window) return nv::renderer::RunHosted(dpy, *window);
 
-  nv::renderer::ClockFrequency = nv::FrameCounterFrequency();
-  nv::renderer::ClockStart = nv::FrameCounter();
-  nv::renderer::InitScene();
-  glutMainLoop();
-  nv::renderer::QuitRenderer();
+  auto monitors = nv::renderer::QueryMonitors(dpy);
+  const double refresh = nv::renderer::PrimaryRefreshHz(dpy);
+  XCloseDisplay(dpy);
+  nv::renderer::RunStandalone(argc, argv, std::move(monitors), refresh);
 }

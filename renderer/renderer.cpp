@@ -12,6 +12,7 @@
 #include "renderer/bills.h"
 #include "renderer/bills_gl.h"
 #include "renderer/drift.h"
+#include "renderer/display_options.h"
 #include "renderer/lights.h"
 
 namespace nv::renderer {
@@ -25,16 +26,18 @@ int Texture2Selected = 1;
 Texture BillTexture1;
 Texture BillTexture2;
 
+DisplayOptions Options;
+
 void InitScene() {
-  BillCount = BillCountFromSetting(
-      profile::GetInt(kSettingsSection, kBillCountKey, 2000, HandoverPath(kSettingsFileName)));
-  glut::ShowCursor(false);
-  glutFullScreen();
+  const std::string settings = HandoverPath(kSettingsFileName);
+  BillCount = BillCountFromSetting(profile::GetInt(kSettingsSection, kBillCountKey, 2000, settings));
+  Options = ReadDisplayOptions(profile::ReadFile(settings).value_or(""));
 
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-  // Set once at 4:3: another screen shape stretches the picture.
+  // 4:3, and left so: another screen shape stretches the picture unless
+  // KeepAspect asks for the shape of each view.
   gluPerspective(80.0, 1024.0 / 768.0, 0.05, 14.0);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
@@ -57,14 +60,18 @@ void InitScene() {
   BillTexture2.LoadTexture(HandoverPath(kBackTextureName).c_str(), ReadBmpFile);
 }
 
-void RenderFrame() {
+namespace {
+
+// Step 1 of a frame: the clock's step since the previous frame.
+float StepFrameClock() {
   const double t = double(FrameClockMs) * double(0.001f);
   const float dt = float(t - PrevFrameSeconds);
   PrevFrameSeconds = t;
+  return dt;
+}
 
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-
-  // Counts frames, not time: front for frames 1 to 401, back for 402 to 802...
+// Counts frames, not time: front for frames 1 to 401, back for 402 to 802...
+void AlternateTextures() {
   if (++TextureSwapCounter > 400) {
     TextureSwapCounter = 0;
     if (Texture2Selected == 1) {
@@ -75,23 +82,68 @@ void RenderFrame() {
       BillTexture2.Bind();
     }
   }
+}
 
+void LoadBareView() {
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   gluLookAt(0, 0, 0, 0, 0, -1, 0, 1, 0);
+}
 
-  UpdateDrift(30, dt);
-  // Under the bare view, so the light stays with the eye while the scene sways.
-  PlaceLights(1, 0.5f, 0.6f, 0.9f, LightScale, 9.8f);
-  UpdateBills(dt);
-  ApplyCameraSway();
+// Under the bare view, so the light stays with the eye while the scene sways.
+void PlaceTheLight() { PlaceLights(1, 0.5f, 0.6f, 0.9f, LightScale, 9.8f); }
 
+void DrawLitBills() {
   glMateriali(GL_FRONT_AND_BACK, GL_SHININESS, 100);
   glEnable(GL_LIGHTING);
   glEnable(GL_TEXTURE_2D);
   DrawBills();
   glDisable(GL_TEXTURE_2D);
   glDisable(GL_LIGHTING);
+}
+
+}  // namespace
+
+void RenderFrame() {
+  const float dt = StepFrameClock();
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  AlternateTextures();
+  LoadBareView();
+  UpdateDrift(30, dt);
+  PlaceTheLight();
+  UpdateBills(dt);
+  ApplyCameraSway();
+  DrawLitBills();
+}
+
+void RenderFrameOn(const std::vector<renderer::Viewport>& views, int width, int height,
+                   bool keepAspect) {
+  const float dt = StepFrameClock();
+  // The whole window first: whatever no scene covers stays black.
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  AlternateTextures();
+  // One step of the world, in the usual order of draws: drift, then bills.
+  UpdateDrift(30, dt);
+  UpdateBills(dt);
+  glEnable(GL_SCISSOR_TEST);
+  for (const renderer::Viewport& v : views) {
+    glViewport(v.x, v.y, v.width, v.height);
+    glScissor(v.x, v.y, v.width, v.height);
+    if (keepAspect) SetProjection(renderer::SceneAspect(v.width, v.height, true));
+    LoadBareView();
+    PlaceTheLight();
+    ApplyCameraSway();
+    DrawLitBills();
+  }
+  glDisable(GL_SCISSOR_TEST);
+  glViewport(0, 0, width, height);
+}
+
+void SetProjection(double aspect) {
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  gluPerspective(80.0, aspect, 0.05, 14.0);
+  glMatrixMode(GL_MODELVIEW);
 }
 
 void QuitRenderer() {

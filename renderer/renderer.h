@@ -1,7 +1,10 @@
 #pragma once
 // The renderer program: scene set-up, the work of one frame, and the exit.
 #include <cstdint>
+#include <vector>
 
+#include "renderer/display_options.h"
+#include "renderer/monitors.h"
 #include "renderer/texture.h"
 
 namespace nv::renderer {
@@ -15,12 +18,25 @@ extern int Texture2Selected;
 extern Texture BillTexture1;
 extern Texture BillTexture2;
 
-// One-time set-up once the window exists: bill count, cursor, fullscreen,
-// projection, drift, light, bills, GL state, both textures.
+// The display keys of the settings file, read by InitScene.
+extern DisplayOptions Options;
+
+// One-time GL set-up once the window exists and its context is current
+// (cursor and window placement are the window's own business): bill count
+// and display keys, projection, drift, light, bills, GL state, textures.
 void InitScene();
 
 // Everything between reading the clock and swapping the buffers.
 void RenderFrame();
+
+// The same frame for a window over several monitors: the world steps once,
+// and the scene is drawn once into each viewport (with the viewport's own
+// aspect when keepAspect). Leaves the viewport at the whole width x height.
+void RenderFrameOn(const std::vector<renderer::Viewport>& views, int width, int height,
+                   bool keepAspect);
+
+// The scene's projection at that aspect (the model-view matrix selected after).
+void SetProjection(double aspect);
 
 // Cursor shown, first texture released, exit status 0. Does not return.
 [[noreturn]] void QuitRenderer();

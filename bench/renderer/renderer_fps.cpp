@@ -58,9 +58,10 @@ double Fps(const std::vector<std::string>& argv, double seconds) {
   return elapsed > 0 ? frames / elapsed : 0;
 }
 
+// Unpaced, like the bare loop: the figure is the GL work, not the pacing.
 void WriteNum(const std::string& num) {
   nvtest::WriteFile(nv::HandoverPath(nv::kSettingsFileName),
-                    "[Section]\r\nNum= " + num + "\r\n");
+                    "[Section]\r\nNum= " + num + "\r\nMaxFps= 0\r\n");
 }
 
 }  // namespace

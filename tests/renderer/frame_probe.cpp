@@ -1,12 +1,17 @@
 // Preloaded into the renderer (LD_PRELOAD) by the tests and benchmarks, so
 // that frames can be counted and read back without any hook in the program.
-// It wraps glutSwapBuffers; everything it writes goes into $NV_PROBE_DIR:
+// It wraps glutSwapBuffers and glXSwapBuffers (the hosted renderer's; the
+// one freeglut makes inside glutSwapBuffers is not counted again);
+// everything it writes goes into $NV_PROBE_DIR:
 //   first-frame   CLOCK_MONOTONIC nanoseconds when frame 1 had been swapped
 //   frame-N.ppm   the back buffer of frame N just before its swap, for each
 //                 N in $NV_PROBE_GRAB (comma-separated)
+//   frame-N.aspect  the aspect of the projection matrix then (element 5
+//                 over element 0)
 //   fps           "frames seconds" over $NV_PROBE_FPS = "warmup:seconds"
 // Files appear whole (written beside, then renamed).
 #include <GL/gl.h>
+#include <GL/glx.h>
 #include <dlfcn.h>
 #include <time.h>
 
@@ -28,6 +33,8 @@ struct Probe {
   double fpsStart = 0;
   bool fpsDone = false;
   void (*realSwap)() = nullptr;
+  void (*realGlxSwap)(Display*, GLXDrawable) = nullptr;
+  bool inGlutSwap = false;
 };
 Probe probe;
 
@@ -50,6 +57,8 @@ void Publish(const std::string& name, const std::string& bytes) {
 void Setup() {
   probe.ready = true;
   probe.realSwap = reinterpret_cast<void (*)()>(dlsym(RTLD_NEXT, "glutSwapBuffers"));
+  probe.realGlxSwap =
+      reinterpret_cast<void (*)(Display*, GLXDrawable)>(dlsym(RTLD_NEXT, "glXSwapBuffers"));
   if (const char* d = std::getenv("NV_PROBE_DIR")) probe.dir = d;
   if (const char* g = std::getenv("NV_PROBE_GRAB")) {
     for (const char* p = g; *p;) {
@@ -79,15 +88,19 @@ void Grab(long frame) {
     out.append(reinterpret_cast<const char*>(rgb.data() + size_t(y) * w * 3), size_t(w) * 3);
   }
   Publish("frame-" + std::to_string(frame) + ".ppm", out);
+  GLfloat m[16] = {0};
+  glGetFloatv(GL_PROJECTION_MATRIX, m);
+  char aspect[32];
+  std::snprintf(aspect, sizeof aspect, "%.6f\n", m[0] != 0 ? m[5] / m[0] : 0.0f);
+  Publish("frame-" + std::to_string(frame) + ".aspect", aspect);
 }
 
-}  // namespace
-
-extern "C" __attribute__((visibility("default"))) void glutSwapBuffers() {
-  if (!probe.ready) Setup();
+// One frame: grabbed before the real swap, counted and timed after it.
+template <typename Swap>
+void Frame(Swap swap) {
   const long frame = ++probe.frame;
   if (!probe.dir.empty() && probe.grabs.count(frame)) Grab(frame);
-  if (probe.realSwap) probe.realSwap();
+  swap();
   if (probe.dir.empty()) return;
   if (frame == 1) {
     timespec ts{};
@@ -107,4 +120,27 @@ extern "C" __attribute__((visibility("default"))) void glutSwapBuffers() {
       }
     }
   }
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) void glutSwapBuffers() {
+  if (!probe.ready) Setup();
+  Frame([] {
+    probe.inGlutSwap = true;
+    if (probe.realSwap) probe.realSwap();
+    probe.inGlutSwap = false;
+  });
+}
+
+extern "C" __attribute__((visibility("default"))) void glXSwapBuffers(Display* dpy,
+                                                                      GLXDrawable drawable) {
+  if (!probe.ready) Setup();
+  if (probe.inGlutSwap) {
+    if (probe.realGlxSwap) probe.realGlxSwap(dpy, drawable);
+    return;
+  }
+  Frame([=] {
+    if (probe.realGlxSwap) probe.realGlxSwap(dpy, drawable);
+  });
 }

@@ -1,0 +1,183 @@
+// Renderer CPU and frame rate at 2000 bills, paced (no MaxFps: the refresh
+// rate) and unpaced (MaxFps=0), standalone and hosted; and the hosted
+// renderer's start to its first frame. Runs itself inside a private Xvfb
+// (1024x768x24, llvmpipe) through envwrap.sh.
+//   renderer_pacing_bench [SECONDS per measurement, default 5]
+#include <X11/Xlib.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/handover.h"
+#include "tests/renderer/bmp_writer.h"
+#include "tests/support/nvtest.h"
+
+namespace {
+
+int64_t NowNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+int runs = 0;
+
+std::string FreshDir() {
+  const std::string dir = nvtest::TmpDir() + "/probe" + std::to_string(++runs);
+  nvtest::Sh("rm -rf '" + dir + "' && mkdir -p '" + dir + "'");
+  return dir;
+}
+
+bool WaitFor(const std::string& path, nvtest::Proc& proc, int timeoutMs) {
+  for (int waited = 0; waited < timeoutMs; waited += 10) {
+    if (nvtest::Exists(path)) return true;
+    if (!proc.Running()) return nvtest::Exists(path);
+    nvtest::SleepMs(10);
+  }
+  return false;
+}
+
+// utime + stime of a process, in seconds.
+double CpuSeconds(pid_t pid) {
+  const std::string stat = nvtest::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos) return 0;
+  // Fields after the name: state is field 3; utime and stime are 14 and 15.
+  unsigned long utime = 0, stime = 0;
+  const char* p = stat.c_str() + close + 2;
+  int field = 3;
+  while (*p && field < 14) {
+    if (*p++ == ' ') ++field;
+  }
+  std::sscanf(p, "%lu %lu", &utime, &stime);
+  return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+struct Figure {
+  double cpu = 0;
+};
+
+// After a warm-up second: CPU in % of one core.
+Figure Measure(const std::vector<std::string>& argv, double seconds) {
+  const std::string dir = FreshDir();
+  nvtest::Proc proc = nvtest::Spawn(
+      argv, {std::string("LD_PRELOAD=") + NV_FRAME_PROBE, "NV_PROBE_DIR=" + dir});
+  Figure f;
+  if (!WaitFor(dir + "/first-frame", proc, 60000)) return f;
+  nvtest::SleepMs(1000);
+  const double cpu0 = CpuSeconds(proc.pid());
+  const int64_t t0 = NowNs();
+  nvtest::SleepMs(int(seconds * 1000));
+  const double cpu1 = CpuSeconds(proc.pid());
+  const int64_t t1 = NowNs();
+  f.cpu = (cpu1 - cpu0) / (double(t1 - t0) / 1e9) * 100.0;
+  proc.Kill(9);
+  return f;
+}
+
+double Fps(const std::vector<std::string>& argv, double seconds) {
+  const std::string dir = FreshDir();
+  nvtest::Proc proc = nvtest::Spawn(argv, {std::string("LD_PRELOAD=") + NV_FRAME_PROBE,
+                                           "NV_PROBE_DIR=" + dir,
+                                           "NV_PROBE_FPS=60:" + std::to_string(seconds)});
+  if (!WaitFor(dir + "/fps", proc, int(seconds * 1000) + 120000)) return 0;
+  long frames = 0;
+  double elapsed = 0;
+  std::sscanf(nvtest::ReadFile(dir + "/fps").c_str(), "%ld %lf", &frames, &elapsed);
+  proc.Kill(9);
+  return elapsed > 0 ? frames / elapsed : 0;
+}
+
+void WriteSettings(const std::string& extra) {
+  nvtest::WriteFile(nv::HandoverPath(nv::kSettingsFileName),
+                    "[Section]\r\nNum= 2000\r\n" + extra);
+}
+
+// A plain top-level window of the default visual, as a host would give.
+unsigned long MakeHost(Display* dpy) {
+  const Window w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1024, 768, 0, 0, 0);
+  XMapWindow(dpy, w);
+  XSync(dpy, False);
+  return w;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!std::getenv("NV_BENCH_WORLD")) {
+    setenv("NV_BENCH_WORLD", "1", 1);
+    char self[4096] = {0};
+    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return 1;
+    std::vector<std::string> args = {NV_ENVWRAP, "--x", "--timeout", "1200", "--", self};
+    for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
+    std::vector<char*> cargs;
+    for (std::string& a : args) cargs.push_back(a.data());
+    cargs.push_back(nullptr);
+    std::fflush(nullptr);
+    execv(cargs[0], cargs.data());
+    std::perror("renderer_pacing_bench: envwrap");
+    return 1;
+  }
+  const double seconds = argc > 1 ? std::atof(argv[1]) : 5.0;
+  const std::string renderer = std::string(NV_BIN_DIR_PATH) + "/Nivorelle.dll";
+  nv::CreateHandoverFolder();
+  nvtest::WriteFile(nv::HandoverPath(nv::kFrontTextureName), nvtest::SolidBmp(256, 256, 200, 90, 90));
+  nvtest::WriteFile(nv::HandoverPath(nv::kBackTextureName), nvtest::SolidBmp(256, 256, 90, 90, 200));
+  Display* dpy = XOpenDisplay(nullptr);
+  if (!dpy) return 1;
+  const std::string host = std::to_string(MakeHost(dpy));
+
+  const char* threads = std::getenv("LP_NUM_THREADS");
+  std::printf("Xvfb 1024x768x24 (refresh unknown: 60 Hz), Mesa llvmpipe, LP_NUM_THREADS=%s, "
+              "2000 bills, %.1f s per figure\n",
+              threads ? threads : "(default)", seconds);
+  std::printf("%-10s %-22s %10s %12s\n", "window", "pacing", "fps", "CPU % core");
+  struct {
+    const char* window;
+    const char* pacing;
+    const char* key;
+    bool hosted;
+  } rows[] = {{"own", "paced (no MaxFps)", "", false},
+              {"own", "unpaced (MaxFps=0)", "MaxFps= 0\r\n", false},
+              {"own", "MaxFps=30", "MaxFps= 30\r\n", false},
+              {"hosted", "paced (no MaxFps)", "", true},
+              {"hosted", "unpaced (MaxFps=0)", "MaxFps= 0\r\n", true}};
+  for (const auto& r : rows) {
+    WriteSettings(r.key);
+    std::vector<std::string> cmd = {renderer};
+    if (r.hosted) cmd = {renderer, "--window-id", host};
+    const double fps = Fps(cmd, seconds);
+    const Figure f = Measure(cmd, seconds);
+    std::printf("%-10s %-22s %10.1f %12.1f\n", r.window, r.pacing, fps, f.cpu);
+    std::fflush(stdout);
+  }
+
+  // Hosted start: from just before the process starts to its first swap.
+  WriteSettings("");
+  std::vector<double> ms;
+  for (int i = 0; i < 7; ++i) {
+    const std::string dir = FreshDir();
+    const int64_t t0 = NowNs();
+    nvtest::Proc proc = nvtest::Spawn({renderer, "--window-id", host},
+                                      {std::string("LD_PRELOAD=") + NV_FRAME_PROBE,
+                                       "NV_PROBE_DIR=" + dir});
+    if (!WaitFor(dir + "/first-frame", proc, 60000)) continue;
+    const int64_t t1 = std::atoll(nvtest::ReadFile(dir + "/first-frame").c_str());
+    ms.push_back(double(t1 - t0) / 1e6);
+    proc.Kill(15);
+    proc.Wait(5000);
+  }
+  std::sort(ms.begin(), ms.end());
+  if (!ms.empty()) {
+    std::printf("hosted process start to first frame (2000 bills, %zu runs): median %.1f ms, "
+                "min %.1f, max %.1f\n",
+                ms.size(), ms[ms.size() / 2], ms.front(), ms.back());
+  }
+  XCloseDisplay(dpy);
+  return 0;
+}

@@ -1,0 +1,23 @@
+#pragma once
+// How the renderer fits its hosts: the hand-edited display keys of the
+// settings file and the command line. Pure parsing, no X and no GL.
+#include <optional>
+#include <string_view>
+
+namespace nv::renderer {
+
+struct DisplayOptions {
+  bool allMonitors = true;  // AllMonitors: the scene on every monitor
+  bool keepAspect = false;  // KeepAspect: the viewport's own shape, not 4:3
+  int maxFps = -1;          // MaxFps: -1 the refresh rate, 0 unpaced, N at most N
+};
+
+// The keys AllMonitors, KeepAspect and MaxFps of [Section], read as the
+// profile reads numbers; a negative MaxFps counts as absent.
+DisplayOptions ReadDisplayOptions(std::string_view settingsContents);
+
+// A window id as hosts pass it: decimal, or hexadecimal after 0x / 0X.
+// Nothing else may follow; 0 and ids beyond 32 bits are no window.
+std::optional<unsigned long> ParseWindowId(std::string_view text);
+
+}  // namespace nv::renderer

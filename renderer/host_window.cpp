@@ -1,0 +1,155 @@
+#include "renderer/host_window.h"
+
+#include <GL/gl.h>
+#include <GL/glx.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/frame_clock.h"
+#include "renderer/glx_setup.h"
+#include "renderer/renderer.h"
+#include "renderer/x_screen.h"
+
+namespace nv::renderer {
+
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void OnStopSignal(int) { stopRequested = 1; }
+
+}  // namespace
+
+void CatchStopSignals() {
+  struct sigaction sa{};
+  sa.sa_handler = OnStopSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no restart: a paced sleep ends at once
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
+}
+
+namespace {
+
+// The host may vanish between any two requests: its errors are expected,
+// and its DestroyNotify ends the run.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+// The server or the connection is gone: nothing left to draw into.
+int EndOnConnectionLoss(Display*) { _exit(0); }
+
+int GlxAttribute(Display* dpy, XVisualInfo* vi, int attribute) {
+  int value = 0;
+  return glXGetConfig(dpy, vi, attribute, &value) == 0 ? value : 0;
+}
+
+// A window's visual can take the scene when GL renders to it double-buffered
+// in RGBA with a depth buffer.
+bool TakesTheScene(Display* dpy, XVisualInfo* vi) {
+  return GlxAttribute(dpy, vi, GLX_USE_GL) && GlxAttribute(dpy, vi, GLX_RGBA) &&
+         GlxAttribute(dpy, vi, GLX_DOUBLEBUFFER) && GlxAttribute(dpy, vi, GLX_DEPTH_SIZE) > 0;
+}
+
+XVisualInfo* VisualOf(Display* dpy, const XWindowAttributes& attr) {
+  XVisualInfo templ{};
+  templ.visualid = XVisualIDFromVisual(attr.visual);
+  templ.screen = XScreenNumberOfScreen(attr.screen);
+  int n = 0;
+  return XGetVisualInfo(dpy, VisualIDMask | VisualScreenMask, &templ, &n);
+}
+
+// The best visual for a child window: multisampled if there is one.
+XVisualInfo* SceneVisual(Display* dpy, int screen) {
+  int multi[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_DEPTH_SIZE, 1,
+                 GLX_SAMPLE_BUFFERS, 1, GLX_SAMPLES, 4, None};
+  if (XVisualInfo* vi = glXChooseVisual(dpy, screen, multi)) return vi;
+  int plain[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_DEPTH_SIZE, 1, None};
+  return glXChooseVisual(dpy, screen, plain);
+}
+
+}  // namespace
+
+int RunHosted(Display* dpy, Window host) {
+  XSetIOErrorHandler(EndOnConnectionLoss);
+  XSetErrorHandler(IgnoreXError);
+
+  // Only its size and its end are of interest: no keys, no pointer.
+  XSelectInput(dpy, host, StructureNotifyMask);
+  XWindowAttributes attr{};
+  if (!XGetWindowAttributes(dpy, host, &attr)) {
+    std::fprintf(stderr, "Nivorelle.dll: no window 0x%lx on display \"%s\"\n", host,
+                 DisplayString(dpy));
+    return 1;
+  }
+  int width = attr.width, height = attr.height;
+
+  XVisualInfo* vi = VisualOf(dpy, attr);
+  Window drawable = host;
+  Window child = None;
+  if (!vi || !TakesTheScene(dpy, vi)) {
+    // GL cannot draw into this window itself: a child of a visual that
+    // can, covering it.
+    if (vi) XFree(vi);
+    const int screen = XScreenNumberOfScreen(attr.screen);
+    vi = SceneVisual(dpy, screen);
+    if (!vi) {
+      std::fprintf(stderr, "Nivorelle.dll: no OpenGL visual for window 0x%lx\n", host);
+      return 1;
+    }
+    XSetWindowAttributes sa{};
+    sa.colormap = XCreateColormap(dpy, RootWindow(dpy, screen), vi->visual, AllocNone);
+    sa.border_pixel = 0;
+    sa.background_pixmap = None;
+    child = XCreateWindow(dpy, host, 0, 0, unsigned(width), unsigned(height), 0, vi->depth,
+                          InputOutput, vi->visual, CWColormap | CWBorderPixel | CWBackPixmap,
+                          &sa);
+    XMapWindow(dpy, child);
+    drawable = child;
+  }
+  GLXContext ctx = glXCreateContext(dpy, vi, nullptr, True);
+  if (!ctx) ctx = glXCreateContext(dpy, vi, nullptr, False);
+  XFree(vi);
+  if (!ctx || !glXMakeCurrent(dpy, drawable, ctx)) {
+    std::fprintf(stderr, "Nivorelle.dll: cannot make an OpenGL context for window 0x%lx\n", host);
+    return 1;
+  }
+
+  ClockFrequency = FrameCounterFrequency();
+  ClockStart = FrameCounter();
+  InitScene();
+  glViewport(0, 0, width, height);
+  if (Options.keepAspect) SetProjection(SceneAspect(width, height, true));
+  SwapPacing pacing;
+  pacing.Setup(dpy, drawable, Options, PrimaryRefreshHz(dpy));
+
+  while (!stopRequested) {
+    bool resized = false;
+    while (XPending(dpy)) {
+      XEvent ev;
+      XNextEvent(dpy, &ev);
+      if (ev.type == DestroyNotify && ev.xdestroywindow.window == host) stopRequested = 1;
+      if (ev.type == ConfigureNotify && ev.xconfigure.window == host &&
+          (ev.xconfigure.width != width || ev.xconfigure.height != height)) {
+        width = ev.xconfigure.width;
+        height = ev.xconfigure.height;
+        resized = true;
+      }
+    }
+    if (stopRequested) break;
+    if (resized) {
+      if (child) XResizeWindow(dpy, child, unsigned(width), unsigned(height));
+      glViewport(0, 0, width, height);
+      if (Options.keepAspect) SetProjection(SceneAspect(width, height, true));
+    }
+    FrameClockMs = uint32_t((FrameCounter() - ClockStart) * 1000 / ClockFrequency);
+    RenderFrame();
+    glXSwapBuffers(dpy, drawable);
+    pacing.AfterSwap(&stopRequested);
+  }
+  BillTexture1.Release();
+  std::exit(0);
+}
+
+}  // namespace nv::renderer

@@ -1,0 +1,87 @@
+// The renderer's front door: --help, and the clear failures when there is
+// no display, a display that cannot be opened, or one without GLX. None of
+// them may create or write anything.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/handover.h"
+#include "tests/renderer/renderer_support.h"
+
+namespace {
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+// The renderer run through the shell with env as a prefix (e.g. "env -u DISPLAY").
+Outcome RunRenderer(const std::string& env, const std::string& args) {
+  const std::string out = nvtest::TmpDir() + "/out", err = nvtest::TmpDir() + "/err";
+  Outcome o;
+  o.status = nvtest::Sh(env + " '" + nvtest::RendererPath() + "' " + args + " >'" + out +
+                        "' 2>'" + err + "'");
+  o.out = nvtest::ReadFile(out);
+  o.err = nvtest::ReadFile(err);
+  return o;
+}
+
+int Lines(const std::string& s) {
+  int n = 0;
+  for (char c : s) n += c == '\n';
+  return n;
+}
+
+TEST(RendererCli, HelpPrintsUsageAndTouchesNothing) {
+  for (const char* flag : {"--help", "-h"}) {
+    SCOPED_TRACE(flag);
+    const Outcome o = RunRenderer("env -u DISPLAY", flag);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "");
+    for (const char* word : {"Usage", "--window-id", "Nivorelle.ini", "Tavorine1.alo", "Num",
+                             "AllMonitors", "KeepAspect", "MaxFps"}) {
+      EXPECT_NE(o.out.find(word), std::string::npos) << word;
+    }
+  }
+  EXPECT_FALSE(nvtest::Exists(nv::HandoverFolder()));
+}
+
+TEST(RendererCli, NoDisplayOrOneThatCannotBeOpenedIsOneLineAndStatusOne) {
+  struct {
+    const char* env;
+    const char* args;
+    const char* says;
+  } cases[] = {
+      {"env -u DISPLAY", "", "Nivorelle.dll: no DISPLAY set\n"},
+      {"env DISPLAY=", "", "Nivorelle.dll: no DISPLAY set\n"},
+      {"env DISPLAY=:987", "", "Nivorelle.dll: cannot open display \":987\"\n"},
+      {"env DISPLAY=:987", "--window-id 0x400001",
+       "Nivorelle.dll: cannot open display \":987\"\n"},
+      // GLUT's own option names the display that counts.
+      {"env -u DISPLAY", "-display :986", "Nivorelle.dll: cannot open display \":986\"\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.env) + " " + c.args);
+    const Outcome o = RunRenderer(c.env, c.args);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, c.says);
+    EXPECT_EQ(o.out, "");
+  }
+  EXPECT_FALSE(nvtest::Exists(nv::HandoverFolder()));
+}
+
+TEST(RendererCli, NoGlxIsSaidAndStatusOne) {
+  nvtest::PrivateXvfb server({"-extension", "GLX"});
+  ASSERT_TRUE(server.ok());
+  for (const char* args : {"", "--window-id 1"}) {
+    SCOPED_TRACE(args);
+    const Outcome o = RunRenderer("env DISPLAY=" + server.display(), args);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(Lines(o.err), 1) << o.err;
+    EXPECT_NE(o.err.find("has no GLX"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find(server.display()), std::string::npos) << o.err;
+  }
+  EXPECT_FALSE(nvtest::Exists(nv::HandoverFolder()));
+}
+
+}  // namespace

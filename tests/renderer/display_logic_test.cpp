@@ -1,0 +1,193 @@
+// The renderer's display logic without X or GL: the display keys, window
+// ids, monitor rectangles to viewports, aspect, and frame pacing.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "renderer/display_options.h"
+#include "renderer/monitors.h"
+#include "renderer/pacing.h"
+
+namespace nv::renderer {
+namespace {
+
+TEST(DisplayOptions, KeysAsTheProfileReadsThem) {
+  struct {
+    const char* file;
+    bool all, keep;
+    int maxFps;
+  } cases[] = {
+      {"", true, false, -1},
+      {"[Section]\r\nNum= 2000\r\n", true, false, -1},
+      {"[Section]\r\nAllMonitors= 0\r\nKeepAspect= 1\r\nMaxFps= 10\r\n", false, true, 10},
+      {"[section]\nallmonitors=0\nkeepaspect=2\nmaxfps=0\n", false, true, 0},
+      {"[Section]\r\nAllMonitors= 1\r\nKeepAspect= 0\r\nMaxFps= 144\r\n", true, false, 144},
+      // A leading number only; a negative rate counts as none.
+      {"[Section]\r\nMaxFps= 30fps\r\nAllMonitors= no\r\n", false, false, 30},
+      {"[Section]\r\nMaxFps= -5\r\n", true, false, -1},
+      // Keys of another section do not count.
+      {"[Other]\r\nAllMonitors= 0\r\nMaxFps= 5\r\n[Section]\r\nNum= 100\r\n", true, false, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const DisplayOptions o = ReadDisplayOptions(c.file);
+    EXPECT_EQ(o.allMonitors, c.all);
+    EXPECT_EQ(o.keepAspect, c.keep);
+    EXPECT_EQ(o.maxFps, c.maxFps);
+  }
+}
+
+TEST(DisplayOptions, WindowIdsDecimalOrHex) {
+  struct {
+    const char* text;
+    unsigned long id;  // 0: refused
+  } cases[] = {
+      {"4194305", 4194305}, {"0x400001", 0x400001}, {"0X1C00007", 0x1c00007},
+      {"0xffffffff", 0xffffffff}, {"0", 0}, {"0x", 0}, {"", 0}, {"-12", 0}, {"+12", 0},
+      {"12ab", 0}, {"0x12g", 0}, {" 12", 0}, {"0x100000000", 0}, {"99999999999999999999", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto id = ParseWindowId(c.text);
+    if (c.id == 0) {
+      EXPECT_FALSE(id.has_value());
+    } else {
+      ASSERT_TRUE(id.has_value());
+      EXPECT_EQ(*id, c.id);
+    }
+  }
+}
+
+TEST(Monitors, ViewportsCountRowsFromTheBottom) {
+  const Rect window{0, 0, 1600, 900};
+  struct {
+    Rect monitor;
+    Viewport want;
+  } cases[] = {
+      {{0, 0, 800, 600}, {0, 300, 800, 600}},      // top left, shorter than the window
+      {{800, 300, 800, 600}, {800, 0, 800, 600}},  // bottom right
+      {{0, 0, 1600, 900}, {0, 0, 1600, 900}},
+      {{1500, 800, 400, 400}, {1500, 0, 100, 100}},  // cut at the window's edge
+      {{1600, 0, 800, 600}, {0, 0, 0, 0}},           // beside it
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.monitor.x << "," << c.monitor.y);
+    EXPECT_EQ(ViewportOf(c.monitor, window), c.want);
+  }
+  // A window that does not start at the origin.
+  EXPECT_EQ(ViewportOf({1000, 100, 600, 400}, {1000, 100, 600, 500}), (Viewport{0, 100, 600, 400}));
+}
+
+TEST(Monitors, SceneViewportsEveryMonitorOrThePrimaryOnly) {
+  const std::vector<Monitor> side = {{{0, 0, 800, 600}, false}, {{800, 0, 800, 600}, false}};
+  const Rect window{0, 0, 1600, 600};
+  EXPECT_EQ(SceneViewports(side, window, true),
+            (std::vector<Viewport>{{0, 0, 800, 600}, {800, 0, 800, 600}}));
+  // No monitor flagged primary: the first one is.
+  EXPECT_EQ(SceneViewports(side, window, false), (std::vector<Viewport>{{0, 0, 800, 600}}));
+  std::vector<Monitor> flagged = side;
+  flagged[1].primary = true;
+  EXPECT_EQ(PrimaryMonitor(flagged), 1);
+  EXPECT_EQ(SceneViewports(flagged, window, false), (std::vector<Viewport>{{800, 0, 800, 600}}));
+  // A monitor the window does not reach gets no viewport.
+  EXPECT_EQ(SceneViewports(side, {0, 0, 800, 600}, true),
+            (std::vector<Viewport>{{0, 0, 800, 600}}));
+  EXPECT_EQ(PrimaryMonitor({}), -1);
+}
+
+TEST(Monitors, BoundsHoldEveryMonitor) {
+  EXPECT_EQ(Bounds({}), (Rect{}));
+  EXPECT_EQ(Bounds({{{0, 0, 1920, 1080}, true}, {{1920, 200, 1280, 1024}, false}}),
+            (Rect{0, 0, 3200, 1224}));
+  EXPECT_EQ(Bounds({{{-1280, 0, 1280, 1024}, false}, {{0, 0, 1920, 1080}, true}}),
+            (Rect{-1280, 0, 3200, 1080}));
+}
+
+TEST(Monitors, AspectFixedUnlessKept) {
+  EXPECT_DOUBLE_EQ(SceneAspect(1920, 1080, false), 1024.0 / 768.0);
+  EXPECT_DOUBLE_EQ(SceneAspect(1920, 1080, true), 1920.0 / 1080.0);
+  EXPECT_DOUBLE_EQ(SceneAspect(600, 800, true), 0.75);
+  EXPECT_DOUBLE_EQ(SceneAspect(0, 800, true), 1024.0 / 768.0);
+}
+
+TEST(Pacing, TargetRateAndPeriod) {
+  DisplayOptions o;
+  EXPECT_DOUBLE_EQ(TargetFps(o, 0), 60.0);
+  EXPECT_DOUBLE_EQ(TargetFps(o, 144.0), 144.0);
+  o.maxFps = 0;
+  EXPECT_DOUBLE_EQ(TargetFps(o, 60.0), 0.0);
+  o.maxFps = 10;
+  EXPECT_DOUBLE_EQ(TargetFps(o, 60.0), 10.0);
+  EXPECT_EQ(FramePeriodNs(0), 0);
+  EXPECT_EQ(FramePeriodNs(10), 100000000);
+  EXPECT_EQ(FramePeriodNs(60), 16666667);
+  // 148.5 MHz over 2200 x 1125: 60 Hz; 1080p at 59.94 from its own timings.
+  EXPECT_DOUBLE_EQ(ModeRefreshHz(148500000, 2200, 1125), 60.0);
+  EXPECT_NEAR(ModeRefreshHz(148352000, 2200, 1125), 59.94, 0.001);
+  EXPECT_EQ(ModeRefreshHz(0, 0, 0), 0.0);
+}
+
+TEST(Pacing, DeadlinesFollowThePeriodAndRestartAfterAnOverrun) {
+  FramePacer p(100);
+  // Each row: the time a frame was swapped, when the next may start.
+  const struct {
+    int64_t now, next;
+  } steps[] = {
+      {1000, 1000},  // the first frame sets the schedule going
+      {1030, 1100},  // a short frame waits for its slot
+      {1150, 1200},  // late waking does not move the schedule
+      {1260, 1300},
+      {1550, 1550},  // overran by far: start now, no burst of catch-up frames
+      {1560, 1650},
+      {1650, 1750},  // exactly on time
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.now);
+    EXPECT_EQ(p.NextStart(s.now), s.next);
+  }
+  FramePacer unpaced(0);
+  EXPECT_EQ(unpaced.NextStart(5), 5);
+  EXPECT_EQ(unpaced.NextStart(6), 6);
+}
+
+TEST(Pacing, JudgeTellsUnpacedSwapsFromPacedOnes) {
+  const int64_t period = 16666667;
+  struct {
+    const char* name;
+    int64_t interval;
+    bool unpaced;
+  } cases[] = {
+      {"swap interval in effect", period, false},
+      {"slower than the refresh", period * 2, false},
+      {"software GL, no effect", period / 4, true},
+      {"just inside", period * 3 / 4 + 1000, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SwapJudge judge(period);
+    int64_t t = 0;
+    // A first block decides; before its end nothing is known.
+    for (int i = 0; i < SwapJudge::kBlock; ++i) EXPECT_FALSE(judge.Swapped(t += c.interval));
+    EXPECT_EQ(judge.Swapped(t += c.interval), c.unpaced);
+    for (int i = 0; i < 3 * SwapJudge::kBlock; ++i) judge.Swapped(t += period);
+    EXPECT_EQ(judge.unpaced(), c.unpaced) << "a verdict of unpaced stays";
+  }
+  // Mostly paced with some quick frames: still paced.
+  SwapJudge mixed(period);
+  int64_t t = 0;
+  for (int i = 0; i <= 4 * SwapJudge::kBlock; ++i) mixed.Swapped(t += (i % 3 ? period : 1000));
+  EXPECT_FALSE(mixed.unpaced());
+}
+
+TEST(Pacing, SleepUntilAnAbsoluteTime) {
+  const int64_t start = MonotonicNs();
+  SleepUntil(start + 20000000);
+  EXPECT_GE(MonotonicNs() - start, 20000000);
+  const int64_t before = MonotonicNs();
+  SleepUntil(before - 1000000);  // already past: returns at once
+  EXPECT_LT(MonotonicNs() - before, 1000000000);
+}
+
+}  // namespace
+}  // namespace nv::renderer

@@ -1,0 +1,110 @@
+#include "tests/renderer/renderer_support.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "platform/handover.h"
+
+namespace nvtest {
+
+std::string RendererPath() { return BinDir() + "/Nivorelle.dll"; }
+
+void WriteRendererSettings(const std::vector<std::string>& lines) {
+  nv::CreateHandoverFolder();
+  std::string text = "[Section]\r\n";
+  for (const std::string& l : lines) text += l + "\r\n";
+  WriteFile(nv::HandoverPath(nv::kSettingsFileName), text);
+}
+
+Proc SpawnRenderer(const std::vector<std::string>& args, const std::string& dir,
+                   const std::string& grab, const std::string& fps,
+                   const std::vector<std::string>& env) {
+  // A fresh folder: no file of an earlier run may answer for this one.
+  Sh("rm -rf '" + dir + "' && mkdir -p '" + dir + "'");
+  std::vector<std::string> argv = {RendererPath()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<std::string> e = {std::string("LD_PRELOAD=") + NV_FRAME_PROBE,
+                                "NV_PROBE_DIR=" + dir};
+  if (!grab.empty()) e.push_back("NV_PROBE_GRAB=" + grab);
+  if (!fps.empty()) e.push_back("NV_PROBE_FPS=" + fps);
+  e.insert(e.end(), env.begin(), env.end());
+  return Spawn(argv, e, dir + "/log");
+}
+
+bool WaitForFile(const std::string& path, Proc& proc, int timeoutMs) {
+  for (int waited = 0; waited < timeoutMs; waited += 20) {
+    if (Exists(path)) return true;
+    if (!proc.Running()) return Exists(path);
+    SleepMs(20);
+  }
+  return false;
+}
+
+Image ReadPpm(const std::string& path) {
+  Image img;
+  const std::string data = ReadFile(path);
+  int w = 0, h = 0, max = 0, used = 0;
+  if (std::sscanf(data.c_str(), "P6 %d %d %d%n", &w, &h, &max, &used) != 3) return img;
+  ++used;
+  if (data.size() < size_t(used) + size_t(w) * h * 3) return img;
+  img.width = w;
+  img.height = h;
+  img.rgb.assign(data.begin() + used, data.begin() + used + size_t(w) * h * 3);
+  return img;
+}
+
+long LitPixels(const Image& img, int x0, int y0, int w, int h) {
+  if (w == 0) w = img.width - x0;
+  if (h == 0) h = img.height - y0;
+  long lit = 0;
+  for (int y = y0; y < y0 + h && y < img.height; ++y) {
+    for (int x = x0; x < x0 + w && x < img.width; ++x) {
+      const uint8_t* p = img.At(x, y);
+      lit += p[0] + p[1] + p[2] >= 24;
+    }
+  }
+  return lit;
+}
+
+PrivateXvfb::PrivateXvfb(const std::vector<std::string>& extraArgs) {
+  int fds[2];
+  if (pipe(fds) != 0) return;
+  pid_ = fork();
+  if (pid_ == 0) {
+    close(fds[0]);
+    const std::string fd = std::to_string(fds[1]);
+    std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", "640x480x24",
+                                     "-nolisten", "tcp", "-noreset"};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    execvp("Xvfb", argv.data());
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string number;
+  char c;
+  while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(fds[0]);
+  if (!number.empty()) display_ = ":" + number;
+}
+
+void PrivateXvfb::Kill() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+}
+
+PrivateXvfb::~PrivateXvfb() { Kill(); }
+
+}  // namespace nvtest

@@ -1,0 +1,48 @@
+#pragma once
+// Shared by the hosted, monitor and pacing tests of the renderer: the
+// program with the frame probe preloaded, its read-back frames, pixel
+// counts, a settings file, and an X server of a test's own.
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/nvtest.h"
+
+namespace nvtest {
+
+std::string RendererPath();
+
+// Settings file lines after "[Section]" (CRLF added).
+void WriteRendererSettings(const std::vector<std::string>& lines);
+
+// The renderer with extra arguments and the probe preloaded, frames read
+// back into dir (NV_PROBE_GRAB=grab, NV_PROBE_FPS=fps when not empty).
+Proc SpawnRenderer(const std::vector<std::string>& args, const std::string& dir,
+                   const std::string& grab = "", const std::string& fps = "",
+                   const std::vector<std::string>& env = {});
+
+bool WaitForFile(const std::string& path, Proc& proc, int timeoutMs);
+
+// A P6 file as the probe writes it; empty when unreadable.
+Image ReadPpm(const std::string& path);
+
+// Pixels bright enough to be a bill, in the rectangle (whole image: w = 0).
+long LitPixels(const Image& img, int x = 0, int y = 0, int w = 0, int h = 0);
+
+// A private Xvfb beside the test's own, for worlds envwrap does not make
+// (no GLX) or a server to kill.
+class PrivateXvfb {
+ public:
+  explicit PrivateXvfb(const std::vector<std::string>& extraArgs);
+  ~PrivateXvfb();
+  bool ok() const { return !display_.empty(); }
+  const std::string& display() const { return display_; }
+  void Kill();
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+}  // namespace nvtest
