@@ -2,7 +2,7 @@
 # Debian's XScreenSaver runs the saver from the unpacked package, through
 # usr/libexec/xscreensaver/nivorelle, with the README's programs: line:
 # after -activate the screen shows the scene, after -deactivate nothing of
-# ours is left. Needs the hosted mode (--root). Run inside envwrap --x:
+# ours is left. Run inside envwrap --x:
 #   NV_BUILD_DIR=build tests/support/envwrap.sh --x --timeout 120 -- tests/package/xscreensaver_libexec.sh
 # NV_XSS_HACK and NV_XSS_OURS replace the entry and the program folder
 # looked for (e.g. "gears --root" and /usr/libexec/xscreensaver/), to try the
