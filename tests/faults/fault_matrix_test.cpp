@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/contract.h"
 #include "platform/handover.h"
 #include "tests/music/music_support.h"
 #include "tests/support/nvtest.h"
@@ -44,6 +45,7 @@ struct Ctx {
   std::vector<std::string> args = {"/s"};
   std::vector<std::string> env;
   std::set<std::string> planted;  // names the row put in the folder itself
+  nvtest::Proc stranger;          // another program's process, ended with the row
   std::string File(const std::string& name) const { return folder + "/" + name; }
 };
 
@@ -234,6 +236,12 @@ const std::vector<Row>& Rows() {
        .settings = Settings::Unchanged},
       {.name = "RendererKilled", .ending = Ending::RendererKill},
       {.name = "RendererCrashes", .ending = Ending::RendererSegv},
+      {.name = "AnotherProgramHasAWindowOfTheRenderersTitle",
+       .before = [](Ctx& c) {
+         c.stranger = nvtest::Spawn({"xmessage", "-title", nv::kRendererWindowTitle, "stranger"});
+         ASSERT_NE(nvtest::WaitForWindow(nv::kRendererWindowTitle, 10000), 0u);
+       },
+       .ending = Ending::RendererKill},
       {.name = "XServerKilled", .ending = Ending::XServerKilled},
       {.name = "FolderFull",
        .before = [](Ctx& c) {
@@ -277,8 +285,6 @@ class FaultMatrix : public ::testing::TestWithParam<Row> {};
 
 TEST_P(FaultMatrix, EndsAsDefinedAndTouchesNothingElse) {
   const Row& row = GetParam();
-  if (!nvtest::Exists(Bin("Nivorelle.scr")) || !nvtest::Exists(Bin("Nivorelle.dll")))
-    GTEST_SKIP() << "the programs are not built";
   // Mounts made here stay with this test process and its children.
   ASSERT_EQ(unshare(CLONE_NEWNS), 0);
   ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
@@ -319,8 +325,9 @@ TEST_P(FaultMatrix, EndsAsDefinedAndTouchesNothingElse) {
     case Ending::RendererKill:
     case Ending::RendererSegv:
     case Ending::XServerKilled: {
-      const unsigned long w = nvtest::WaitForWindow("Tavorine_VC", 20000);
+      const unsigned long w = nvtest::WaitForWindow(nv::kRendererWindowTitle, 20000);
       ASSERT_NE(w, 0u) << "the renderer did not come up";
+      for (int t = 0; t < 20000 && Renderers().empty(); t += 50) nvtest::SleepMs(50);
       nvtest::SleepMs(300);
       if (row.ending == Ending::Key) {
         nvtest::Sh("xdotool key --window " + std::to_string(w) + " x >/dev/null 2>&1");

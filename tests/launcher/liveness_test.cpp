@@ -35,4 +35,20 @@ TEST(LauncherLiveness, PollEndsWhenNothingIsLeftToWaitFor) {
   EXPECT_FALSE(slow.Tick(500, false, true));
 }
 
+// Another program's window with the renderer's title keeps nothing going.
+TEST(LauncherLiveness, AWindowOfTheTitleWithoutOurRendererEndsTheRun) {
+  LivenessPoll before;
+  before.RendererStarted(0, true);
+  EXPECT_TRUE(before.Tick(500, true, false));  // never ours: gone before it showed
+
+  LivenessPoll after;
+  after.RendererStarted(0, true);
+  EXPECT_FALSE(after.Tick(500, true, true));
+  EXPECT_TRUE(after.Tick(1000, true, false));  // ours ended, the stranger stays
+
+  LivenessPoll failed;
+  failed.RendererStarted(0, false);
+  EXPECT_TRUE(failed.Tick(0, true));
+}
+
 }  // namespace
