@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/handover.h"
+#include "tests/support/test_world.h"
 #include "tests/renderer/bmp_writer.h"
 #include "tests/support/nvtest.h"
 
@@ -109,20 +110,8 @@ unsigned long MakeHost(Display* dpy) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!std::getenv("NV_BENCH_WORLD")) {
-    setenv("NV_BENCH_WORLD", "1", 1);
-    char self[4096] = {0};
-    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return 1;
-    std::vector<std::string> args = {NV_ENVWRAP, "--x", "--timeout", "1200", "--", self};
-    for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
-    std::vector<char*> cargs;
-    for (std::string& a : args) cargs.push_back(a.data());
-    cargs.push_back(nullptr);
-    std::fflush(nullptr);
-    execv(cargs[0], cargs.data());
-    std::perror("renderer_pacing_bench: envwrap");
-    return 1;
-  }
+  nvtest::EnterWorld(argc, argv, NV_ENVWRAP, {"--x", "--timeout", "1200"});
+  nvtest::WorldDir();  // writes the hand-over files: only inside a world
   const double seconds = argc > 1 ? std::atof(argv[1]) : 5.0;
   const std::string renderer = std::string(NV_BIN_DIR_PATH) + "/Nivorelle.dll";
   nv::CreateHandoverFolder();

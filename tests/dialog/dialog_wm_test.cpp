@@ -56,7 +56,7 @@ TEST(DialogUnderWindowManager, ComesBackWhenIconified) {
   if (!nvtest::Exists(bin + "/Nivorelle.scr") || !nvtest::Exists(bin + "/Nivorelle.dll"))
     GTEST_SKIP() << "Nivorelle.scr and Nivorelle.dll are not built in " << bin;
   nvtest::Proc dialog = nvtest::Spawn({bin + "/Nivorelle.scr", "/c"});
-  const unsigned long id = nvtest::WaitForWindow("■Nivorelle■", 20000);
+  const unsigned long id = nvtest::WaitForWindow(nv::kDialogWindowTitle, 20000);
   ASSERT_NE(id, 0u);
   const std::string info = nvtest::TmpDir() + "/state.txt";
   auto shown = [&] {

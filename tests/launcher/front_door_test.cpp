@@ -10,27 +10,14 @@
 
 namespace {
 
-struct Outcome {
-  int status;
-  std::string out, err;
-};
+using nvtest::Lines;
+using nvtest::Outcome;
 
-// The launcher under `env PREFIX...`, its streams kept apart.
+// The launcher under `env PREFIX...`.
 Outcome RunLauncher(const std::string& envPrefix, const std::vector<std::string>& args) {
-  const std::string out = nvtest::TmpDir() + "/out.txt", err = nvtest::TmpDir() + "/err.txt";
   std::string cmd = "env " + envPrefix + " " + nvtest::BinDir() + "/Nivorelle.scr";
   for (const std::string& a : args) cmd += " '" + a + "'";
-  Outcome o;
-  o.status = nvtest::Sh(cmd + " </dev/null >" + out + " 2>" + err);
-  o.out = nvtest::ReadFile(out);
-  o.err = nvtest::ReadFile(err);
-  return o;
-}
-
-int Lines(const std::string& s) {
-  int n = 0;
-  for (char c : s) n += c == '\n';
-  return n;
+  return nvtest::Run(cmd);
 }
 
 TEST(LauncherNoDisplay, OneLineNamingItExitOneNothingCreated) {

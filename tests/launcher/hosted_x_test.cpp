@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/contract.h"
 #include "platform/handover.h"
 #include "platform/window_find.h"
 #include "tests/launcher/launcher_support.h"
@@ -101,7 +102,7 @@ TEST_P(HostedWindow, RendererGetsTheWindowAndTheRunEndsWithIt) {
   // No window of the renderer's to find, and yet the run goes on.
   nvtest::SleepMs(1500);
   EXPECT_TRUE(proc.Running());
-  EXPECT_EQ(nvtest::WaitForWindow("Tavorine_VC", 0), 0u);
+  EXPECT_EQ(nvtest::WaitForWindow(nv::kRendererWindowTitle, 0), 0u);
 
   // The renderer's process going is the end of the run.
   kill(FakePid(), SIGTERM);

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/contract.h"
 #include "tests/package/package_support.h"
 
 namespace {
@@ -75,26 +76,21 @@ class PackageInstalledRun : public ::testing::TestWithParam<const char*> {
 
 TEST_P(PackageInstalledRun, SaverFindsTheRendererBesideTheLinksTargetAndDraws) {
   nvtest::Proc launcher = nvtest::Spawn({Link(), "/s"});
-  const unsigned long w = nvtest::WaitForWindow("Tavorine_VC", 30000);
+  const unsigned long w = nvtest::WaitForWindow(nv::kRendererWindowTitle, 30000);
   ASSERT_NE(w, 0u);
   // The renderer that runs is the installed one, found through the link.
   EXPECT_EQ(ProcessesOf(root_ + "/usr/lib/nivorelle/Nivorelle.dll").size(), 1u);
   EXPECT_EQ(ProcessesOf(root_ + "/usr/lib/nivorelle/Nivorelle.scr"), std::vector<int>{launcher.pid()});
-  long lit = 0;
-  for (int i = 0; i < 100 && lit < 2000; ++i) {
-    nvtest::SleepMs(100);
-    lit = LitPixels();
-  }
-  EXPECT_GE(lit, 2000);
+  EXPECT_GE(WaitForLitPixels(2000), 2000);
   PressKey(w, "a");
-  EXPECT_TRUE(nvtest::WaitForNoWindow("Tavorine_VC", 10000));
+  EXPECT_TRUE(nvtest::WaitForNoWindow(nv::kRendererWindowTitle, 10000));
   EXPECT_EQ(launcher.Wait(5000), 0);
 }
 
 TEST_P(PackageInstalledRun, ConfigureShowsTheDialog) {
   nvtest::Proc launcher = nvtest::Spawn({Link(), "/c"});
   // Only shown when the renderer was found beside the launcher.
-  EXPECT_NE(nvtest::WaitForWindow("■Nivorelle■", 30000), 0u);
+  EXPECT_NE(nvtest::WaitForWindow(nv::kDialogWindowTitle, 30000), 0u);
   EXPECT_TRUE(launcher.Running());
   launcher.Kill(SIGTERM);
 }

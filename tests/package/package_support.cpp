@@ -100,6 +100,15 @@ long LitPixels() {
   return lit;
 }
 
+long WaitForLitPixels(long least) {
+  long lit = 0;
+  for (int i = 0; i < 100 && lit < least; ++i) {
+    nvtest::SleepMs(100);
+    lit = LitPixels();
+  }
+  return lit;
+}
+
 void PressKey(unsigned long w, const std::string& key) {
   nvtest::Sh("xdotool key --window " + std::to_string(w) + " " + key + " >/dev/null 2>&1; xdotool keyup " +
              key + " >/dev/null 2>&1");

@@ -40,6 +40,8 @@ std::vector<int> ProcessesOf(const std::string& exe);
 
 // Pixels of the root window that are not black.
 long LitPixels();
+// Polls until the screen has at least `least` lit pixels (10 s at most); the last count.
+long WaitForLitPixels(long least);
 
 // A key to window w, released whatever happens to the window.
 void PressKey(unsigned long w, const std::string& key);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "platform/contract.h"
 #include "tests/package/package_support.h"
 
 namespace {
@@ -27,7 +28,7 @@ TEST(PackageXautolock, IdleMinuteStartsTheSaverAndAKeyEndsIt) {
   nvtest::Proc xautolock = nvtest::Spawn({"xautolock", "-time", "1", "-locker", "nivorelle /s"},
                                          {"PATH=" + root + "/usr/bin:" + (path ? path : "/usr/bin:/bin")},
                                          nvtest::TmpDir() + "/xautolock.log");
-  const unsigned long w = nvtest::WaitForWindow("Tavorine_VC", 150000);
+  const unsigned long w = nvtest::WaitForWindow(nv::kRendererWindowTitle, 150000);
   const double waited = std::chrono::duration<double>(Clock::now() - start).count();
   ASSERT_NE(w, 0u) << nvtest::ReadFile(nvtest::TmpDir() + "/xautolock.log");
   EXPECT_TRUE(xautolock.Running());
@@ -35,15 +36,10 @@ TEST(PackageXautolock, IdleMinuteStartsTheSaverAndAKeyEndsIt) {
   EXPECT_GE(waited, 50.0);
   std::cout << "saver started after " << waited << " s idle\n";
   EXPECT_EQ(ProcessesOf(root + "/usr/lib/nivorelle/Nivorelle.scr").size(), 1u);
-  long lit = 0;
-  for (int i = 0; i < 100 && lit < 2000; ++i) {
-    nvtest::SleepMs(100);
-    lit = LitPixels();
-  }
-  EXPECT_GE(lit, 2000);
+  EXPECT_GE(WaitForLitPixels(2000), 2000);
 
   PressKey(w, "a");
-  EXPECT_TRUE(nvtest::WaitForNoWindow("Tavorine_VC", 10000));
+  EXPECT_TRUE(nvtest::WaitForNoWindow(nv::kRendererWindowTitle, 10000));
   EXPECT_TRUE(NoneLeft(root, 5000));
   EXPECT_TRUE(xautolock.Running());
 }

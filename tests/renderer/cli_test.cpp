@@ -10,26 +10,12 @@
 
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
+using nvtest::Lines;
+using nvtest::Outcome;
 
 // The renderer run through the shell with env as a prefix (e.g. "env -u DISPLAY").
 Outcome RunRenderer(const std::string& env, const std::string& args) {
-  const std::string out = nvtest::TmpDir() + "/out", err = nvtest::TmpDir() + "/err";
-  Outcome o;
-  o.status = nvtest::Sh(env + " '" + nvtest::RendererPath() + "' " + args + " >'" + out +
-                        "' 2>'" + err + "'");
-  o.out = nvtest::ReadFile(out);
-  o.err = nvtest::ReadFile(err);
-  return o;
-}
-
-int Lines(const std::string& s) {
-  int n = 0;
-  for (char c : s) n += c == '\n';
-  return n;
+  return nvtest::Run(env + " '" + nvtest::RendererPath() + "' " + args);
 }
 
 TEST(RendererCli, HelpPrintsUsageAndTouchesNothing) {

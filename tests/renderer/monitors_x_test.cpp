@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/contract.h"
 #include "tests/renderer/renderer_support.h"
 
 namespace {
@@ -25,7 +26,7 @@ class TwoMonitors : public ::testing::Test {
     const std::string dir = nvtest::TmpDir() + "/probe";
     // Frame 60 marks a run well past its first frames and its resize.
     proc = nvtest::SpawnRenderer({}, dir, "60");
-    const unsigned long w = nvtest::WaitForWindow("Tavorine_VC", 20000);
+    const unsigned long w = nvtest::WaitForWindow(nv::kRendererWindowTitle, 20000);
     if (!w) return 0;
     const nvtest::Rect r = nvtest::WaitForGeometry(w, {0, 0, 1600, 600}, 20000);
     EXPECT_EQ(r.x, 0);

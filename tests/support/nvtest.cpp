@@ -201,6 +201,41 @@ int Sh(const std::string& command) {
   return st < 0 ? -1 : Decode(st);
 }
 
+Outcome Run(const std::string& command) {
+  const std::string out = TmpDir() + "/run-out.txt", err = TmpDir() + "/run-err.txt";
+  Outcome o;
+  o.status = Sh(command + " </dev/null >'" + out + "' 2>'" + err + "'");
+  o.out = ReadFile(out);
+  o.err = ReadFile(err);
+  return o;
+}
+
+int Lines(const std::string& s) {
+  int n = 0;
+  for (char c : s) n += c == '\n';
+  return n;
+}
+
+void EnterWorld(int argc, char** argv, const std::string& envwrap,
+                const std::vector<std::string>& envwrapArgs) {
+  if (std::getenv("NV_BENCH_WORLD")) return;
+  setenv("NV_BENCH_WORLD", "1", 1);
+  char self[4096] = {0};
+  if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) std::exit(1);
+  std::vector<std::string> args = {envwrap};
+  args.insert(args.end(), envwrapArgs.begin(), envwrapArgs.end());
+  args.push_back("--");
+  args.push_back(self);
+  for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
+  std::vector<char*> cargs;
+  for (std::string& a : args) cargs.push_back(a.data());
+  cargs.push_back(nullptr);
+  std::fflush(nullptr);
+  execv(cargs[0], cargs.data());
+  std::perror("envwrap");
+  std::exit(1);
+}
+
 std::string BinDir() { return Env("NV_BIN_DIR"); }
 std::string TmpDir() { return WorldDir(); }
 std::string SourceDir() { return Env("NV_SOURCE_DIR"); }

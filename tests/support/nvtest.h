@@ -58,6 +58,22 @@ Rect WaitForGeometry(unsigned long window, Rect want, int timeoutMs);
 // Runs a command line through the shell; its exit status.
 int Sh(const std::string& command);
 
+// A command line run through the shell, with no input, its two output
+// streams kept apart.
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+Outcome Run(const std::string& command);
+// The number of line ends in s.
+int Lines(const std::string& s);
+
+// For a benchmark started by hand: runs this program again inside an
+// envwrap world with an X server (envwrapArgs, e.g. "--x"), unless it is in
+// one already. Returns only inside the world.
+void EnterWorld(int argc, char** argv, const std::string& envwrap,
+                const std::vector<std::string>& envwrapArgs);
+
 // Folder of the built programs (NV_BIN_DIR), the test's private folder
 // (WorldDir(): the program ends outside its world), the source tree
 // (NV_SOURCE_DIR).
