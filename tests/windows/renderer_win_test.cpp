@@ -103,6 +103,41 @@ TEST_F(RendererWin, OnlyCharacterKeysEndIt) {
   EXPECT_TRUE(nvwin::WaitForNoWindow(nv::kRendererWindowTitle, 5000));
 }
 
+// MaxFps caps the frame rate by sleeping between frames (the swap interval
+// has no effect on Xvfb): 401 frames at 40 a second take 10 s at least.
+TEST_F(RendererWin, MaxFpsHoldsFramesBack) {
+  ASSERT_TRUE(nvwin::WriteBytes(nv::HandoverPath(nv::kSettingsFileName),
+                                "[Section]\r\nNum= 200\r\nMaxFps= 40\r\n"));
+  Process renderer = StartRenderer();
+  ASSERT_NE(window_, nullptr);
+  const ULONGLONG start = GetTickCount64();
+  nvwin::ColourCount n;
+  while (n.green <= n.lit / 2 && GetTickCount64() - start < 120000) {
+    Sleep(200);
+    n = CountColours(GrabScreen());
+  }
+  ASSERT_GT(n.green, n.lit / 2) << "the back picture never came";
+  EXPECT_GE(GetTickCount64() - start, 10000u);
+}
+
+bool CursorShowing() {
+  CURSORINFO info{};
+  info.cbSize = sizeof info;
+  return GetCursorInfo(&info) && (info.flags & CURSOR_SHOWING);
+}
+
+TEST_F(RendererWin, HidesTheCursorWhileItRuns) {
+  nvwin::Unix("xdotool mousemove 500 400");
+  ASSERT_TRUE(CursorShowing());
+  Process renderer = StartRenderer();
+  ASSERT_NE(window_, nullptr);
+  WaitForBills();
+  EXPECT_FALSE(CursorShowing()) << "the system's cursor state, seen from another process";
+  nvwin::Unix("xdotool key a");
+  ASSERT_EQ(renderer.Wait(15000), 0);
+  EXPECT_TRUE(CursorShowing());
+}
+
 class RendererWinKeys : public RendererWin, public testing::WithParamInterface<const char*> {};
 
 TEST_P(RendererWinKeys, EndsTheRunWithStatusZero) {
