@@ -103,6 +103,11 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     case WM_MOVE:
       if (spansMonitors && glReady) PlaceViews();
       return 0;
+    // Alt or F10 alone would enter a menu loop that stops the frames, and
+    // the system's own screen saver is not to start over this one.
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == SC_KEYMENU || (wParam & 0xFFF0) == SC_SCREENSAVE) return 0;
+      return DefWindowProcA(hwnd, message, wParam, lParam);
     case WM_ERASEBKGND:
       return 1;  // every frame covers it
     case WM_PAINT:

@@ -92,12 +92,19 @@ TEST_F(RendererWin, OnlyCharacterKeysEndIt) {
   ASSERT_NE(window_, nullptr);
   WaitForBills();
   // Keys through the X server's test extension, as a keyboard sends them.
-  for (const char* ignored : {"key Shift_L", "key Control_L", "key Alt_L", "key F1", "key Left",
-                              "key Down", "click 1", "click 3", "mousemove 300 200"}) {
+  for (const char* ignored : {"key Shift_L", "key Control_L", "key Alt_L", "key F1", "key F10",
+                              "key Left", "key Down", "click 1", "click 3",
+                              "mousemove 300 200"}) {
     nvwin::Unix(std::string("xdotool ") + ignored);
     Sleep(300);
     EXPECT_TRUE(renderer.Running()) << "ended by " << ignored;
   }
+  // And the frames go on: no key left it stuck in a menu loop.
+  const nvwin::Image before = GrabScreen();
+  Sleep(500);
+  const nvwin::Image after = GrabScreen();
+  ASSERT_FALSE(before.rgb.empty());
+  EXPECT_NE(before.rgb, after.rgb) << "the picture stands still";
   nvwin::Unix("xdotool key a");
   EXPECT_EQ(renderer.Wait(15000), 0);
   EXPECT_TRUE(nvwin::WaitForNoWindow(nv::kRendererWindowTitle, 5000));
