@@ -6,7 +6,7 @@
 
 #include "platform/contract.h"
 #include "platform/frame_clock.h"
-#include "platform/glut_cursor.h"
+#include "platform/cursor.h"
 #include "renderer/glx_setup.h"
 #include "renderer/renderer.h"
 #include "renderer/x_screen.h"
@@ -116,7 +116,7 @@ void RunStandalone(int argc, char** argv, std::vector<Monitor> found, double ref
 
   ClockFrequency = FrameCounterFrequency();
   ClockStart = FrameCounter();
-  glut::ShowCursor(false);
+  cursor::Show(false);
   CoverMonitors();
   InitScene();
   pacing.Setup(xDisplay, xWindow, Options, refreshHz);

@@ -1,8 +1,5 @@
 #include "renderer/pacing.h"
 
-#include <cerrno>
-#include <ctime>
-
 namespace nv::renderer {
 
 double TargetFps(const DisplayOptions& options, double refreshHz) {
@@ -40,21 +37,6 @@ bool SwapJudge::Swapped(int64_t now) {
   any_ = true;
   last_ = now;
   return unpaced_;
-}
-
-int64_t MonotonicNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
-void SleepUntil(int64_t deadlineNs, const volatile std::sig_atomic_t* stop) {
-  timespec ts{};
-  ts.tv_sec = time_t(deadlineNs / 1000000000);
-  ts.tv_nsec = long(deadlineNs % 1000000000);
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-    if (stop && *stop) return;
-  }
 }
 
 }  // namespace nv::renderer

@@ -1,7 +1,7 @@
 #pragma once
 // Frame pacing: the target rate, when the next frame may start, and whether
 // the driver's swap interval is holding frames back at all. Pure logic on
-// CLOCK_MONOTONIC nanoseconds.
+// monotonic nanoseconds (CLOCK_MONOTONIC; the performance counter on Windows).
 #include <csignal>
 #include <cstdint>
 
@@ -59,11 +59,11 @@ class SwapJudge {
   bool unpaced_ = false;
 };
 
-// Sleeps until the absolute CLOCK_MONOTONIC time, through interruptions
+// Sleeps until the absolute MonotonicNs() time, through interruptions
 // unless stop becomes true (a signal handler's flag). No spinning.
 void SleepUntil(int64_t deadlineNs, const volatile std::sig_atomic_t* stop = nullptr);
 
-// CLOCK_MONOTONIC now.
+// The monotonic clock now, in nanoseconds.
 int64_t MonotonicNs();
 
 }  // namespace nv::renderer

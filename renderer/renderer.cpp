@@ -1,12 +1,12 @@
 #include "renderer/renderer.h"
 
-#include <GL/freeglut.h>
+#include <GL/gl.h>
 #include <GL/glu.h>
 
 #include <cstdlib>
 #include <string>
 
-#include "platform/glut_cursor.h"
+#include "platform/cursor.h"
 #include "platform/handover.h"
 #include "platform/profile.h"
 #include "renderer/bills.h"
@@ -147,7 +147,7 @@ void SetProjection(double aspect) {
 }
 
 void QuitRenderer() {
-  glut::ShowCursor(true);
+  cursor::Show(true);
   BillTexture1.Release();
   std::exit(0);
 }

@@ -1,25 +1,31 @@
 #!/bin/bash
 # Runs one test command inside its own throw-away world: a private HOME and
 # XDG_CONFIG_HOME (so the hand-over folder is the test's own), and on request
-# a private Xvfb, an openbox window manager and a PulseAudio null sink.
+# a private Xvfb, an openbox window manager and a PulseAudio null sink, and
+# for Windows programs a private Wine prefix with its own wineserver.
 #
-#   envwrap.sh [--x] [--wm] [--pulse] [--screen WxHxD] [--timeout SECONDS] -- CMD ARGS...
+#   envwrap.sh [--x] [--wm] [--pulse] [--wine] [--screen WxHxD] [--timeout SECONDS] -- CMD ARGS...
 #
 # Exported to CMD: TEST_TMPDIR and NV_WORLD (both the world's folder), HOME,
 # XDG_CONFIG_HOME, DISPLAY (with --x), XDG_RUNTIME_DIR and
-# PULSE_SINK=testsink (with --pulse), LP_NUM_THREADS=2.
+# PULSE_SINK=testsink (with --pulse), LP_NUM_THREADS=2; with --wine (which
+# implies --x) WINEPREFIX, WINEDEBUG, WINEDLLOVERRIDES and a Japanese LANG
+# and LC_ALL (ANSI code page 932). --wine clones the prefix that
+# $NV_WINE_TEMPLATE names (made by tests/support/wine_prefix.sh), so drive C
+# and its hand-over folder are the test's own.
 #
 # When CMD ends (or times out), everything started in the world ends with
 # it: every process whose environment still carries NV_WORLD, detached ones
 # (setsid, QProcess::startDetached) included.
 set -u
 
-want_x=0 want_wm=0 want_pulse=0 timeout_s=120 screen=1024x768x24
+want_x=0 want_wm=0 want_pulse=0 want_wine=0 timeout_s=120 screen=1024x768x24
 while [ $# -gt 0 ]; do
   case "$1" in
     --x) want_x=1 ;;
     --wm) want_x=1; want_wm=1 ;;
     --pulse) want_pulse=1 ;;
+    --wine) want_x=1; want_wine=1 ;;
     --screen) screen="$2"; shift ;;
     --timeout) timeout_s="$2"; shift ;;
     --) shift; break ;;
@@ -46,6 +52,9 @@ world_pids() {
     sed -n "s|^/proc/\([0-9]*\)/environ\$|\1|p"' _ "$T" 2>/dev/null
 }
 cleanup() {
+  if [ "$want_wine" = 1 ] && [ -d "${WINEPREFIX:-}" ]; then
+    timeout 10 wineserver -k >/dev/null 2>&1
+  fi
   if [ "$want_pulse" = 1 ] && [ -n "${XDG_RUNTIME_DIR:-}" ]; then
     timeout 3 pactl exit >/dev/null 2>&1
     local pp
@@ -113,6 +122,24 @@ if [ "$want_pulse" = 1 ]; then
   done
   [ "$ok" = 1 ] || { echo "envwrap: PulseAudio did not start" >&2; cat "$T/pulse.log" >&2; exit 3; }
   pactl set-default-sink testsink >/dev/null 2>&1
+fi
+
+if [ "$want_wine" = 1 ]; then
+  template=${NV_WINE_TEMPLATE:-}
+  [ -f "$template/.nv-ready" ] || { echo "envwrap: no Wine prefix to clone (NV_WINE_TEMPLATE=$template)" >&2; exit 3; }
+  # A copy of everything but the system DLLs, which are only ever read and
+  # are hard-linked: 0.2 s instead of 0.7 GB.
+  export WINEPREFIX="$T/wine"
+  mkdir "$WINEPREFIX"
+  (cd "$template" && tar --exclude=./drive_c/windows/system32 --exclude=./.nv-ready -cf - .) |
+    (cd "$WINEPREFIX" && tar -xf -) &&
+    cp -al "$template/drive_c/windows/system32" "$WINEPREFIX/drive_c/windows/" ||
+    { echo "envwrap: cannot clone the Wine prefix $template" >&2; exit 3; }
+  export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
+  # Persistent, so each program starts in 0.1 s; its output nowhere, so no
+  # reader waits on a pipe its service processes inherited.
+  wineserver -p >/dev/null 2>&1 </dev/null
 fi
 
 timeout -k 5 "$timeout_s" "$@"

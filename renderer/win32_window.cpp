@@ -1,0 +1,295 @@
+#include "renderer/win32_window.h"
+
+#include <windows.h>
+
+#include <GL/gl.h>
+#include <GL/wglext.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/contract.h"
+#include "platform/cursor.h"
+#include "platform/frame_clock.h"
+#include "renderer/monitors.h"
+#include "renderer/pacing.h"
+#include "renderer/renderer.h"
+
+namespace nv::renderer {
+
+namespace {
+
+constexpr const char* kClassName = "NivorelleRenderer";
+
+HWND window = nullptr;
+HDC dc = nullptr;
+std::vector<Monitor> monitors;
+bool spansMonitors = false;  // more than one monitor: one scene each
+std::vector<Viewport> views;
+int windowWidth = 0, windowHeight = 0;
+bool glReady = false;
+
+[[noreturn]] void Fail(const char* what) {
+  std::fprintf(stderr, "Nivorelle.dll: %s (error %lu)\n", what, GetLastError());
+  std::exit(1);
+}
+
+BOOL CALLBACK AddMonitor(HMONITOR handle, HDC, LPRECT, LPARAM) {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (GetMonitorInfoA(handle, &info)) {
+    const RECT& r = info.rcMonitor;
+    monitors.push_back({Rect{int(r.left), int(r.top), int(r.right - r.left), int(r.bottom - r.top)},
+                        (info.dwFlags & MONITORINFOF_PRIMARY) != 0});
+  }
+  return TRUE;
+}
+
+// Every monitor of the desktop, in screen coordinates (y down, as on X).
+std::vector<Monitor> QueryMonitors() {
+  monitors.clear();
+  EnumDisplayMonitors(nullptr, nullptr, AddMonitor, 0);
+  if (monitors.empty()) {
+    monitors.push_back(
+        {Rect{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}, true});
+  }
+  return monitors;
+}
+
+// Refresh rate of the primary display's mode; 0 when the driver says
+// "default" (0 or 1).
+double PrimaryRefreshHz() {
+  DEVMODEA mode{};
+  mode.dmSize = sizeof mode;
+  if (!EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode)) return 0;
+  return mode.dmDisplayFrequency > 1 ? double(mode.dmDisplayFrequency) : 0;
+}
+
+// Where each monitor lies in the window, from the window's place on the screen.
+void PlaceViews() {
+  POINT origin{0, 0};
+  ClientToScreen(window, &origin);
+  views = SceneViewports(monitors, Rect{int(origin.x), int(origin.y), windowWidth, windowHeight},
+                         Options.allMonitors);
+}
+
+void OnReshape(int width, int height) {
+  windowWidth = width;
+  windowHeight = height;
+  if (!glReady) return;  // sizes before the context exists come again after
+  glViewport(0, 0, width, height);
+  if (spansMonitors) {
+    PlaceViews();
+  } else if (Options.keepAspect) {
+    SetProjection(SceneAspect(width, height, true));
+  }
+}
+
+LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    // Any key that produces a character ends the run (Alt with a letter
+    // too); Delete makes none but counts as one. Clicks, arrows, function
+    // keys, Shift, Ctrl and Alt alone do not.
+    case WM_CHAR:
+    case WM_SYSCHAR:
+      QuitRenderer();
+    case WM_KEYDOWN:
+      if (wParam == VK_DELETE) QuitRenderer();
+      return 0;
+    case WM_SIZE:
+      OnReshape(LOWORD(lParam), HIWORD(lParam));
+      return 0;
+    case WM_MOVE:
+      if (spansMonitors && glReady) PlaceViews();
+      return 0;
+    // Alt or F10 alone would enter a menu loop that stops the frames, and
+    // the system's own screen saver is not to start over this one.
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == SC_KEYMENU || (wParam & 0xFFF0) == SC_SCREENSAVE) return 0;
+      return DefWindowProcA(hwnd, message, wParam, lParam);
+    case WM_ERASEBKGND:
+      return 1;  // every frame covers it
+    case WM_PAINT:
+      ValidateRect(hwnd, nullptr);
+      return 0;
+    // Closed from outside (Alt+F4, WM_CLOSE): the end of the main loop.
+    case WM_CLOSE:
+      QuitRenderer();
+    default:
+      return DefWindowProcA(hwnd, message, wParam, lParam);
+  }
+}
+
+HWND MakeWindow(const char* title, const Rect& area, DWORD style, DWORD exStyle) {
+  return CreateWindowExA(exStyle, kClassName, title, style, area.x, area.y, area.width,
+                         area.height, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+}
+
+void RegisterWindowClass() {
+  WNDCLASSA wc{};
+  wc.style = CS_OWNDC;
+  wc.lpfnWndProc = WindowProc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.hIcon = LoadIconA(wc.hInstance, MAKEINTRESOURCEA(1));
+  // Hidden while the cursor counter is below 0.
+  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  wc.lpszClassName = kClassName;
+  if (!RegisterClassA(&wc)) Fail("cannot register the window class");
+}
+
+PIXELFORMATDESCRIPTOR PlainFormat() {
+  PIXELFORMATDESCRIPTOR pfd{};
+  pfd.nSize = sizeof pfd;
+  pfd.nVersion = 1;
+  pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+  pfd.iPixelType = PFD_TYPE_RGBA;
+  pfd.cColorBits = 24;
+  pfd.cDepthBits = 24;
+  pfd.iLayerType = PFD_MAIN_PLANE;
+  return pfd;
+}
+
+// RGBA, double-buffered, with depth and 4x multisampling. Asking for the
+// multisampled format needs WGL_ARB_pixel_format, which needs a context:
+// a throw-away window and context ask for it. 0 when there is none.
+int MultisampledFormat() {
+  const HWND probe = MakeWindow("", Rect{0, 0, 16, 16}, WS_POPUP, 0);
+  if (!probe) return 0;
+  const HDC probeDc = GetDC(probe);
+  const PIXELFORMATDESCRIPTOR pfd = PlainFormat();
+  int format = 0;
+  const int plain = ChoosePixelFormat(probeDc, &pfd);
+  if (plain && SetPixelFormat(probeDc, plain, &pfd)) {
+    if (const HGLRC context = wglCreateContext(probeDc)) {
+      wglMakeCurrent(probeDc, context);
+      const auto choose = reinterpret_cast<PFNWGLCHOOSEPIXELFORMATARBPROC>(
+          reinterpret_cast<void*>(wglGetProcAddress("wglChoosePixelFormatARB")));
+      if (choose) {
+        const int attributes[] = {WGL_DRAW_TO_WINDOW_ARB, GL_TRUE,
+                                  WGL_SUPPORT_OPENGL_ARB, GL_TRUE,
+                                  WGL_DOUBLE_BUFFER_ARB, GL_TRUE,
+                                  WGL_PIXEL_TYPE_ARB, WGL_TYPE_RGBA_ARB,
+                                  WGL_COLOR_BITS_ARB, 24,
+                                  WGL_DEPTH_BITS_ARB, 24,
+                                  WGL_SAMPLE_BUFFERS_ARB, 1,
+                                  WGL_SAMPLES_ARB, 4,
+                                  0};
+        UINT count = 0;
+        if (!choose(probeDc, attributes, nullptr, 1, &format, &count) || count == 0) format = 0;
+      }
+      wglMakeCurrent(nullptr, nullptr);
+      wglDeleteContext(context);
+    }
+  }
+  ReleaseDC(probe, probeDc);
+  DestroyWindow(probe);
+  return format;
+}
+
+// The display mode: multisampled where offered, else without.
+void SetupPixelFormat() {
+  PIXELFORMATDESCRIPTOR pfd = PlainFormat();
+  int format = MultisampledFormat();
+  if (format && DescribePixelFormat(dc, format, sizeof pfd, &pfd) &&
+      SetPixelFormat(dc, format, &pfd)) {
+    return;
+  }
+  pfd = PlainFormat();
+  format = ChoosePixelFormat(dc, &pfd);
+  if (!format || !SetPixelFormat(dc, format, &pfd)) Fail("no pixel format with depth and double buffering");
+}
+
+// Frames paced by the driver's swap interval, or where that has no effect
+// (or MaxFps asks for a cap), by sleeping: the same rule as on Linux.
+class WglPacing {
+ public:
+  void Setup(double refreshHz) {
+    const int64_t period = FramePeriodNs(TargetFps(Options, refreshHz));
+    pacer_ = FramePacer(period);
+    judge_ = SwapJudge(period);
+    if (period == 0) return;  // MaxFps=0: as fast as frames come
+    const auto swapInterval = reinterpret_cast<PFNWGLSWAPINTERVALEXTPROC>(
+        reinterpret_cast<void*>(wglGetProcAddress("wglSwapIntervalEXT")));
+    const bool vsync = swapInterval && swapInterval(1);
+    selfPaced_ = Options.maxFps > 0 || !vsync;
+    judging_ = !selfPaced_;
+  }
+
+  void AfterSwap() {
+    const int64_t now = MonotonicNs();
+    if (judging_ && judge_.Swapped(now)) {
+      judging_ = false;
+      selfPaced_ = true;
+    }
+    if (!selfPaced_) return;
+    const int64_t next = pacer_.NextStart(now);
+    if (next > now) SleepUntil(next);
+  }
+
+ private:
+  FramePacer pacer_{0};
+  SwapJudge judge_{0};
+  bool selfPaced_ = false;
+  bool judging_ = false;
+};
+
+WglPacing pacing;
+
+void DrawFrame() {
+  const int64_t now = FrameCounter();
+  FrameClockMs = uint32_t((now - ClockStart) * 1000 / ClockFrequency);
+  if (spansMonitors) {
+    RenderFrameOn(views, windowWidth, windowHeight, Options.keepAspect);
+  } else {
+    RenderFrame();
+  }
+  SwapBuffers(dc);
+  pacing.AfterSwap();
+}
+
+}  // namespace
+
+void RunWin32() {
+  // Real pixels, not a scaled-up picture, on a screen with a scale factor.
+  SetProcessDPIAware();
+  QueryMonitors();
+  spansMonitors = monitors.size() > 1;
+
+  RegisterWindowClass();
+  // A popup over every monitor: the fullscreen window. Topmost, so nothing
+  // stays in front of the scene.
+  window = MakeWindow(nv::kRendererWindowTitle, Bounds(monitors),
+                      WS_POPUP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
+                      WS_EX_APPWINDOW | WS_EX_TOPMOST);
+  if (!window) Fail("cannot create the window");
+  dc = GetDC(window);
+  SetupPixelFormat();
+  const HGLRC context = wglCreateContext(dc);
+  if (!context || !wglMakeCurrent(dc, context)) Fail("cannot make a GL context");
+  ShowWindow(window, SW_SHOW);
+  SetForegroundWindow(window);
+  SetFocus(window);
+
+  ClockFrequency = FrameCounterFrequency();
+  ClockStart = FrameCounter();
+  cursor::Show(false);
+  InitScene();
+  glReady = true;
+  RECT client{};
+  GetClientRect(window, &client);
+  OnReshape(client.right - client.left, client.bottom - client.top);
+  pacing.Setup(PrimaryRefreshHz());
+
+  for (;;) {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) QuitRenderer();
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    DrawFrame();
+  }
+}
+
+}  // namespace nv::renderer
