@@ -30,7 +30,6 @@
 #include "launcher/dialog/zoom.h"
 #include "launcher/forms_rt.h"
 #include "launcher/settings.h"
-#include "platform/codepage.h"
 
 static void InitDialogPictures() { Q_INIT_RESOURCE(dialog_pictures); }
 
@@ -491,7 +490,7 @@ void Tavorine_P::FileChoice() {
 }
 
 bool Tavorine_P::TakeChosenFile(const QString& path) {
-  const std::optional<std::string> stored = Utf8ToCp932(path.toStdString());
+  const std::optional<std::string> stored = dialog::StorablePath(path);
   QString why;
   if (!stored) {
     why = QStringLiteral("ファイルの場所か名前に、設定ファイルに保存できない文字"
