@@ -46,15 +46,17 @@ bool SaneKey(const std::string& k) {
 }
 
 // One folder per process, under TMPDIR; never the user's own files.
+// Never destroyed, so the exit handler can still remove the folder.
 const std::string& Folder() {
-  static const std::string dir = [] {
+  static const std::string* const dir = [] {
     const char* t = std::getenv("TMPDIR");
-    std::string d = std::string(t && *t ? t : "/tmp") + "/nv-profile-fuzz." + std::to_string(getpid());
-    mkdir(d.c_str(), 0700);
+    auto* d = new std::string(std::string(t && *t ? t : "/tmp") + "/nv-profile-fuzz." +
+                              std::to_string(getpid()));
+    mkdir(d->c_str(), 0700);
     std::atexit([] { rmdir(Folder().c_str()); });
     return d;
   }();
-  return dir;
+  return *dir;
 }
 
 int Entries(const std::string& dir) {

@@ -30,12 +30,14 @@ namespace {
   } while (0)
 
 // The hand-over folder lives in a folder of this process, under TMPDIR.
+// Never destroyed, so the exit handler can still remove both.
 const std::string& Base() {
-  static const std::string dir = [] {
+  static const std::string* const dir = [] {
     const char* t = std::getenv("TMPDIR");
-    std::string d = std::string(t && *t ? t : "/tmp") + "/nv-settings-fuzz." + std::to_string(getpid());
-    mkdir(d.c_str(), 0700);
-    setenv("XDG_CONFIG_HOME", d.c_str(), 1);
+    auto* d = new std::string(std::string(t && *t ? t : "/tmp") + "/nv-settings-fuzz." +
+                              std::to_string(getpid()));
+    mkdir(d->c_str(), 0700);
+    setenv("XDG_CONFIG_HOME", d->c_str(), 1);
     nv::CreateHandoverFolder();
     std::atexit([] {
       rmdir(nv::HandoverFolder().c_str());
@@ -43,7 +45,7 @@ const std::string& Base() {
     });
     return d;
   }();
-  return dir;
+  return *dir;
 }
 
 std::vector<std::string> Entries(const std::string& dir) {
