@@ -7,12 +7,28 @@ namespace nv {
 
 namespace {
 
+// One converter per direction and thread, opened on first use: opening one
+// costs more than most conversions (the settings reader converts per key).
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+  ~Converter() {
+    if (ok()) iconv_close(cd_);
+  }
+  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+  iconv_t get() const { return cd_; }
+
+ private:
+  iconv_t cd_;
+};
+
 // Converts in one go; on a bad input sequence either fails or, when
 // replacement is given, emits it and skips one byte.
-std::optional<std::string> Convert(const char* to, const char* from, std::string_view in,
+std::optional<std::string> Convert(const Converter& conv, std::string_view in,
                                    const char* replacement) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  if (!conv.ok()) return std::nullopt;
+  iconv_t cd = conv.get();
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
   std::string out;
   char buf[1024];
   char* src = const_cast<char*>(in.data());
@@ -36,7 +52,6 @@ std::optional<std::string> Convert(const char* to, const char* from, std::string
   size_t room = sizeof buf;
   iconv(cd, nullptr, nullptr, &dst, &room);
   out.append(buf, static_cast<size_t>(dst - buf));
-  iconv_close(cd);
   if (!ok) return std::nullopt;
   return out;
 }
@@ -44,11 +59,13 @@ std::optional<std::string> Convert(const char* to, const char* from, std::string
 }  // namespace
 
 std::optional<std::string> Utf8ToCp932(std::string_view utf8) {
-  return Convert("CP932", "UTF-8", utf8, nullptr);
+  thread_local const Converter conv("CP932", "UTF-8");
+  return Convert(conv, utf8, nullptr);
 }
 
 std::string Cp932ToUtf8(std::string_view cp932) {
-  return Convert("UTF-8", "CP932", cp932, "\xEF\xBF\xBD").value_or(std::string());
+  thread_local const Converter conv("UTF-8", "CP932");
+  return Convert(conv, cp932, "\xEF\xBF\xBD").value_or(std::string());
 }
 
 }  // namespace nv

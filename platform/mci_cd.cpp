@@ -66,7 +66,9 @@ std::variant<long, uint32_t> ParseCdPosition(const CdToc& toc, std::string_view 
     case TimeFormat::Milliseconds: {
       auto ms = ParseInteger(text);
       if (!ms || *ms < 0) return kErrBadInteger;
-      lsn = *ms * kFramesPerSecond / 1000 - kLeadInFrames;
+      // Seconds and the rest apart: ms * 75 overflows for the largest
+      // numbers the grammar takes, and those are only out of range.
+      lsn = *ms / 1000 * kFramesPerSecond + *ms % 1000 * kFramesPerSecond / 1000 - kLeadInFrames;
       break;
     }
   }

@@ -4,7 +4,12 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
+#include <sys/stat.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <mutex>
+#include <set>
 
 #include "platform/codepage.h"
 #include "platform/safe_open.h"
@@ -23,23 +28,20 @@ std::string_view Trim(std::string_view s) {
 
 char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
-// One physical line: [begin, end) without its terminator, next = start of the following line.
+// One physical line: [begin, end) without its terminator, next = start of
+// the following line. CRLF, LF and a lone CR each end a line.
 struct Line {
   size_t begin, end, next;
+  bool LoneCr(std::string_view s) const { return next == end + 1 && s[end] == '\r'; }
 };
 
-std::vector<Line> SplitLines(std::string_view s) {
-  std::vector<Line> lines;
-  size_t pos = 0;
-  while (pos < s.size()) {
-    size_t nl = s.find('\n', pos);
-    size_t next = nl == std::string_view::npos ? s.size() : nl + 1;
-    size_t end = nl == std::string_view::npos ? s.size() : nl;
-    if (end > pos && s[end - 1] == '\r') --end;
-    lines.push_back({pos, end, next});
-    pos = next;
-  }
-  return lines;
+// The line starting at pos (pos < s.size()).
+Line LineAt(std::string_view s, size_t pos) {
+  size_t i = pos;
+  while (i < s.size() && s[i] != '\n' && s[i] != '\r') ++i;
+  if (i == s.size()) return {pos, i, i};
+  if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') return {pos, i, i + 2};
+  return {pos, i, i + 1};
 }
 
 // The name of a "[name]" line, or nullopt when the line is no section header.
@@ -51,38 +53,48 @@ std::optional<std::string_view> SectionName(std::string_view line) {
   return Trim(line.substr(1, close - 1));
 }
 
-// Key and value of a "key=value" line, or nullopt when it has no '='.
+// Key and value of a "key=value" line, or nullopt when it has no '='. The
+// value ends at its first NUL, as a C string would.
 std::optional<std::pair<std::string_view, std::string_view>> Entry(std::string_view line) {
   size_t eq = line.find('=');
   if (eq == std::string_view::npos) return std::nullopt;
-  return std::make_pair(Trim(line.substr(0, eq)), Trim(line.substr(eq + 1)));
+  std::string_view value = line.substr(eq + 1);
+  value = value.substr(0, value.find('\0'));
+  return std::make_pair(Trim(line.substr(0, eq)), Trim(value));
 }
 
 struct Located {
-  std::optional<size_t> sectionLine;  // index of the header line
-  std::optional<size_t> keyLine;      // index of the entry line
-  size_t lastEntryLine = 0;           // last non-blank line of the section
+  std::optional<Line> sectionLine;  // the header line
+  std::optional<Line> keyLine;      // the entry line
+  Line lastEntryLine{};             // last non-blank line of the section
 };
 
-Located Locate(std::string_view contents, const std::vector<Line>& lines, std::string_view section,
-               std::string_view key) {
+// One pass over the lines, ending with the first matching section, or at
+// its first matching key when the rest of the section is not needed.
+Located Locate(std::string_view contents, std::string_view section, std::string_view key,
+               bool stopAtKey) {
   Located loc;
   bool inside = false;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    std::string_view text = contents.substr(lines[i].begin, lines[i].end - lines[i].begin);
+  for (size_t pos = 0; pos < contents.size();) {
+    const Line line = LineAt(contents, pos);
+    pos = line.next;
+    std::string_view text = contents.substr(line.begin, line.end - line.begin);
     if (auto name = SectionName(text)) {
       if (inside) break;  // the first matching section ends here
       if (NamesEqual(*name, section)) {
         inside = true;
-        loc.sectionLine = i;
-        loc.lastEntryLine = i;
+        loc.sectionLine = line;
+        loc.lastEntryLine = line;
       }
       continue;
     }
     if (!inside) continue;
-    if (!Trim(text).empty()) loc.lastEntryLine = i;
-    if (auto entry = Entry(text); entry && !loc.keyLine && NamesEqual(entry->first, key)) {
-      loc.keyLine = i;
+    if (!Trim(text).empty()) loc.lastEntryLine = line;
+    if (!loc.keyLine) {
+      if (auto entry = Entry(text); entry && NamesEqual(entry->first, key)) {
+        loc.keyLine = line;
+        if (stopAtKey) break;
+      }
     }
   }
   return loc;
@@ -93,6 +105,8 @@ std::string_view LineEnding(std::string_view contents) {
   if (nl == std::string_view::npos) return "\r\n";
   return (nl > 0 && contents[nl - 1] == '\r') ? "\r\n" : "\n";
 }
+
+std::string_view UpToNul(std::string_view s) { return s.substr(0, s.find('\0')); }
 
 }  // namespace
 
@@ -114,10 +128,9 @@ bool NamesEqual(std::string_view a, std::string_view b) {
 
 std::optional<std::string> FindValue(std::string_view contents, std::string_view section,
                                      std::string_view key) {
-  auto lines = SplitLines(contents);
-  Located loc = Locate(contents, lines, section, key);
+  Located loc = Locate(contents, section, key, true);
   if (!loc.keyLine) return std::nullopt;
-  const Line& l = lines[*loc.keyLine];
+  const Line& l = *loc.keyLine;
   return std::string(Entry(contents.substr(l.begin, l.end - l.begin))->second);
 }
 
@@ -125,26 +138,27 @@ std::string SetValue(std::string_view contents, std::string_view section, std::s
                      std::string_view value) {
   const std::string_view eol = LineEnding(contents);
   std::string entry = std::string(key) + "=" + std::string(value);
-  auto lines = SplitLines(contents);
-  Located loc = Locate(contents, lines, section, key);
+  Located loc = Locate(contents, section, key, false);
   std::string out;
   out.reserve(contents.size() + entry.size() + section.size() + 8);
 
   if (loc.keyLine) {
-    const Line& l = lines[*loc.keyLine];
+    const Line& l = *loc.keyLine;
     out.append(contents.substr(0, l.begin));
     out.append(entry);
     out.append(contents.substr(l.end));
     return out;
   }
   if (loc.sectionLine) {
-    const Line& l = lines[loc.lastEntryLine];
+    const Line& l = loc.lastEntryLine;
     out.append(contents.substr(0, l.end));
     if (l.next == l.end) {  // the section's last line had no terminator
       out.append(eol);
       out.append(entry);
     } else {
       out.append(contents.substr(l.end, l.next - l.end));
+      // A lone CR ends the line for us but not for every reader.
+      if (l.LoneCr(contents)) out.append("\n");
       out.append(entry);
       out.append(eol);
     }
@@ -152,7 +166,11 @@ std::string SetValue(std::string_view contents, std::string_view section, std::s
     return out;
   }
   out.append(contents);
-  if (!out.empty() && out.back() != '\n') out.append(eol);
+  if (!out.empty() && out.back() == '\r') {
+    out.append("\n");
+  } else if (!out.empty() && out.back() != '\n') {
+    out.append(eol);
+  }
   out.append("[").append(section).append("]").append(eol);
   out.append(entry).append(eol);
   return out;
@@ -173,32 +191,81 @@ int ParseInt(std::string_view value) {
   return static_cast<int>(n);
 }
 
-std::optional<std::string> ReadFile(const std::string& path) {
-  // Not a regular file (a FIFO, a device) reads as unreadable, at once.
+FileRead ReadProfileFile(const std::string& path) {
+  // Not blocking: a FIFO or device in the file's place reads as unreadable, at once.
   FILE* f = FopenForReading(path);
-  if (!f) return std::nullopt;
-  std::string data;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
-  bool ok = !std::ferror(f);
+  if (!f) return {errno == ENOENT ? ReadStatus::Missing : ReadStatus::Unreadable, {}};
+  FileRead r{ReadStatus::Unreadable, {}};
+  struct stat st{};
+  if (fstat(fileno(f), &st) != 0) {
+    std::fclose(f);
+    return r;
+  }
+  if (static_cast<uint64_t>(st.st_size) > kMaxFileBytes) {
+    std::fclose(f);
+    r.status = ReadStatus::TooLarge;
+    return r;
+  }
+  // One byte more than allowed tells a file that grew meanwhile.
+  r.data.resize(static_cast<size_t>(st.st_size) + 1);
+  size_t done = 0;
+  while (true) {
+    if (done == r.data.size()) {
+      if (r.data.size() > kMaxFileBytes) break;
+      r.data.resize(std::min(r.data.size() * 2, kMaxFileBytes + 1));
+    }
+    const size_t n = std::fread(r.data.data() + done, 1, r.data.size() - done, f);
+    if (n == 0) break;
+    done += n;
+  }
+  const bool ok = !std::ferror(f);
   std::fclose(f);
-  if (!ok) return std::nullopt;
-  return data;
+  if (!ok) return {ReadStatus::Unreadable, {}};
+  if (done > kMaxFileBytes) return {ReadStatus::TooLarge, {}};
+  r.data.resize(done);
+  r.status = ReadStatus::Ok;
+  return r;
 }
 
+std::optional<std::string> ReadFile(const std::string& path) {
+  FileRead r = ReadProfileFile(path);
+  if (r.status != ReadStatus::Ok) return std::nullopt;
+  return std::move(r.data);
+}
+
+namespace {
+
+// The file's contents for one operation; a file too large to be a settings
+// file is reported once per path and then treated as unreadable.
+FileRead ReadForUse(const std::string& path) {
+  FileRead r = ReadProfileFile(path);
+  if (r.status == ReadStatus::TooLarge) {
+    static std::mutex m;
+    static std::set<std::string> told;
+    std::lock_guard lock(m);
+    if (told.insert(path).second) {
+      std::fprintf(stderr, "%s: larger than %zu bytes: not read, not written\n", path.c_str(),
+                   kMaxFileBytes);
+    }
+  }
+  return r;
+}
+
+}  // namespace
+
 int GetInt(std::string_view section, std::string_view key, int def, const std::string& path) {
-  auto contents = ReadFile(path);
-  if (!contents) return def;
-  auto value = FindValue(*contents, section, key);
+  FileRead file = ReadForUse(path);
+  if (file.status != ReadStatus::Ok) return def;
+  auto value = FindValue(file.data, section, key);
   return value ? ParseInt(*value) : def;
 }
 
 std::string GetString(std::string_view section, std::string_view key, std::string_view def,
                       const std::string& path, size_t maxBytes) {
-  std::string result(def);
-  if (auto contents = ReadFile(path)) {
-    if (auto value = FindValue(*contents, section, key)) result = std::move(*value);
+  std::string result(UpToNul(def));
+  FileRead file = ReadForUse(path);
+  if (file.status == ReadStatus::Ok) {
+    if (auto value = FindValue(file.data, section, key)) result = std::move(*value);
   }
   if (result.size() > maxBytes) result.resize(maxBytes);
   return result;
@@ -206,17 +273,18 @@ std::string GetString(std::string_view section, std::string_view key, std::strin
 
 bool WriteString(std::string_view section, std::string_view key, std::string_view value,
                  const std::string& path) {
+  // The names and the value end at a NUL, as C strings would.
+  section = UpToNul(section);
+  key = UpToNul(key);
+  value = UpToNul(value);
   // A line break would smuggle extra lines into the file.
   for (std::string_view text : {section, key, value}) {
     if (text.find_first_of("\r\n") != std::string_view::npos) return false;
   }
-  std::string contents;
-  if (auto old = ReadFile(path)) {
-    contents = std::move(*old);
-  } else if (errno != ENOENT) {
-    return false;  // there but unreadable: never replace what we could not read
-  }
-  return ReplaceFile(path, SetValue(contents, section, key, value));
+  FileRead file = ReadForUse(path);
+  // There but unreadable: never replace what we could not read.
+  if (file.status != ReadStatus::Ok && file.status != ReadStatus::Missing) return false;
+  return ReplaceFile(path, SetValue(file.data, section, key, value));
 }
 
 }  // namespace nv::profile

@@ -6,7 +6,9 @@
 // letters in section and key names compare without case. Lines are
 // "[Section]" headers and "key=value" entries; blanks (space, tab) around
 // names and values are ignored when reading; the first matching section and
-// the first matching key in it win.
+// the first matching key in it win. CRLF, LF and a lone CR each end a line;
+// a value ends at its first NUL byte.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,7 +39,21 @@ bool NamesEqual(std::string_view a, std::string_view b);
 
 // --- File operations ------------------------------------------------------
 
-// The whole file, or nullopt when it cannot be read.
+// No settings file is this large: a bigger one is not read (defaults are
+// returned) and not written, and is reported once on stderr.
+inline constexpr size_t kMaxFileBytes = size_t{1} << 20;
+
+enum class ReadStatus { Ok, Missing, Unreadable, TooLarge };
+struct FileRead {
+  ReadStatus status;
+  std::string data;  // the whole file when Ok
+};
+
+// Reads the file in one go without blocking; only a regular file of at most
+// kMaxFileBytes is Ok (a FIFO, device or folder is Unreadable).
+FileRead ReadProfileFile(const std::string& path);
+
+// The whole file, or nullopt when ReadProfileFile finds it not Ok.
 std::optional<std::string> ReadFile(const std::string& path);
 
 // Replaces the file in one step: the new contents go into a file beside it,
@@ -54,7 +70,9 @@ std::string GetString(std::string_view section, std::string_view key, std::strin
                       const std::string& path, size_t maxBytes = 255);
 
 // WritePrivateProfileString: sets key in section, creating file, section or
-// key as needed. False when the file cannot be written (nothing changes then).
+// key as needed. Each text ends at its first NUL. False when the file cannot
+// be read or written, is too large, or a text holds a line break (nothing
+// changes then).
 bool WriteString(std::string_view section, std::string_view key, std::string_view value,
                  const std::string& path);
 

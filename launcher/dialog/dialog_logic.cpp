@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "launcher/forms_rt.h"
+#include "platform/codepage.h"
 
 namespace nv::launcher::dialog {
 
@@ -25,6 +26,13 @@ int16_t RepeatTrackFromText(const QString& text) {
   if (!n) return 0;
   const std::optional<int16_t> track = rt::CInt(*n);
   return track ? *track : int16_t(0);
+}
+
+std::optional<std::string> StorablePath(const QString& path) {
+  const std::string utf8 = path.toStdString();
+  std::optional<std::string> bytes = Utf8ToCp932(utf8);
+  if (!bytes || Cp932ToUtf8(*bytes) != utf8) return std::nullopt;
+  return bytes;
 }
 
 QString CountCaption(long long count) { return QString::number(count) + QStringLiteral("枚"); }

@@ -2,6 +2,8 @@
 // The settings dialog's arithmetic, free of widgets.
 #include <QString>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 namespace nv::launcher::dialog {
 
@@ -24,6 +26,11 @@ int TwipsToPixels(long long twips);
 // whole number (halves to even); 0 for text that is not a number or whose
 // value does not fit a 16-bit track number.
 int16_t RepeatTrackFromText(const QString& text);
+
+// The CP932 bytes a chosen path is stored as, or nullopt when the path has
+// no CP932 form or would read back as other text (¢ is stored as the bytes
+// of ￠, and the settings reader would give the path with ￠ in it).
+std::optional<std::string> StorablePath(const QString& path);
 
 // Caption of the count label: the plain number followed by "枚".
 QString CountCaption(long long count);

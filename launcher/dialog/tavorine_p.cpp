@@ -478,7 +478,7 @@ void Tavorine_P::FileChoice() {
 }
 
 bool Tavorine_P::TakeChosenFile(const QString& path) {
-  const std::optional<std::string> stored = Utf8ToCp932(path.toStdString());
+  const std::optional<std::string> stored = dialog::StorablePath(path);
   QString why;
   if (!stored) {
     why = QStringLiteral("ファイルの場所か名前に、設定ファイルに保存できない文字"

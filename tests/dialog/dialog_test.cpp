@@ -550,6 +550,55 @@ TEST_F(DialogTest, PathWithoutAShiftJisFormIsRefusedAndTheEarlierFileKept) {
 
 // --- Banner ------------------------------------------------------------------
 
+// Characters CP932 stores as the bytes of other ones: the path would come
+// back changed from the settings file, so it is refused like one with no
+// CP932 form at all.
+const char* const kChangedByCp932[] = {"¢", "£", "¥", "¬", "—", "‖", "‾", "−", "〜"};
+
+TEST_F(DialogTest, PathThatWouldReadBackChangedIsRefused) {
+  nv::launcher::BgmMode = 2;
+  nv::launcher::BgmFile = QStringLiteral("/old/曲.mp3");
+  nv::launcher::BgmFolder = QStringLiteral("/old");
+  auto d = Open();
+  for (const char* ch : kChangedByCp932) {
+    const QString bad = QStringLiteral("/music/a") + QString::fromUtf8(ch) + QStringLiteral(".mp3");
+    SCOPED_TRACE(bad.toStdString());
+    QString seen;
+    WhenModalShows([&](QWidget* w) {
+      if (auto* box = qobject_cast<QMessageBox*>(w)) seen = box->text();
+      w->close();
+    });
+    EXPECT_FALSE(d->TakeChosenFile(bad));
+    EXPECT_TRUE(seen.contains(QStringLiteral("Shift_JIS"))) << seen.toStdString();
+    EXPECT_TRUE(seen.contains(bad));
+    EXPECT_EQ(nv::launcher::BgmFile, QStringLiteral("/old/曲.mp3"));
+    EXPECT_EQ(d->lbl_Fname->text(), QStringLiteral("/old/曲.mp3"));
+  }
+}
+
+TEST(DialogLogic, StorablePathsReadBackUnchanged) {
+  for (const char* ch : kChangedByCp932) {
+    const QString path = QStringLiteral("/m/") + QString::fromUtf8(ch) + QStringLiteral(".wav");
+    EXPECT_EQ(nv::launcher::dialog::StorablePath(path), std::nullopt) << ch;
+  }
+  const struct {
+    const char* path;
+    std::optional<std::string> bytes;
+  } cases[] = {
+      {"/m/a.mp3", "/m/a.mp3"},
+      {"/音楽/ソ表.mp3", "/\x89\xB9\x8A\x79/\x83\x5C\x95\x5C.mp3"},
+      {"/m/～①Ⅰ.wav", "/m/\x81\x60\x87\x40\x87\x54.wav"},  // CP932's own forms
+      {"/m/ﾌｧｲﾙ.wav", "/m/\xCC\xA7\xB2\xD9.wav"},
+      {"/m/\\a.wav", "/m/\\a.wav"},
+      {"/m/ü.wav", std::nullopt},    // no CP932 form
+      {"/m/😀.wav", std::nullopt},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(nv::launcher::dialog::StorablePath(QString::fromUtf8(c.path)), c.bytes) << c.path;
+  }
+}
+
 TEST_F(DialogTest, BannerShowsItsFramesAtTheirTimes) {
   auto d = Open();
   EXPECT_FALSE(d->Timer1->isActive());

@@ -53,8 +53,6 @@ TEST(DialogUnderWindowManager, PlacedByItsOuterSize) {
 // task-bar entry to come back from, so it must not stay iconified.
 TEST(DialogUnderWindowManager, ComesBackWhenIconified) {
   const std::string bin = nvtest::BinDir();
-  if (!nvtest::Exists(bin + "/Nivorelle.scr") || !nvtest::Exists(bin + "/Nivorelle.dll"))
-    GTEST_SKIP() << "Nivorelle.scr and Nivorelle.dll are not built in " << bin;
   nvtest::Proc dialog = nvtest::Spawn({bin + "/Nivorelle.scr", "/c"});
   const unsigned long id = nvtest::WaitForWindow(nv::kDialogWindowTitle, 20000);
   ASSERT_NE(id, 0u);

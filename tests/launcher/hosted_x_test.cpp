@@ -315,7 +315,6 @@ TEST_F(Hosted, RealRendererErrorOutputReachesOurs) {
   // Today's renderer without textures still runs; what it prints on stderr
   // (when it prints) is ours. Its stderr must be our log file, not /dev/null.
   const std::string bin = nvtest::BinDir();
-  if (!nvtest::Exists(bin + "/Nivorelle.dll")) GTEST_SKIP() << "renderer not built";
   const std::string log = nvtest::TmpDir() + "/launcher.log";
   nvtest::Proc proc = nvtest::Spawn({bin + "/Nivorelle.scr", "--root"}, {}, log);
   pid_t renderer = 0;

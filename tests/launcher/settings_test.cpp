@@ -87,7 +87,12 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"missing_section_appended", "[Other]\r\na=b", "Width", rt::Str(800),
                   "[Other]\r\na=b\r\n[Section]\r\nWidth= 800\r\n"},
         WriteCase{"empty_value", "[Section]\r\nBGM\xCC\xA7\xB2\xD9=/a.wav\r\n", kKeyBgmFile,
-                  QString(), "[Section]\r\nBGM\xCC\xA7\xB2\xD9=\r\n"}),
+                  QString(), "[Section]\r\nBGM\xCC\xA7\xB2\xD9=\r\n"},
+        WriteCase{"last_line_lone_cr", "[Section]\r\nBGM\xCC\xA7\xB2\xD9=/m/tone.mp3\r", "Width",
+                  rt::Str(1024),
+                  "[Section]\r\nBGM\xCC\xA7\xB2\xD9=/m/tone.mp3\r\nWidth= 1024\r\n"},
+        WriteCase{"lone_cr_lines_replaced_in_place", "[Section]\rNum= 100\rWidth= 1\r", "Num",
+                  rt::Str(2000), "[Section]\rNum= 2000\rWidth= 1\r"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LauncherSettingsWriteRefused, TextWithoutCp932FormOrLineBreakLeavesFileAlone) {
@@ -99,6 +104,11 @@ TEST(LauncherSettingsWriteRefused, TextWithoutCp932FormOrLineBreakLeavesFileAlon
   EXPECT_FALSE(WriteIniString(kSection, "K" + emoji, " 1", Q(path)));
   EXPECT_FALSE(WriteIniString(kSection, "Num", " 1\r\n[Evil]", Q(path)));
   EXPECT_EQ(Slurp(path), before);
+  // A file too large to be a settings file is not touched.
+  const std::string huge = before + std::string(size_t{1} << 20, '\n');
+  Spit(path, huge);
+  EXPECT_FALSE(WriteIniString(kSection, "Width", " 1024", Q(path)));
+  EXPECT_EQ(Slurp(path), huge);
   // A folder that does not exist: a quiet failure, nothing created.
   EXPECT_FALSE(WriteIniString(kSection, "Num", " 1", Q(Tmp() + "/no/such/x.ini")));
   EXPECT_FALSE(QFile::exists(Q(Tmp() + "/no")));
@@ -117,6 +127,14 @@ TEST(LauncherSettingsRead, TrimsCutsAndDecodes) {
   EXPECT_EQ(ReadIniString(kSection, "Missing", Q(path)), QString());
   EXPECT_EQ(ReadIniString("Nope", "Num", Q(path)), QString());
   EXPECT_EQ(ReadIniString(kSection, "Num", Q(Tmp() + "/none.ini")), QString());
+
+  // A value ends at its first NUL; a lone CR ends a line.
+  Spit(path, std::string("[Section]\r\nNum=12\0" "34\rWidth= 1024\r\n", 34));
+  EXPECT_EQ(ReadIniString(kSection, "Num", Q(path)), "12");
+  EXPECT_EQ(ReadIniString(kSection, "Width", Q(path)), "1024");
+  // Beyond the size cap the file reads as missing.
+  Spit(path, "[Section]\r\nNum= 300\r\n" + std::string(size_t{1} << 20, '\n'));
+  EXPECT_EQ(ReadIniString(kSection, "Num", Q(path)), QString());
 }
 
 // A writer that dies while its new file is still being written must leave
@@ -265,7 +283,13 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"file_is_folder_backslash", "[Section]\r\n" + kMode2 + "@DIRBS@", 2000, 0, 0,
                  false},
         LoadCase{"mode_abc_keeps_zero", "[Section]\r\nBGM\x8B\xE6\x95\xAA=abc\r\n", 2000, 0, 0,
-                 false}),
+                 false},
+        LoadCase{"num_ends_at_nul", std::string("[Section]\r\nNum=12\0" "34\r\n", 22), 12, 0, 0,
+                 false},
+        LoadCase{"lone_cr_lines", "[Section]\rNum= 300\r" + kRepeat + "= 4\r", 300, 0, 4, false},
+        LoadCase{"file_beyond_cap_reads_as_missing",
+                 "[Section]\r\nNum= 300\r\n" + kMode1 + std::string(size_t{1} << 20, '\n'), 2000,
+                 0, 0, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LauncherLoadSettingsLongPath, PathBeyond255BytesIsCutAndCleared) {

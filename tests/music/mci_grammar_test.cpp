@@ -131,6 +131,29 @@ TEST(MciGrammar, DiscTimes) {
   EXPECT_EQ(std::get<uint32_t>(ParseCdPosition(toc, "04:00:00:00", TimeFormat::Tmsf)), kErrOutOfRange);
   EXPECT_EQ(std::get<uint32_t>(ParseCdPosition(toc, "Error:282", TimeFormat::Tmsf)), kErrBadInteger);
   EXPECT_EQ(std::get<uint32_t>(ParseCdPosition(toc, "03:01:00:00", TimeFormat::Tmsf)), kErrOutOfRange);
+
+  // Milliseconds count from disc time 00:00:00, two seconds before sector 0;
+  // numbers far beyond the disc, up to the largest the grammar reads, are out
+  // of range (they once overflowed the sector arithmetic).
+  const struct {
+    const char* ms;
+    std::variant<long, uint32_t> want;
+  } millis[] = {
+      {"2000", 0L},
+      {"2013", 0L},
+      {"2014", 1L},
+      {"8000", 450L},  // the lead-out
+      {"8014", kErrOutOfRange},
+      {"1999", kErrOutOfRange},
+      {"-1", kErrBadInteger},
+      {"122978293824730345", kErrOutOfRange},  // just above LONG_MAX / 75
+      {"999999999999999999", kErrOutOfRange},
+      {"+99999999999999999", kErrOutOfRange},
+      {"1000000000000000000", kErrBadInteger},  // longer than any number taken
+  };
+  for (const auto& c : millis) {
+    EXPECT_EQ(ParseCdPosition(toc, c.ms, TimeFormat::Milliseconds), c.want) << c.ms;
+  }
 }
 
 TEST(MciGrammar, ErrorTexts) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <dirent.h>
 #include <sys/resource.h>
@@ -93,6 +94,20 @@ TEST(ProfileWrite, ByteExactEdits) {
        "[Section]\r\nNum= 1\r\nWidth= 1024"},
       {"negative number", "[Section]\r\n", "Section", kRepeat, "-5",
        "[Section]\r\n" + kRepeat + "=-5\r\n"},
+      // A lone CR ends a line; nothing new is glued onto such a line.
+      {"last line ends in a lone CR", "[Section]\r\nNum= 100\r\n" + kFile + "=/m/tone.mp3\r",
+       "Section", "Width", " 1024",
+       "[Section]\r\nNum= 100\r\n" + kFile + "=/m/tone.mp3\r\nWidth= 1024\r\n"},
+      {"lone CRs throughout", "[Section]\rNum= 1\r", "Section", "Width", " 1024",
+       "[Section]\rNum= 1\r\nWidth= 1024\r\n"},
+      {"lone CR before the next section", "[Section]\rNum= 1\r[Other]\r\nA=1\r\n", "Section",
+       "Width", " 1024", "[Section]\rNum= 1\r\nWidth= 1024\r\n[Other]\r\nA=1\r\n"},
+      {"replace on a lone-CR line", "[Section]\rNum= 1\rWidth= 9\r", "Section", "Num", " 2",
+       "[Section]\rNum= 2\rWidth= 9\r"},
+      {"missing section after a lone CR", "[Other]\rA=1\r", "Section", "Height", " 768",
+       "[Other]\rA=1\r\n[Section]\r\nHeight= 768\r\n"},
+      {"CR before CRLF", "[Section]\r\r\nNum= 1\r\n", "Section", "Num", " 5",
+       "[Section]\r\r\nNum= 5\r\n"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SetValue(c.before, c.section, c.key, c.value), c.after) << c.name;
@@ -100,11 +115,56 @@ TEST(ProfileWrite, ByteExactEdits) {
     const std::string trimmed = first == std::string::npos ? "" : c.value.substr(first);
     EXPECT_EQ(FindValue(c.after, c.section, c.key), trimmed) << c.name << " reads back";
   }
+  // The line the new one followed keeps its value.
+  EXPECT_EQ(FindValue(cases[7].after, "Section", kFile), "/m/tone.mp3");
+  EXPECT_EQ(FindValue(cases[9].after, "Section", "Num"), "1");
+  EXPECT_EQ(FindValue(cases[10].after, "Section", "Width"), "9");
+}
+
+TEST(ProfileRead, LineEndsAndNulBytes) {
+  using namespace std::string_literals;
+  struct {
+    std::string ini, key;
+    std::optional<std::string> want;
+  } cases[] = {
+      {"[Section]\rNum= 12\rWidth= 3\r", "Num", "12"},
+      {"[Section]\rNum= 12\rWidth= 3\r", "Width", "3"},
+      {"[Section]\r\r\nNum=5", "Num", "5"},
+      {"[Other]\rNum=1\r[Section]\rNum=2", "Num", "2"},
+      {"[Section]\r\nF=/m/tone.mp3\rWidth= 1024\r\n", "F", "/m/tone.mp3"},
+      {"[Section]\r\nNum=12\0"s "34\r\n", "Num", "12"},
+      {"[Section]\r\nNum= 12 \0 34 \r\n"s, "Num", "12"},
+      {"[Section]\r\nNum=\0"s "5\r\nWidth=1\r\n", "Num", ""},
+      {"[Section]\r\nNum=\0"s "5\r\nWidth=1\r\n", "Width", "1"},
+      {"[Section]\r\nN\0"s "um=5\r\n", "Num", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FindValue(c.ini, "Section", c.key), c.want) << testing::PrintToString(c.ini);
+  }
+}
+
+int CountEntries(const std::string& dir) {
+  int n = 0;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
+    closedir(d);
+  }
+  return n;
+}
+
+int CountLines(const std::string& text) {
+  return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
 }
 
 class ProfileFile : public ::testing::Test {
  protected:
   std::string path = nvtest::TmpDir() + "/" + nv::kSettingsFileName;
+  // The settings file alone in a folder of its own, to see what else appears.
+  std::string dir = nvtest::TmpDir() + "/alone";
+  std::string InOwnFolder() {
+    mkdir(dir.c_str(), 0700);
+    return path = dir + "/" + nv::kSettingsFileName;
+  }
 };
 
 TEST_F(ProfileFile, DefaultsWhenFileSectionOrKeyMissing) {
@@ -131,21 +191,66 @@ TEST_F(ProfileFile, WriteCreatesAndReplaces) {
   EXPECT_EQ(nvtest::ReadFile(path), "[Section]\r\nWidth= 800\r\nHeight= 768\r\n");
 }
 
+TEST_F(ProfileFile, ValuesEndAtTheirFirstNul) {
+  using namespace std::string_literals;
+  nvtest::WriteFile(path, "[Section]\r\nNum=12\0"s "34\r\n");
+  EXPECT_EQ(nv::profile::GetInt("Section", "Num", 2000, path), 12);
+  EXPECT_EQ(nv::profile::GetString("Section", "Num", "", path), "12");
+  // The writer stops at a NUL too, as a C string would.
+  ASSERT_TRUE(nv::profile::WriteString("Section", "Num", " 7\0"s "99", path));
+  ASSERT_TRUE(nv::profile::WriteString("Section", "W\0"s "xyz", " 1", path));
+  EXPECT_EQ(nvtest::ReadFile(path), "[Section]\r\nNum= 7\r\nW= 1\r\n");
+}
+
+// A file far beyond any settings file is neither read nor written, and
+// said so once; one of exactly the limit is still an ordinary file.
+TEST_F(ProfileFile, FileBeyondTheCapIsLeftAlone) {
+  InOwnFolder();
+  const std::string head = "[Section]\r\nNum= 300\r\n";
+  const std::string atCap = head + std::string(nv::profile::kMaxFileBytes - head.size(), '\n');
+  nvtest::WriteFile(path, atCap);
+  EXPECT_EQ(nv::profile::GetInt("Section", "Num", 2000, path), 300);
+  ASSERT_TRUE(nv::profile::WriteString("Section", "Num", " 301", path));
+  EXPECT_EQ(nv::profile::GetInt("Section", "Num", 2000, path), 301);
+
+  const std::string tooBig = head + std::string(nv::profile::kMaxFileBytes, '\n');
+  nvtest::WriteFile(path, tooBig);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(nv::profile::GetInt("Section", "Num", 2000, path), 2000);
+  EXPECT_EQ(nv::profile::GetString("Section", "Num", "d", path), "d");
+  EXPECT_FALSE(nv::profile::WriteString("Section", "Width", " 1024", path));
+  EXPECT_FALSE(nv::profile::WriteString("Section", "Num", " 5", path));
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(nvtest::ReadFile(path), tooBig);
+  EXPECT_EQ(CountLines(said), 1) << said;
+  EXPECT_NE(said.find(path), std::string::npos) << said;
+  EXPECT_EQ(CountEntries(dir), 1) << "no temporary file left";
+}
+
+// Something that is no regular file in the file's place reads as defaults
+// at once and is never replaced.
+TEST_F(ProfileFile, FifoOrFolderInItsPlaceIsNotAFile) {
+  InOwnFolder();
+  for (bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "fifo" : "folder");
+    ASSERT_EQ(fifo ? mkfifo(path.c_str(), 0600) : mkdir(path.c_str(), 0700), 0);
+    EXPECT_EQ(nv::profile::GetInt("Section", "Num", 2000, path), 2000);
+    EXPECT_EQ(nv::profile::GetString("Section", "Num", "d", path), "d");
+    EXPECT_FALSE(nv::profile::WriteString("Section", "Num", " 5", path));
+    struct stat st{};
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(fifo ? S_ISFIFO(st.st_mode) : S_ISDIR(st.st_mode));
+    EXPECT_EQ(CountEntries(dir), 1) << "no temporary file left";
+    fifo ? unlink(path.c_str()) : rmdir(path.c_str());
+  }
+}
+
 TEST_F(ProfileFile, RefusesLineBreaksAndMissingFolders) {
   nvtest::WriteFile(path, "[Section]\r\nNum= 100\r\n");
   EXPECT_FALSE(nv::profile::WriteString("Section", kFile, "a\r\nNum=9", path));
   EXPECT_FALSE(nv::profile::WriteString("Section", "Num\n", "1", path));
   EXPECT_EQ(nvtest::ReadFile(path), "[Section]\r\nNum= 100\r\n");
   EXPECT_FALSE(nv::profile::WriteString("Section", "Num", "1", nvtest::TmpDir() + "/no/such.ini"));
-}
-
-int CountEntries(const std::string& dir) {
-  int n = 0;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
-    closedir(d);
-  }
-  return n;
 }
 
 // A write cut off part-way (file size limit hit, or the process killed by it)

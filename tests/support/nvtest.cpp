@@ -85,7 +85,15 @@ Proc Spawn(const std::vector<std::string>& argv, const std::vector<std::string>&
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
-    for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+    for (const std::string& e : env) {
+      // A preload of the test's own (a sanitizer run's) stays, after this one.
+      const char* had = std::getenv("LD_PRELOAD");
+      if (e.rfind("LD_PRELOAD=", 0) == 0 && had && *had) {
+        setenv("LD_PRELOAD", (e.substr(11) + ":" + had).c_str(), 1);
+        continue;
+      }
+      putenv(const_cast<char*>(e.c_str()));
+    }
     int out = open(logPath.empty() ? "/dev/null" : logPath.c_str(),
                    O_WRONLY | O_CREAT | O_APPEND, 0644);
     if (out >= 0) {

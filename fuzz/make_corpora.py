@@ -1,0 +1,123 @@
+#!/usr/bin/python3
+"""Writes the fuzzers' seed corpora: fuzz/<target>/corpus/.
+
+    /usr/bin/python3 fuzz/make_corpora.py
+
+The profile and settings seeds are laid out the way FuzzedDataProvider
+takes its input apart: strings from the front, each ended by a backslash
+and one more byte (two backslashes stand for one), the file's bytes after
+them, and the single-byte numbers from the very end, last one first.
+"""
+import os
+import shutil
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def corpus(target, seeds):
+    folder = os.path.join(HERE, target, "corpus")
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    for name, data in seeds.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+
+
+def strings(*texts):
+    return b"".join(t.replace(b"\\", b"\\\\") + b"\\x" for t in texts)
+
+
+MODE = "BGM区分".encode("cp932")
+REPEAT = "BGMﾘﾋﾟｰﾄ".encode("cp932")
+FILE = "BGMﾌｧｲﾙ".encode("cp932")
+
+
+def profile_seed(mode, section, key, value, other_section, other_key, contents):
+    # mode: bit 0 no file at all; 0xFE the file grown beyond the size cap.
+    return strings(section, key, value, other_section, other_key) + contents + bytes([mode])
+
+
+def settings_seed(key, value, contents, pick, mode):
+    # pick below 192 chooses one of the six keys (by 32s); mode bit 0: no
+    # file, bit 1: the music file exists.
+    return strings(key.encode(), value.encode()) + contents + bytes([pick, mode])
+
+
+def bmp(width, height, bits, fill):
+    row = (width * bits // 8 + 3) // 4 * 4
+    pixels = b"".join((fill * width)[: width * bits // 8].ljust(row, b"\0") for _ in range(abs(height)))
+    offset = 14 + 40
+    header = b"BM" + struct.pack("<IHHI", offset + len(pixels), 0, 0, offset)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 0, len(pixels), 2835, 2835, 0, 0)
+    return header + info + pixels
+
+
+corpus("profile", {
+    "plain": profile_seed(0, b"Section", b"Num", b" 2000", b"Section", b"Width",
+                          b"[Section]\r\nNum= 100\r\nWidth= 1024\r\n"),
+    "lone_cr_last": profile_seed(0, b"Section", b"Width", b" 1024", b"Section", FILE,
+                                 b"[Section]\r\nNum= 100\r\n" + FILE + b"=/m/tone.mp3\r"),
+    "lone_cr_all": profile_seed(2, b"Section", b"Height", b" 768", b"Other", b"A",
+                                b"[Section]\rNum= 1\r[Other]\rA=2\r"),
+    "nul_value": profile_seed(0, b"Section", b"Num", b" 5", b"Section", b"X",
+                              b"[Section]\r\nNum=12\x0034\r\nX=7\r\n"),
+    "no_file": profile_seed(1, b"Section", FILE, b"/m/a.mp3", b"Section", b"Num", b""),
+    "other_section": profile_seed(4, b"Section", b"Num", b" 3", b"Other", b"Num",
+                                  b"; c\n[Other]\nNum=1\n\n[section]\n  num = 2 \n"),
+    "no_newline": profile_seed(6, b"Section", b"Width", b" 800", b"Section", b"Num",
+                               b"[Section]\r\nNum= 1"),
+    "japanese_keys": profile_seed(8, b"Section", MODE, b" 2", b"Section", REPEAT,
+                                  b"[Section]\r\n" + REPEAT + b"= 3\r\n" + MODE + b"= 1\r\n"),
+    "line_break_refused": profile_seed(0, b"Section", b"Num", b" 1\r\n[Evil]", b"Section", b"Num",
+                                       b"[Section]\r\nNum= 1\r\n"),
+    "too_big": profile_seed(0xFE, b"Section", b"Num", b" 1", b"Section", b"Num",
+                            b"[Section]\r\nNum= 1\r\n"),
+    "nul_in_key_written": profile_seed(0, b"Section", b"W\x00xyz", b" 7\x0099", b"Section", b"Num",
+                                       b"[Section]\r\nNum= 1\r\n"),
+})
+
+corpus("settings", {
+    "num_in_file": settings_seed("", " 2500", b"[Section]\r\nNum= 100\r\n" + MODE + b"= 2\r\n" + FILE +
+                                 b"=/x.mp3\r\n", 0, 2),
+    "no_file_width": settings_seed("", " 1024", b"", 4 * 32, 1),
+    "mode_lone_cr": settings_seed("", " 1", b"[Section]\r\nNum= 300\r\n" + FILE + b"=/m/tone.mp3\r",
+                                  1 * 32, 2),
+    "repeat_nul": settings_seed("", " 3", b"[Section]\r\nNum=12\x0034\r\n" + REPEAT + b"=-1.5\r\n",
+                                2 * 32, 0),
+    "file_path_japanese": settings_seed("", "/音楽/ソ表.mp3",
+                                        b"; c\r\n[Other]\r\nNum=7\r\n[Section]\r\nHeight= 768\r\n",
+                                        3 * 32, 2),
+    "any_key": settings_seed("HomePage", "https://nivorelle.example/",
+                             b"[section]\n  num =  2000  \n", 255, 0),
+    "unstorable_value": settings_seed("", "/m/a\u00a2.mp3", b"[Section]\r\nNum= 1\r\n", 3 * 32, 0),
+    "emoji_refused": settings_seed("", "/m/\U0001F600.mp3", b"[Section]\r\nNum= 1\r\n", 3 * 32, 0),
+    "line_break_refused": settings_seed("", " 1\r\n[Evil]", b"[Section]\r\nNum= 1\r\n", 0, 0),
+    "num_70000_abc": settings_seed("", "abc", b"[Section]\r\nNum=70000\r\n", 1 * 32, 2),
+})
+
+corpus("mci_grammar", {name: text.encode() for name, text in {
+    "open_cd": "open cdaudio alias cd shareable wait",
+    "open_file": 'open "/home/u/Music/a b.mp3" type MPEGVideo Alias MP3Play',
+    "set_tmsf": "set cdaudio time format tmsf wait",
+    "set_ms": "set cdaudio time format milliseconds",
+    "play_tmsf": "play cdaudio from 03:00:00:00 to 04:00:00:00 notify",
+    "play_msf": "play cdaudio from 00:04:10 to 01:00:00",
+    "play_ms": "play cdaudio from 123004564896005696",
+    "play_ms_small": "play cdaudio from 8000 to 2014",
+    "status_pos_track": "status cdaudio position track 2",
+    "status_len_track": "status cdaudio length track -3 wait",
+    "status_tracks": "status cdaudio number of tracks",
+    "status_mode": "status MP3Play mode",
+    "stop": "stop cdaudio wait",
+    "close": "close MP3Play",
+    "quote_open": 'open "unclosed',
+    "dup_flags": "play cdaudio wait wait",
+}.items()})
+
+corpus("bmp", {
+    "rgb_4x4.bmp": bmp(4, 4, 24, b"\x10\x20\xc8"),
+    "rgb_3x2_padded.bmp": bmp(3, 2, 24, b"\x03\x02\x01"),
+    "rgba_2x2_top_down.bmp": bmp(2, -2, 32, b"\x03\x02\x01\x04"),
+    "gray_5x1.bmp": bmp(5, 1, 8, b"\x7f"),
+})

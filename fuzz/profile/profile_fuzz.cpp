@@ -1,0 +1,159 @@
+// libFuzzer target: the INI profile on arbitrary files, names and values.
+// Beyond not crashing: a value written reads back as written (trimmed);
+// every other key keeps its value; a refused write leaves the file
+// byte-identical; no temporary file is ever left beside it.
+#include <dirent.h>
+#include <fuzzer/FuzzedDataProvider.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "platform/profile.h"
+
+namespace {
+
+namespace profile = nv::profile;
+
+#define CHECK(cond)                                                 \
+  do {                                                              \
+    if (!(cond)) {                                                  \
+      std::fprintf(stderr, "invariant failed: %s (line %d)\n", #cond, __LINE__); \
+      std::abort();                                                 \
+    }                                                               \
+  } while (0)
+
+bool Blank(char c) { return c == ' ' || c == '\t'; }
+
+std::string Trim(std::string s) {
+  while (!s.empty() && Blank(s.back())) s.pop_back();
+  size_t i = 0;
+  while (i < s.size() && Blank(s[i])) ++i;
+  return s.substr(i);
+}
+
+bool NoBreaks(const std::string& s) { return s.find_first_of(std::string("\r\n\0", 3)) == s.npos; }
+
+// Names that a "[name]" or "name=value" line can carry unchanged.
+bool SaneSection(const std::string& s) {
+  return !s.empty() && NoBreaks(s) && s.find(']') == s.npos && Trim(s) == s;
+}
+bool SaneKey(const std::string& k) {
+  return !k.empty() && NoBreaks(k) && k.find('=') == k.npos && k[0] != '[' && Trim(k) == k;
+}
+
+// One folder per process, under TMPDIR; never the user's own files.
+// Never destroyed, so the exit handler can still remove the folder.
+const std::string& Folder() {
+  static const std::string* const dir = [] {
+    const char* t = std::getenv("TMPDIR");
+    auto* d = new std::string(std::string(t && *t ? t : "/tmp") + "/nv-profile-fuzz." +
+                              std::to_string(getpid()));
+    mkdir(d->c_str(), 0700);
+    std::atexit([] { rmdir(Folder().c_str()); });
+    return d;
+  }();
+  return *dir;
+}
+
+int Entries(const std::string& dir) {
+  int n = 0;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
+    closedir(d);
+  }
+  return n;
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  std::string s(in ? size_t(in.tellg()) : 0, '\0');
+  in.seekg(0);
+  in.read(s.data(), std::streamsize(s.size()));
+  return s;
+}
+
+void Spit(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string UpToNul(const std::string& s) { return s.substr(0, s.find('\0')); }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzedDataProvider in(data, size);
+  const uint8_t mode = in.ConsumeIntegral<uint8_t>();
+  const std::string section = in.ConsumeRandomLengthString(40);
+  const std::string key = in.ConsumeRandomLengthString(40);
+  const std::string value = in.ConsumeRandomLengthString(300);
+  const std::string otherSection = in.ConsumeRandomLengthString(40);
+  const std::string otherKey = in.ConsumeRandomLengthString(40);
+  std::string contents = in.ConsumeRemainingBytesAsString();
+
+  // --- On the contents alone ---
+  const std::string after = profile::SetValue(contents, section, key, value);
+  if (SaneSection(section) && SaneKey(key) && NoBreaks(value)) {
+    CHECK(profile::FindValue(after, section, key) == Trim(value));
+  }
+  const bool sameName = profile::NamesEqual(otherSection, section) && profile::NamesEqual(otherKey, key);
+  if (SaneSection(section) && SaneKey(key) && NoBreaks(value) && !sameName) {
+    CHECK(profile::FindValue(after, otherSection, otherKey) ==
+          profile::FindValue(contents, otherSection, otherKey));
+  }
+  // A new key only adds bytes, and its line starts after a line feed: it is
+  // never glued onto an old line, whatever ends that line.
+  if (!profile::FindValue(contents, section, key)) {
+    size_t j = 0;
+    for (char c : contents) {
+      while (j < after.size() && after[j] != c) ++j;
+      CHECK(j < after.size());
+      ++j;
+    }
+    const std::string entry = key + "=" + value;
+    bool ownLine = false;
+    for (size_t q = after.find(entry); q != after.npos && !ownLine; q = after.find(entry, q + 1)) {
+      ownLine = q == 0 || after[q - 1] == '\n';
+    }
+    CHECK(ownLine);
+  }
+
+  // --- On a real file ---
+  const std::string path = Folder() + "/Nivorelle.ini";
+  unlink(path.c_str());
+  const bool none = mode & 1;  // no file at all
+  if (mode == 0xFE) contents.resize(profile::kMaxFileBytes + 1, '\n');  // beyond the cap
+  if (!none) Spit(path, contents);
+  const bool big = !none && contents.size() > profile::kMaxFileBytes;
+
+  const std::string def = "d";
+  const std::string got = profile::GetString(section, key, def, path, std::string::npos);
+  auto found = none || big ? std::nullopt : profile::FindValue(contents, section, key);
+  CHECK(got == (found ? *found : def));
+  const int n = profile::GetInt(section, key, -7, path);
+  CHECK(n == (found ? profile::ParseInt(*found) : -7));
+
+  const bool ok = profile::WriteString(section, key, value, path);
+  const std::string s = UpToNul(section), k = UpToNul(key), v = UpToNul(value);
+  if (ok) {
+    CHECK(!big && NoBreaks(s) && NoBreaks(k) && NoBreaks(v));
+    const std::string now = Slurp(path);
+    CHECK(now == profile::SetValue(none ? std::string() : contents, s, k, v));
+    if (SaneSection(s) && SaneKey(k)) {
+      CHECK(profile::GetString(s, k, def, path, std::string::npos) == Trim(v));
+    }
+  } else {
+    CHECK(big || !NoBreaks(s) || !NoBreaks(k) || !NoBreaks(v));
+    if (none) {
+      CHECK(access(path.c_str(), F_OK) != 0);
+    } else {
+      CHECK(Slurp(path) == contents);
+    }
+  }
+  CHECK(Entries(Folder()) == (none && !ok ? 0 : 1));
+  unlink(path.c_str());
+  return 0;
+}

@@ -1,0 +1,179 @@
+// libFuzzer target: the launcher's settings functions on arbitrary settings
+// files, keys and values. Beyond not crashing: a value written reads back
+// as written (trimmed); the other settings keep theirs; a refused write
+// leaves the file byte-identical; no temporary file is left; LoadSettings
+// writes nothing and its variables keep their rules.
+#include <dirent.h>
+#include <fuzzer/FuzzedDataProvider.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "launcher/settings.h"
+#include "platform/codepage.h"
+#include "platform/handover.h"
+#include "platform/profile.h"
+
+namespace {
+
+#define CHECK(cond)                                                              \
+  do {                                                                           \
+    if (!(cond)) {                                                               \
+      std::fprintf(stderr, "invariant failed: %s (line %d)\n", #cond, __LINE__); \
+      std::abort();                                                              \
+    }                                                                            \
+  } while (0)
+
+// The hand-over folder lives in a folder of this process, under TMPDIR.
+// Never destroyed, so the exit handler can still remove both.
+const std::string& Base() {
+  static const std::string* const dir = [] {
+    const char* t = std::getenv("TMPDIR");
+    auto* d = new std::string(std::string(t && *t ? t : "/tmp") + "/nv-settings-fuzz." +
+                              std::to_string(getpid()));
+    mkdir(d->c_str(), 0700);
+    setenv("XDG_CONFIG_HOME", d->c_str(), 1);
+    nv::CreateHandoverFolder();
+    std::atexit([] {
+      rmdir(nv::HandoverFolder().c_str());
+      rmdir(Base().c_str());
+    });
+    return d;
+  }();
+  return *dir;
+}
+
+std::vector<std::string> Entries(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.') names.emplace_back(e->d_name);
+    closedir(d);
+  }
+  return names;
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  std::string s(in ? size_t(in.tellg()) : 0, '\0');
+  in.seekg(0);
+  in.read(s.data(), std::streamsize(s.size()));
+  return s;
+}
+
+void Spit(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string Cp932(const QString& s) { return nv::Utf8ToCp932(s.toStdString()).value_or("\x01none"); }
+
+QString TrimBlanks(QString s) {
+  while (!s.isEmpty() && (s.back() == u' ' || s.back() == u'\t')) s.chop(1);
+  qsizetype i = 0;
+  while (i < s.size() && (s[i] == u' ' || s[i] == u'\t')) ++i;
+  return s.mid(i);
+}
+
+bool HasBreakOrNul(const QString& s) {
+  return s.contains(u'\r') || s.contains(u'\n') || s.contains(QChar(0));
+}
+
+// A key that a "key=value" line carries unchanged.
+bool SaneKey(const QString& k) {
+  return !k.isEmpty() && k.size() <= 128 && !HasBreakOrNul(k) && !k.contains(u'=') &&
+         !k.startsWith(u'[') && TrimBlanks(k) == k;
+}
+
+// Survives CP932 both ways, so the file gives back what was written.
+bool RoundTrips(const QString& s) {
+  auto b = nv::Utf8ToCp932(s.toStdString());
+  return b && nv::Cp932ToUtf8(*b) == s.toStdString();
+}
+
+const QString* const kKeys[] = {&nv::launcher::kKeyNum, &nv::launcher::kKeyBgmMode, &nv::launcher::kKeyBgmRepeat,
+                                &nv::launcher::kKeyBgmFile, &nv::launcher::kKeyWidth, &nv::launcher::kKeyHeight};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string base = Base();
+  const std::string folder = nv::HandoverFolder();
+  const std::string path = nv::HandoverPath(nv::kSettingsFileName);
+  const QString file = nv::launcher::SettingsFilePath();
+  const std::string music = folder + "/曲 ソ.mp3";
+
+  FuzzedDataProvider in(data, size);
+  const uint8_t mode = in.ConsumeIntegral<uint8_t>();
+  const uint8_t pick = in.ConsumeIntegral<uint8_t>();
+  QString key = QString::fromUtf8(in.ConsumeRandomLengthString(60));
+  if (pick < 6 * 32) key = *kKeys[pick / 32];  // mostly the keys in use
+  const QString value = QString::fromUtf8(in.ConsumeRandomLengthString(300));
+  const std::string contents = in.ConsumeRemainingBytesAsString();
+
+  unlink(path.c_str());
+  unlink(music.c_str());
+  const bool none = mode & 1;
+  if (!none) Spit(path, contents);
+  if (mode & 2) Spit(music, "ID3");
+  const size_t entries = Entries(folder).size();
+
+  // --- ReadIniString / WriteIniString ---
+  QString before[6];
+  for (int i = 0; i < 6; ++i) before[i] = nv::launcher::ReadIniString(nv::launcher::kSection, *kKeys[i], file);
+  CHECK(Cp932(nv::launcher::ReadIniString(nv::launcher::kSection, key, file)).size() <= 255);
+
+  const bool ok = nv::launcher::WriteIniString(nv::launcher::kSection, key, value, file);
+  const bool big = !none && contents.size() > nv::profile::kMaxFileBytes;
+  if (ok) {
+    CHECK(!big);
+    const QString trimmed = TrimBlanks(value);
+    if (SaneKey(key) && !HasBreakOrNul(value) && RoundTrips(key) && RoundTrips(value) &&
+        Cp932(trimmed).size() <= 255) {
+      CHECK(nv::launcher::ReadIniString(nv::launcher::kSection, key, file) == trimmed);
+    }
+    if (SaneKey(key) && !HasBreakOrNul(value)) {
+      for (int i = 0; i < 6; ++i) {
+        if (nv::profile::NamesEqual(Cp932(*kKeys[i]), Cp932(key))) continue;
+        CHECK(nv::launcher::ReadIniString(nv::launcher::kSection, *kKeys[i], file) == before[i]);
+      }
+    }
+  } else {
+    CHECK(big || !nv::Utf8ToCp932(key.left(128).toStdString()) ||
+          !nv::Utf8ToCp932(value.toStdString()) || HasBreakOrNul(key.left(128)) ||
+          HasBreakOrNul(value));
+    if (none) {
+      CHECK(access(path.c_str(), F_OK) != 0);
+    } else {
+      CHECK(Slurp(path) == contents);
+    }
+  }
+  CHECK(Entries(folder).size() == entries + (none && ok ? 1 : 0));  // nothing left beside it
+
+  // --- LoadSettings ---
+  // The music path the loader will test is ours: the file's own could name
+  // anything on this machine.
+  std::string now = Slurp(path);
+  if (now.size() <= nv::profile::kMaxFileBytes) {
+    now = nv::profile::SetValue(now, "Section", Cp932(nv::launcher::kKeyBgmFile), Cp932(QString::fromStdString(music)));
+    Spit(path, now);
+  }
+  nv::launcher::BillCount = nv::launcher::BgmMode = nv::launcher::BgmRepeatTrack = 0;
+  nv::launcher::BgmFile.clear();
+  nv::launcher::BgmFolder.clear();
+  nv::launcher::LoadSettings();
+  CHECK(Slurp(path) == now);
+  CHECK(nv::launcher::BgmFile.isEmpty() || nv::launcher::BgmFile == QString::fromStdString(music));
+  CHECK(nv::launcher::BgmFile.isEmpty() == (!(mode & 2) || now.size() > nv::profile::kMaxFileBytes));
+  CHECK(nv::launcher::BgmMode != 2 || !nv::launcher::BgmFile.isEmpty());
+  CHECK(nv::launcher::BgmFolder == (nv::launcher::BgmFile.isEmpty() ? nv::launcher::AppPath() : QFile::decodeName(folder.c_str())));
+  if (nv::launcher::ReadIniString(nv::launcher::kSection, nv::launcher::kKeyNum, file).isEmpty()) CHECK(nv::launcher::BillCount == 2000);
+
+  unlink(path.c_str());
+  unlink(music.c_str());
+  return 0;
+}
