@@ -236,6 +236,19 @@ const std::vector<Row>& Rows() {
        .settings = Settings::Unchanged},
       {.name = "RendererKilled", .ending = Ending::RendererKill},
       {.name = "RendererCrashes", .ending = Ending::RendererSegv},
+      // The run's own writes must not glue Width onto a last line ended by CR alone.
+      {.name = "SettingsLastLineEndsInALoneCr",
+       .before = [](Ctx& c) { c.extraIni = "BGM\xcc\xa7\xb2\xd9=/m/tone.mp3\r"; },
+       .after = [](const Ctx& c) {
+         EXPECT_NE(nvtest::ReadFile(c.File("Nivorelle.ini")).find("=/m/tone.mp3\r\nWidth= "),
+                   std::string::npos);
+       }},
+      {.name = "SettingsFileTooLarge",
+       .before = [](Ctx& c) {
+         nvtest::WriteFile(c.File("Nivorelle.ini"), kIni + std::string(size_t{2} << 20, '\n'));
+       },
+       .settings = Settings::Unchanged,
+       .stderrLine = "not read, not written"},
       {.name = "AnotherProgramHasAWindowOfTheRenderersTitle",
        .before = [](Ctx& c) {
          c.stranger = nvtest::Spawn({"xmessage", "-title", nv::kRendererWindowTitle, "stranger"});
