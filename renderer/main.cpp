@@ -76,7 +76,10 @@ int main(int argc, char** argv) {
   const char* name = window ? nullptr : DisplayOption(argc, argv);
   Display* dpy = nv::renderer::OpenDisplayOrSay(name);
   if (!dpy) return 1;
-  if (!nv::renderer::CheckGlx(dpy, nv::renderer::DisplayName(name).c_str())) return 1;
+  if (!nv::renderer::CheckGlx(dpy, nv::renderer::DisplayName(name).c_str())) {
+    XCloseDisplay(dpy);
+    return 1;
+  }
   if (window) return nv::renderer::RunHosted(dpy, *window);
 
   auto monitors = nv::renderer::QueryMonitors(dpy);
