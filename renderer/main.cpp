@@ -12,30 +12,10 @@
 #include "renderer/glut_window.h"
 #include "renderer/glx_setup.h"
 #include "renderer/host_window.h"
+#include "renderer/usage.h"
 #include "renderer/x_screen.h"
 
 namespace {
-
-void PrintUsage() {
-  std::printf(
-      "Usage: Nivorelle.dll                 banknotes fall, fullscreen over every monitor,\n"
-      "                                     until a character key is pressed\n"
-      "       Nivorelle.dll --window-id ID  the same inside the X window ID (decimal or 0x\n"
-      "                                     hex), until SIGTERM, SIGINT, SIGHUP or the\n"
-      "                                     window goes\n"
-      "       Nivorelle.dll --help | -h     this text\n"
-      "\n"
-      "Files, in %s:\n"
-      "  Nivorelle.ini                  settings; in [Section]:\n"
-      "    Num          banknotes on screen, 100 to 5000 (2000 when absent)\n"
-      "    AllMonitors  1: the scene on every monitor (default); 0: the primary only\n"
-      "    KeepAspect   0: the fixed 4:3 picture (default); 1: each monitor's shape\n"
-      "    MaxFps       frames a second at most; absent: the refresh rate; 0: unpaced\n"
-      "  Tavorine1.alo, Tavorine2.alo   front and back picture of the banknote (BMP)\n"
-      "\n"
-      "See nivorelle(6) (man 6 nivorelle) for every settings key and the hand-over folder.\n",
-      nv::HandoverFolder().c_str());
-}
 
 // GLUT's own -display option, so the check opens the display GLUT will.
 const char* DisplayOption(int argc, char** argv) {
@@ -52,7 +32,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--help" || a == "-h") {
-      PrintUsage();
+      nv::renderer::PrintUsage(true);
       return 0;
     }
     if (a == "--window-id" || a == "-window-id") {

@@ -1,25 +1,10 @@
 # The renderer on Windows: the same scene files, its own Win32 + WGL window
 # in place of GLUT, and no X pieces (host window, RandR monitors, GLX).
-add_library(nv_renderer_core STATIC
-  random.cpp
-  bills.cpp
-  drift.cpp
-  bitmap.cpp
-  state.cpp
-  display_options.cpp
-  monitors.cpp
-  pacing.cpp
-  pacing_clock_win32.cpp
-)
+add_library(nv_renderer_core STATIC ${nv_renderer_core_sources} pacing_clock_win32.cpp)
 target_include_directories(nv_renderer_core PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(nv_renderer_core PUBLIC nv_platform)
 
-add_library(nv_renderer_gl STATIC
-  texture.cpp
-  bills_gl.cpp
-  lights.cpp
-  renderer.cpp
-)
+add_library(nv_renderer_gl STATIC ${nv_renderer_gl_sources})
 target_link_libraries(nv_renderer_gl PUBLIC nv_renderer_core nv_platform nv_cursor
                       opengl32 glu32)
 

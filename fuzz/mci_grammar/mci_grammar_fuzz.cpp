@@ -9,20 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_support.h"
 #include "platform/mci_cd.h"
 #include "platform/mci_grammar.h"
 
 using namespace nv::mci;
 
 namespace {
-
-#define CHECK(cond)                                                              \
-  do {                                                                           \
-    if (!(cond)) {                                                               \
-      std::fprintf(stderr, "invariant failed: %s (line %d)\n", #cond, __LINE__); \
-      std::abort();                                                              \
-    }                                                                            \
-  } while (0)
 
 // A word as the tokenizer reads it back: quoted when empty, holding a blank
 // or starting with a quote (a word from Tokenize never holds both a quote

@@ -12,19 +12,14 @@
 #include <fstream>
 #include <string>
 
+#include "fuzz/fuzz_support.h"
 #include "platform/profile.h"
 
 namespace {
 
 namespace profile = nv::profile;
-
-#define CHECK(cond)                                                 \
-  do {                                                              \
-    if (!(cond)) {                                                  \
-      std::fprintf(stderr, "invariant failed: %s (line %d)\n", #cond, __LINE__); \
-      std::abort();                                                 \
-    }                                                               \
-  } while (0)
+using fuzzsupport::Slurp;
+using fuzzsupport::Spit;
 
 bool Blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -57,27 +52,6 @@ const std::string& Folder() {
     return d;
   }();
   return *dir;
-}
-
-int Entries(const std::string& dir) {
-  int n = 0;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
-    closedir(d);
-  }
-  return n;
-}
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  std::string s(in ? size_t(in.tellg()) : 0, '\0');
-  in.seekg(0);
-  in.read(s.data(), std::streamsize(s.size()));
-  return s;
-}
-
-void Spit(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 std::string UpToNul(const std::string& s) { return s.substr(0, s.find('\0')); }
@@ -153,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       CHECK(Slurp(path) == contents);
     }
   }
-  CHECK(Entries(Folder()) == (none && !ok ? 0 : 1));
+  CHECK(fuzzsupport::Entries(Folder()).size() == (none && !ok ? 0 : 1));
   unlink(path.c_str());
   return 0;
 }

@@ -15,19 +15,16 @@
 #include <string>
 
 #include "launcher/settings.h"
+#include "fuzz/fuzz_support.h"
 #include "platform/codepage.h"
 #include "platform/handover.h"
 #include "platform/profile.h"
 
 namespace {
 
-#define CHECK(cond)                                                              \
-  do {                                                                           \
-    if (!(cond)) {                                                               \
-      std::fprintf(stderr, "invariant failed: %s (line %d)\n", #cond, __LINE__); \
-      std::abort();                                                              \
-    }                                                                            \
-  } while (0)
+using fuzzsupport::Entries;
+using fuzzsupport::Slurp;
+using fuzzsupport::Spit;
 
 // The hand-over folder lives in a folder of this process, under TMPDIR.
 // Never destroyed, so the exit handler can still remove both.
@@ -46,28 +43,6 @@ const std::string& Base() {
     return d;
   }();
   return *dir;
-}
-
-std::vector<std::string> Entries(const std::string& dir) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d))
-      if (e->d_name[0] != '.') names.emplace_back(e->d_name);
-    closedir(d);
-  }
-  return names;
-}
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  std::string s(in ? size_t(in.tellg()) : 0, '\0');
-  in.seekg(0);
-  in.read(s.data(), std::streamsize(s.size()));
-  return s;
-}
-
-void Spit(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 std::string Cp932(const QString& s) { return nv::Utf8ToCp932(s.toStdString()).value_or("\x01none"); }

@@ -1,0 +1,46 @@
+#pragma once
+// What the fuzz targets share: an invariant check that stops the run, and
+// whole-file reads and writes in the target's own folder.
+#include <dirent.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+// Unlike assert, never compiled out: a broken invariant is a finding.
+#define CHECK(cond)                                                              \
+  do {                                                                           \
+    if (!(cond)) {                                                               \
+      std::fprintf(stderr, "invariant failed: %s (line %d)\n", #cond, __LINE__); \
+      std::abort();                                                              \
+    }                                                                            \
+  } while (0)
+
+namespace fuzzsupport {
+
+// The names in dir, without "." and "..".
+inline std::vector<std::string> Entries(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.') names.emplace_back(e->d_name);
+    closedir(d);
+  }
+  return names;
+}
+
+inline std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  std::string s(in ? size_t(in.tellg()) : 0, '\0');
+  in.seekg(0);
+  in.read(s.data(), std::streamsize(s.size()));
+  return s;
+}
+
+inline void Spit(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+}  // namespace fuzzsupport

@@ -1,0 +1,34 @@
+#include "renderer/usage.h"
+
+#include <cstdio>
+
+#include "platform/handover.h"
+
+namespace nv::renderer {
+
+void PrintUsage(bool withHostedForm) {
+  std::printf(
+      "Usage: Nivorelle.dll                 banknotes fall, fullscreen over every monitor,\n"
+      "                                     until a character key is pressed\n");
+  if (withHostedForm) {
+    std::printf(
+        "       Nivorelle.dll --window-id ID  the same inside the X window ID (decimal or 0x\n"
+        "                                     hex), until SIGTERM, SIGINT, SIGHUP or the\n"
+        "                                     window goes\n");
+  }
+  std::printf(
+      "       Nivorelle.dll --help | -h     this text\n"
+      "\n"
+      "Files, in %s:\n"
+      "  Nivorelle.ini                  settings; in [Section]:\n"
+      "    Num          banknotes on screen, 100 to 5000 (2000 when absent)\n"
+      "    AllMonitors  1: the scene on every monitor (default); 0: the primary only\n"
+      "    KeepAspect   0: the fixed 4:3 picture (default); 1: each monitor's shape\n"
+      "    MaxFps       frames a second at most; absent: the refresh rate; 0: unpaced\n"
+      "  Tavorine1.alo, Tavorine2.alo   front and back picture of the banknote (BMP)\n"
+      "\n"
+      "See nivorelle(6) (man 6 nivorelle) for every settings key and the hand-over folder.\n",
+      HandoverFolder().c_str());
+}
+
+}  // namespace nv::renderer
