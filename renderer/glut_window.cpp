@@ -119,7 +119,7 @@ void RunStandalone(int argc, char** argv, std::vector<Monitor> found, double ref
   cursor::Show(false);
   CoverMonitors();
   InitScene();
-  pacing.Setup(xDisplay, xWindow, Options, refreshHz);
+  pacing.Setup(Options, refreshHz, [] { return RequestSwapInterval1(xDisplay, xWindow); });
   glutMainLoop();
   QuitRenderer();
 }

@@ -37,10 +37,6 @@ bool CheckGlx(Display* dpy, const char* shownName) {
   return true;
 }
 
-namespace {
-
-// Asks for one refresh per swap through whichever extension there is; true
-// when the driver accepted it.
 bool RequestSwapInterval1(Display* dpy, GLXDrawable drawable) {
   const char* list = glXQueryExtensionsString(dpy, DefaultScreen(dpy));
   auto proc = [](const char* name) {
@@ -65,33 +61,6 @@ bool RequestSwapInterval1(Display* dpy, GLXDrawable drawable) {
     }
   }
   return false;
-}
-
-}  // namespace
-
-void SwapPacing::Setup(Display* dpy, GLXDrawable drawable, const DisplayOptions& options,
-                       double refreshHz) {
-  const int64_t period = FramePeriodNs(TargetFps(options, refreshHz));
-  pacer_ = FramePacer(period);
-  judge_ = SwapJudge(period);
-  selfPaced_ = judging_ = false;
-  if (period == 0) return;  // MaxFps=0: as fast as frames come
-  const bool vsync = RequestSwapInterval1(dpy, drawable);
-  // An explicit MaxFps is a cap of its own; otherwise trust the swap
-  // interval until the swaps show it has no effect.
-  selfPaced_ = options.maxFps > 0 || !vsync;
-  judging_ = !selfPaced_;
-}
-
-void SwapPacing::AfterSwap(const volatile std::sig_atomic_t* stop) {
-  const int64_t now = MonotonicNs();
-  if (judging_ && judge_.Swapped(now)) {
-    judging_ = false;
-    selfPaced_ = true;
-  }
-  if (!selfPaced_) return;
-  const int64_t next = pacer_.NextStart(now);
-  if (next > now) SleepUntil(next, stop);
 }
 
 }  // namespace nv::renderer

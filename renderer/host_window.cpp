@@ -122,7 +122,8 @@ int RunHosted(Display* dpy, Window host) {
   glViewport(0, 0, width, height);
   if (Options.keepAspect) SetProjection(SceneAspect(width, height, true));
   SwapPacing pacing;
-  pacing.Setup(dpy, drawable, Options, PrimaryRefreshHz(dpy));
+  pacing.Setup(Options, PrimaryRefreshHz(dpy),
+               [&] { return RequestSwapInterval1(dpy, drawable); });
 
   while (!stopRequested) {
     bool resized = false;

@@ -39,4 +39,27 @@ bool SwapJudge::Swapped(int64_t now) {
   return unpaced_;
 }
 
+void SwapPacing::Setup(const DisplayOptions& options, double refreshHz,
+                       const std::function<bool()>& requestInterval1) {
+  const int64_t period = FramePeriodNs(TargetFps(options, refreshHz));
+  pacer_ = FramePacer(period);
+  judge_ = SwapJudge(period);
+  selfPaced_ = judging_ = false;
+  if (period == 0) return;  // MaxFps=0: as fast as frames come
+  const bool vsync = requestInterval1();
+  selfPaced_ = options.maxFps > 0 || !vsync;
+  judging_ = !selfPaced_;
+}
+
+void SwapPacing::AfterSwap(const volatile std::sig_atomic_t* stop) {
+  const int64_t now = MonotonicNs();
+  if (judging_ && judge_.Swapped(now)) {
+    judging_ = false;
+    selfPaced_ = true;
+  }
+  if (!selfPaced_) return;
+  const int64_t next = pacer_.NextStart(now);
+  if (next > now) SleepUntil(next, stop);
+}
+
 }  // namespace nv::renderer

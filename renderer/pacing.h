@@ -4,6 +4,7 @@
 // monotonic nanoseconds (CLOCK_MONOTONIC; the performance counter on Windows).
 #include <csignal>
 #include <cstdint>
+#include <functional>
 
 #include "renderer/display_options.h"
 
@@ -65,5 +66,29 @@ void SleepUntil(int64_t deadlineNs, const volatile std::sig_atomic_t* stop = nul
 
 // The monotonic clock now, in nanoseconds.
 int64_t MonotonicNs();
+
+// Whether the renderer paces itself, frame by frame: MaxFps always does;
+// otherwise the driver's swap interval is trusted until the swaps show it
+// has no effect (on Xvfb and software GL the call succeeds and does
+// nothing).
+class SwapPacing {
+ public:
+  // Unless unpaced (MaxFps=0), asks for a swap interval of 1 through
+  // requestInterval1, which says whether the driver took it.
+  void Setup(const DisplayOptions& options, double refreshHz,
+             const std::function<bool()>& requestInterval1);
+
+  // Right after each swap: notes the swap, and sleeps until the next frame
+  // is due when the renderer paces itself. Returns early once *stop is set.
+  void AfterSwap(const volatile std::sig_atomic_t* stop = nullptr);
+
+  bool selfPaced() const { return selfPaced_; }
+
+ private:
+  FramePacer pacer_{0};
+  SwapJudge judge_{0};
+  bool selfPaced_ = false;
+  bool judging_ = false;
+};
 
 }  // namespace nv::renderer

@@ -200,41 +200,15 @@ void SetupPixelFormat() {
   if (!format || !SetPixelFormat(dc, format, &pfd)) Fail("no pixel format with depth and double buffering");
 }
 
-// Frames paced by the driver's swap interval, or where that has no effect
-// (or MaxFps asks for a cap), by sleeping: the same rule as on Linux.
-class WglPacing {
- public:
-  void Setup(double refreshHz) {
-    const int64_t period = FramePeriodNs(TargetFps(Options, refreshHz));
-    pacer_ = FramePacer(period);
-    judge_ = SwapJudge(period);
-    if (period == 0) return;  // MaxFps=0: as fast as frames come
-    const auto swapInterval = reinterpret_cast<PFNWGLSWAPINTERVALEXTPROC>(
-        reinterpret_cast<void*>(wglGetProcAddress("wglSwapIntervalEXT")));
-    const bool vsync = swapInterval && swapInterval(1);
-    selfPaced_ = Options.maxFps > 0 || !vsync;
-    judging_ = !selfPaced_;
-  }
+// Asks the driver for a swap interval of 1; whether it took it. Frames are
+// paced by it or, where it has no effect, by sleeping: the rule of Linux.
+bool RequestSwapInterval1() {
+  const auto swapInterval = reinterpret_cast<PFNWGLSWAPINTERVALEXTPROC>(
+      reinterpret_cast<void*>(wglGetProcAddress("wglSwapIntervalEXT")));
+  return swapInterval && swapInterval(1);
+}
 
-  void AfterSwap() {
-    const int64_t now = MonotonicNs();
-    if (judging_ && judge_.Swapped(now)) {
-      judging_ = false;
-      selfPaced_ = true;
-    }
-    if (!selfPaced_) return;
-    const int64_t next = pacer_.NextStart(now);
-    if (next > now) SleepUntil(next);
-  }
-
- private:
-  FramePacer pacer_{0};
-  SwapJudge judge_{0};
-  bool selfPaced_ = false;
-  bool judging_ = false;
-};
-
-WglPacing pacing;
+SwapPacing pacing;
 
 void DrawFrame() {
   const int64_t now = FrameCounter();
@@ -279,7 +253,7 @@ void RunWin32() {
   RECT client{};
   GetClientRect(window, &client);
   OnReshape(client.right - client.left, client.bottom - client.top);
-  pacing.Setup(PrimaryRefreshHz());
+  pacing.Setup(Options, PrimaryRefreshHz(), RequestSwapInterval1);
 
   for (;;) {
     MSG msg;
