@@ -20,11 +20,6 @@
 
 namespace {
 
-int64_t NowNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
 
 // When the process started, on the CLOCK_MONOTONIC scale; 0 when unknown.
 int64_t StartNs(pid_t pid) {
@@ -70,7 +65,7 @@ int main(int argc, char** argv) {
   std::vector<double> toFrame, startToFrame, toGone;
   for (int i = 0; i < runs; ++i) {
     std::filesystem::remove(probeDir + "/first-frame");
-    const int64_t start = NowNs();
+    const int64_t start = nvtest::MonotonicNs();
     host.Command("-activate");
     int64_t frame = 0, saverStart = 0;
     for (int t = 0; t < 20000 && !frame; t += 5) {
@@ -86,7 +81,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     nvtest::SleepMs(1500);
-    const int64_t stop = NowNs();
+    const int64_t stop = nvtest::MonotonicNs();
     host.Command("-deactivate");
     if (!host.WaitUntilNoneOfOurs(10000)) {
       std::fprintf(stderr, "processes left after deactivation\n");
@@ -94,7 +89,7 @@ int main(int argc, char** argv) {
     }
     toFrame.push_back((frame - start) / 1e6);
     startToFrame.push_back(saverStart ? (frame - saverStart) / 1e6 : 0);
-    toGone.push_back((NowNs() - stop) / 1e6);
+    toGone.push_back((nvtest::MonotonicNs() - stop) / 1e6);
     std::printf("run %d: activation to first frame %.0f ms (saver start to first frame %.0f ms), "
                 "deactivation to nothing left %.0f ms\n",
                 i + 1, toFrame.back(), startToFrame.back(), toGone.back());

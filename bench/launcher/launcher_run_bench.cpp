@@ -46,21 +46,6 @@ bool HasPicture(Display* dpy, Window w) {
   return any;
 }
 
-// utime + stime in seconds, and VmRSS / VmHWM in MB.
-double CpuSeconds(pid_t pid) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(f, line);
-  std::istringstream in(line.substr(line.rfind(')') + 2));
-  std::string field;
-  unsigned long long ut = 0, st = 0;
-  for (int i = 3; i <= 15 && in >> field; ++i) {
-    if (i == 14) ut = std::stoull(field);
-    if (i == 15) st = std::stoull(field);
-  }
-  return double(ut + st) / double(sysconf(_SC_CLK_TCK));
-}
-
 double StatusMb(pid_t pid, const std::string& key) {
   std::ifstream f("/proc/" + std::to_string(pid) + "/status");
   std::string line;
@@ -135,10 +120,10 @@ int main(int argc, char** argv) {
     if (r == 0) {
       // The launcher's own cost while the renderer runs: 10 s of polling.
       nvtest::SleepMs(1000);
-      const double c0 = CpuSeconds(p.pid());
+      const double c0 = nvtest::CpuSeconds(p.pid());
       const auto m0 = Clock::now();
       nvtest::SleepMs(10000);
-      cpuShare = (CpuSeconds(p.pid()) - c0) / (Ms(m0, Clock::now()) / 1000.0) * 100.0;
+      cpuShare = (nvtest::CpuSeconds(p.pid()) - c0) / (Ms(m0, Clock::now()) / 1000.0) * 100.0;
       rss = StatusMb(p.pid(), "VmRSS");
       hwm = StatusMb(p.pid(), "VmHWM");
     } else {

@@ -37,25 +37,6 @@ double FirstSound(const std::string& raw, double from) {
   return -1;
 }
 
-// CPU seconds used so far by a process (all its threads).
-double CpuSeconds(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), {});
-  auto close = stat.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream f(stat.substr(close + 2));
-  std::string field;
-  double ut = 0, st = 0;
-  for (int i = 3; f >> field; ++i) {
-    if (i == 14) ut = std::atof(field.c_str());
-    if (i == 15) {
-      st = std::atof(field.c_str());
-      break;
-    }
-  }
-  return (ut + st) / double(sysconf(_SC_CLK_TCK));
-}
-
 void Stats(const char* what, std::vector<double> v, const char* unit, double scale) {
   std::sort(v.begin(), v.end());
   if (v.empty()) {
@@ -90,10 +71,10 @@ void WholeRun(const Kind& k, int runs) {
     unsigned long w = nvtest::WaitForWindow(nv::kRendererWindowTitle, 30000);
     nvtest::SleepMs(1500);
     // CPU over 5 s of music, once the start-up is behind.
-    double c0 = CpuSeconds(launcher.pid());
+    double c0 = nvtest::CpuSeconds(launcher.pid());
     auto t0 = std::chrono::steady_clock::now();
     nvtest::SleepMs(5000);
-    double c1 = CpuSeconds(launcher.pid());
+    double c1 = nvtest::CpuSeconds(launcher.pid());
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     cpu.push_back((c1 - c0) / wall);
     if (w) nvtest::Sh("xdotool key --window " + std::to_string(w) + " a >/dev/null 2>&1");

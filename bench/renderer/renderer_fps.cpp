@@ -17,40 +17,17 @@
 
 namespace {
 
-int64_t NowNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
-int runs = 0;
-
-std::string FreshDir() {
-  const std::string dir = nvtest::TmpDir() + "/probe" + std::to_string(++runs);
-  nvtest::Sh("mkdir -p '" + dir + "'");
-  return dir;
-}
-
 std::vector<std::string> ProbeEnv(const std::string& dir, const std::string& fps) {
   std::vector<std::string> env = {std::string("LD_PRELOAD=") + NV_FRAME_PROBE, "NV_PROBE_DIR=" + dir};
   if (!fps.empty()) env.push_back("NV_PROBE_FPS=" + fps);
   return env;
 }
 
-bool WaitFor(const std::string& path, nvtest::Proc& proc, int timeoutMs) {
-  for (int waited = 0; waited < timeoutMs; waited += 20) {
-    if (nvtest::Exists(path)) return true;
-    if (!proc.Running()) return nvtest::Exists(path);
-    nvtest::SleepMs(20);
-  }
-  return false;
-}
-
 // Frames per second after 30 warm-up frames, over the given seconds.
 double Fps(const std::vector<std::string>& argv, double seconds) {
-  const std::string dir = FreshDir();
+  const std::string dir = nvtest::FreshFolder("probe");
   nvtest::Proc proc = nvtest::Spawn(argv, ProbeEnv(dir, "30:" + std::to_string(seconds)));
-  if (!WaitFor(dir + "/fps", proc, int(seconds * 1000) + 120000)) return 0;
+  if (!nvtest::WaitForFile(dir + "/fps", proc, int(seconds * 1000) + 120000)) return 0;
   long frames = 0;
   double elapsed = 0;
   std::sscanf(nvtest::ReadFile(dir + "/fps").c_str(), "%ld %lf", &frames, &elapsed);
@@ -98,10 +75,10 @@ int main(int argc, char** argv) {
   std::remove(nv::HandoverPath(nv::kSettingsFileName).c_str());
   std::vector<double> ms;
   for (int i = 0; i < 7; ++i) {
-    const std::string dir = FreshDir();
-    const int64_t t0 = NowNs();
+    const std::string dir = nvtest::FreshFolder("probe");
+    const int64_t t0 = nvtest::MonotonicNs();
     nvtest::Proc proc = nvtest::Spawn({renderer}, ProbeEnv(dir, ""));
-    if (!WaitFor(dir + "/first-frame", proc, 60000)) continue;
+    if (!nvtest::WaitForFile(dir + "/first-frame", proc, 60000)) continue;
     const int64_t t1 = std::atoll(nvtest::ReadFile(dir + "/first-frame").c_str());
     ms.push_back(double(t1 - t0) / 1e6);
     proc.Kill(9);

@@ -20,73 +20,34 @@
 
 namespace {
 
-int64_t NowNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
-int runs = 0;
-
-std::string FreshDir() {
-  const std::string dir = nvtest::TmpDir() + "/probe" + std::to_string(++runs);
-  nvtest::Sh("rm -rf '" + dir + "' && mkdir -p '" + dir + "'");
-  return dir;
-}
-
-bool WaitFor(const std::string& path, nvtest::Proc& proc, int timeoutMs) {
-  for (int waited = 0; waited < timeoutMs; waited += 10) {
-    if (nvtest::Exists(path)) return true;
-    if (!proc.Running()) return nvtest::Exists(path);
-    nvtest::SleepMs(10);
-  }
-  return false;
-}
-
-// utime + stime of a process, in seconds.
-double CpuSeconds(pid_t pid) {
-  const std::string stat = nvtest::ReadFile("/proc/" + std::to_string(pid) + "/stat");
-  const size_t close = stat.rfind(')');
-  if (close == std::string::npos) return 0;
-  // Fields after the name: state is field 3; utime and stime are 14 and 15.
-  unsigned long utime = 0, stime = 0;
-  const char* p = stat.c_str() + close + 2;
-  int field = 3;
-  while (*p && field < 14) {
-    if (*p++ == ' ') ++field;
-  }
-  std::sscanf(p, "%lu %lu", &utime, &stime);
-  return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
-}
-
 struct Figure {
   double cpu = 0;
 };
 
 // After a warm-up second: CPU in % of one core.
 Figure Measure(const std::vector<std::string>& argv, double seconds) {
-  const std::string dir = FreshDir();
+  const std::string dir = nvtest::FreshFolder("probe");
   nvtest::Proc proc = nvtest::Spawn(
       argv, {std::string("LD_PRELOAD=") + NV_FRAME_PROBE, "NV_PROBE_DIR=" + dir});
   Figure f;
-  if (!WaitFor(dir + "/first-frame", proc, 60000)) return f;
+  if (!nvtest::WaitForFile(dir + "/first-frame", proc, 60000)) return f;
   nvtest::SleepMs(1000);
-  const double cpu0 = CpuSeconds(proc.pid());
-  const int64_t t0 = NowNs();
+  const double cpu0 = nvtest::CpuSeconds(proc.pid());
+  const int64_t t0 = nvtest::MonotonicNs();
   nvtest::SleepMs(int(seconds * 1000));
-  const double cpu1 = CpuSeconds(proc.pid());
-  const int64_t t1 = NowNs();
+  const double cpu1 = nvtest::CpuSeconds(proc.pid());
+  const int64_t t1 = nvtest::MonotonicNs();
   f.cpu = (cpu1 - cpu0) / (double(t1 - t0) / 1e9) * 100.0;
   proc.Kill(9);
   return f;
 }
 
 double Fps(const std::vector<std::string>& argv, double seconds) {
-  const std::string dir = FreshDir();
+  const std::string dir = nvtest::FreshFolder("probe");
   nvtest::Proc proc = nvtest::Spawn(argv, {std::string("LD_PRELOAD=") + NV_FRAME_PROBE,
                                            "NV_PROBE_DIR=" + dir,
                                            "NV_PROBE_FPS=60:" + std::to_string(seconds)});
-  if (!WaitFor(dir + "/fps", proc, int(seconds * 1000) + 120000)) return 0;
+  if (!nvtest::WaitForFile(dir + "/fps", proc, int(seconds * 1000) + 120000)) return 0;
   long frames = 0;
   double elapsed = 0;
   std::sscanf(nvtest::ReadFile(dir + "/fps").c_str(), "%ld %lf", &frames, &elapsed);
@@ -150,12 +111,12 @@ int main(int argc, char** argv) {
   WriteSettings("");
   std::vector<double> ms;
   for (int i = 0; i < 7; ++i) {
-    const std::string dir = FreshDir();
-    const int64_t t0 = NowNs();
+    const std::string dir = nvtest::FreshFolder("probe");
+    const int64_t t0 = nvtest::MonotonicNs();
     nvtest::Proc proc = nvtest::Spawn({renderer, "--window-id", host},
                                       {std::string("LD_PRELOAD=") + NV_FRAME_PROBE,
                                        "NV_PROBE_DIR=" + dir});
-    if (!WaitFor(dir + "/first-frame", proc, 60000)) continue;
+    if (!nvtest::WaitForFile(dir + "/first-frame", proc, 60000)) continue;
     const int64_t t1 = std::atoll(nvtest::ReadFile(dir + "/first-frame").c_str());
     ms.push_back(double(t1 - t0) / 1e6);
     proc.Kill(15);

@@ -35,15 +35,6 @@ Proc SpawnRenderer(const std::vector<std::string>& args, const std::string& dir,
   return Spawn(argv, e, dir + "/log");
 }
 
-bool WaitForFile(const std::string& path, Proc& proc, int timeoutMs) {
-  for (int waited = 0; waited < timeoutMs; waited += 20) {
-    if (Exists(path)) return true;
-    if (!proc.Running()) return Exists(path);
-    SleepMs(20);
-  }
-  return false;
-}
-
 Image ReadPpm(const std::string& path) {
   Image img;
   const std::string data = ReadFile(path);

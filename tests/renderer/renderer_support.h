@@ -22,8 +22,6 @@ Proc SpawnRenderer(const std::vector<std::string>& args, const std::string& dir,
                    const std::string& grab = "", const std::string& fps = "",
                    const std::vector<std::string>& env = {});
 
-bool WaitForFile(const std::string& path, Proc& proc, int timeoutMs);
-
 // A P6 file as the probe writes it; empty when unreadable.
 Image ReadPpm(const std::string& path);
 

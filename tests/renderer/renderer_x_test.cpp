@@ -39,15 +39,6 @@ nvtest::Proc SpawnProbed(const std::string& dir, const std::string& frames) {
                                       "NV_PROBE_DIR=" + dir, "NV_PROBE_GRAB=" + frames});
 }
 
-bool WaitForFile(const std::string& path, nvtest::Proc& proc, int timeoutMs) {
-  for (int waited = 0; waited < timeoutMs; waited += 50) {
-    if (nvtest::Exists(path)) return true;
-    if (!proc.Running()) return nvtest::Exists(path);
-    nvtest::SleepMs(50);
-  }
-  return false;
-}
-
 nvtest::Image ReadPpm(const std::string& path) {
   nvtest::Image img;
   const std::string data = nvtest::ReadFile(path);
@@ -182,7 +173,7 @@ TEST(RendererPicture, FrontFirstThenBackEvery401Frames) {
   WritePictures(nvtest::SolidBmp(256, 256, 255, 0, 0), nvtest::SolidBmp(256, 256, 0, 0, 255));
   const std::string dir = nvtest::TmpDir() + "/frames";
   nvtest::Proc proc = SpawnProbed(dir, "1,401,402,802,803");
-  ASSERT_TRUE(WaitForFile(dir + "/frame-803.ppm", proc, 120000));
+  ASSERT_TRUE(nvtest::WaitForFile(dir + "/frame-803.ppm", proc, 120000));
   const struct {
     int frame;
     bool front;
@@ -227,7 +218,7 @@ TEST_P(RendererBrokenPictures, RunsUntextured) {
   }
   const std::string dir = nvtest::TmpDir() + "/frames";
   nvtest::Proc proc = SpawnProbed(dir, "1,402");
-  ASSERT_TRUE(WaitForFile(dir + "/frame-402.ppm", proc, 120000));
+  ASSERT_TRUE(nvtest::WaitForFile(dir + "/frame-402.ppm", proc, 120000));
   for (const char* frame : {"1", "402"}) {
     SCOPED_TRACE(std::string("frame ") + frame);
     const Census c = Count(ReadPpm(dir + "/frame-" + frame + ".ppm"));
@@ -252,7 +243,7 @@ TEST(RendererPicture, LitPixelsFollowTheBillCount) {
     WriteSettings(counts[i]);
     const std::string dir = nvtest::TmpDir() + "/frames" + std::to_string(i);
     nvtest::Proc proc = SpawnProbed(dir, "10");
-    ASSERT_TRUE(WaitForFile(dir + "/frame-10.ppm", proc, 120000));
+    ASSERT_TRUE(nvtest::WaitForFile(dir + "/frame-10.ppm", proc, 120000));
     lit[i] = Count(ReadPpm(dir + "/frame-10.ppm")).lit;
     EXPECT_TRUE(proc.Running());  // an empty scene runs all the same
   }

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -271,6 +272,42 @@ std::string ReadFile(const std::string& path) {
 bool Exists(const std::string& path) {
   struct stat st{};
   return stat(path.c_str(), &st) == 0;
+}
+
+int64_t MonotonicNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+double CpuSeconds(pid_t pid) {
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos) return 0;
+  // Fields after the name: state is field 3; utime and stime are 14 and 15.
+  unsigned long long utime = 0, stime = 0;
+  const char* p = stat.c_str() + close + 2;
+  for (int field = 3; *p && field < 14;) {
+    if (*p++ == ' ') ++field;
+  }
+  std::sscanf(p, "%llu %llu", &utime, &stime);
+  return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+std::string FreshFolder(const std::string& stem) {
+  static int made = 0;
+  const std::string dir = TmpDir() + "/" + stem + std::to_string(++made);
+  Sh("rm -rf '" + dir + "' && mkdir -p '" + dir + "'");
+  return dir;
+}
+
+bool WaitForFile(const std::string& path, Proc& writer, int timeoutMs) {
+  for (int waited = 0; waited < timeoutMs; waited += 10) {
+    if (Exists(path)) return true;
+    if (!writer.Running()) return Exists(path);
+    SleepMs(10);
+  }
+  return false;
 }
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }

@@ -90,4 +90,13 @@ bool Exists(const std::string& path);
 
 void SleepMs(int ms);
 
+// For the benchmarks: the monotonic clock in nanoseconds; the CPU seconds a
+// process has used so far (all its threads); a new empty folder in the
+// test's own; polling for a file a process will write (false once the
+// process has ended without it, or after timeoutMs).
+int64_t MonotonicNs();
+double CpuSeconds(pid_t pid);
+std::string FreshFolder(const std::string& stem);
+bool WaitForFile(const std::string& path, Proc& writer, int timeoutMs);
+
 }  // namespace nvtest
