@@ -145,7 +145,10 @@ QString UsageText() {
       "  KeepAspect      by hand: 0 the fixed 4:3 projection (when absent),\n"
       "                  1 each monitor's own shape\n"
       "  MaxFps          by hand: frames a second at most, 0 unpaced; when absent\n"
-      "                  the primary monitor's refresh rate\n");
+      "                  the primary monitor's refresh rate\n"
+      "\n"
+      "See nivorelle(6) (man 6 nivorelle) for every settings key, the hand-over\n"
+      "folder and how to start it when idle.\n");
 }
 
 bool TakeMusicLock() {

@@ -63,7 +63,7 @@ TEST(LauncherHelp, UsageOnStdoutExitZeroNoFileEvenWithoutDisplay) {
       EXPECT_EQ(o.err, "") << args[0];
       EXPECT_EQ(o.out.rfind("Usage: Nivorelle.scr", 0), 0u) << o.out;
       for (const char* word : {"--root", "--window-id", "-window", "AllMonitors", "KeepAspect",
-                               "MaxFps", "Nivorelle.ini"})
+                               "MaxFps", "Nivorelle.ini", "nivorelle(6)"})
         EXPECT_NE(o.out.find(word), std::string::npos) << word;
       EXPECT_FALSE(nvtest::Exists(nv::HandoverFolder())) << args[0];
     }

@@ -25,7 +25,7 @@ TEST(RendererCli, HelpPrintsUsageAndTouchesNothing) {
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.err, "");
     for (const char* word : {"Usage", "--window-id", "Nivorelle.ini", "Tavorine1.alo", "Num",
-                             "AllMonitors", "KeepAspect", "MaxFps"}) {
+                             "AllMonitors", "KeepAspect", "MaxFps", "nivorelle(6)"}) {
       EXPECT_NE(o.out.find(word), std::string::npos) << word;
     }
   }
