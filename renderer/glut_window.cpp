@@ -5,7 +5,6 @@
 #include <GL/glx.h>
 
 #include "platform/contract.h"
-#include "platform/frame_clock.h"
 #include "platform/cursor.h"
 #include "renderer/glx_setup.h"
 #include "renderer/renderer.h"
@@ -46,8 +45,7 @@ void OnReshape(int width, int height) {
 void OnMoved(int, int) { PlaceViews(); }
 
 void OnDisplay() {
-  const int64_t now = FrameCounter();
-  FrameClockMs = uint32_t((now - ClockStart) * 1000 / ClockFrequency);
+  ReadFrameClock();
   if (spansMonitors) {
     RenderFrameOn(views, windowWidth, windowHeight, Options.keepAspect);
   } else {
@@ -114,8 +112,7 @@ void RunStandalone(int argc, char** argv, std::vector<Monitor> found, double ref
   // A move alone changes where the monitors lie in the window.
   if (spansMonitors) glutPositionFunc(OnMoved);
 
-  ClockFrequency = FrameCounterFrequency();
-  ClockStart = FrameCounter();
+  StartFrameClock();
   cursor::Show(false);
   CoverMonitors();
   InitScene();

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/frame_clock.h"
 #include "renderer/glx_setup.h"
 #include "renderer/renderer.h"
 #include "renderer/x_screen.h"
@@ -116,8 +115,7 @@ int RunHosted(Display* dpy, Window host) {
     return 1;
   }
 
-  ClockFrequency = FrameCounterFrequency();
-  ClockStart = FrameCounter();
+  StartFrameClock();
   InitScene();
   glViewport(0, 0, width, height);
   if (Options.keepAspect) SetProjection(SceneAspect(width, height, true));
@@ -144,7 +142,7 @@ int RunHosted(Display* dpy, Window host) {
       glViewport(0, 0, width, height);
       if (Options.keepAspect) SetProjection(SceneAspect(width, height, true));
     }
-    FrameClockMs = uint32_t((FrameCounter() - ClockStart) * 1000 / ClockFrequency);
+    ReadFrameClock();
     RenderFrame();
     glXSwapBuffers(dpy, drawable);
     pacing.AfterSwap(&stopRequested);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/cursor.h"
+#include "platform/frame_clock.h"
 #include "platform/handover.h"
 #include "platform/profile.h"
 #include "renderer/bills.h"
@@ -103,6 +104,15 @@ void DrawLitBills() {
 }
 
 }  // namespace
+
+void StartFrameClock() {
+  ClockFrequency = FrameCounterFrequency();
+  ClockStart = FrameCounter();
+}
+
+void ReadFrameClock() {
+  FrameClockMs = uint32_t((FrameCounter() - ClockStart) * 1000 / ClockFrequency);
+}
 
 void RenderFrame() {
   const float dt = StepFrameClock();

@@ -26,6 +26,11 @@ extern DisplayOptions Options;
 // and display keys, projection, drift, light, bills, GL state, textures.
 void InitScene();
 
+// The frame clock (QueryPerformanceCounter's stand-in): started once the
+// window exists, read at the start of every frame into FrameClockMs.
+void StartFrameClock();
+void ReadFrameClock();
+
 // Everything between reading the clock and swapping the buffers.
 void RenderFrame();
 

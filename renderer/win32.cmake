@@ -5,7 +5,7 @@ target_include_directories(nv_renderer_core PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(nv_renderer_core PUBLIC nv_platform)
 
 add_library(nv_renderer_gl STATIC ${nv_renderer_gl_sources})
-target_link_libraries(nv_renderer_gl PUBLIC nv_renderer_core nv_platform nv_cursor
+target_link_libraries(nv_renderer_gl PUBLIC nv_renderer_core nv_platform nv_frame_clock nv_cursor
                       opengl32 glu32)
 
 # A console program, as on Linux: the launcher starts it without a console

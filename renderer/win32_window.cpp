@@ -11,7 +11,6 @@
 
 #include "platform/contract.h"
 #include "platform/cursor.h"
-#include "platform/frame_clock.h"
 #include "renderer/monitors.h"
 #include "renderer/pacing.h"
 #include "renderer/renderer.h"
@@ -211,8 +210,7 @@ bool RequestSwapInterval1() {
 SwapPacing pacing;
 
 void DrawFrame() {
-  const int64_t now = FrameCounter();
-  FrameClockMs = uint32_t((now - ClockStart) * 1000 / ClockFrequency);
+  ReadFrameClock();
   if (spansMonitors) {
     RenderFrameOn(views, windowWidth, windowHeight, Options.keepAspect);
   } else {
@@ -245,8 +243,7 @@ void RunWin32() {
   SetForegroundWindow(window);
   SetFocus(window);
 
-  ClockFrequency = FrameCounterFrequency();
-  ClockStart = FrameCounter();
+  StartFrameClock();
   cursor::Show(false);
   InitScene();
   glReady = true;
