@@ -23,18 +23,6 @@ std::vector<std::string> ProbeEnv(const std::string& dir, const std::string& fps
   return env;
 }
 
-// Frames per second after 30 warm-up frames, over the given seconds.
-double Fps(const std::vector<std::string>& argv, double seconds) {
-  const std::string dir = nvtest::FreshFolder("probe");
-  nvtest::Proc proc = nvtest::Spawn(argv, ProbeEnv(dir, "30:" + std::to_string(seconds)));
-  if (!nvtest::WaitForFile(dir + "/fps", proc, int(seconds * 1000) + 120000)) return 0;
-  long frames = 0;
-  double elapsed = 0;
-  std::sscanf(nvtest::ReadFile(dir + "/fps").c_str(), "%ld %lf", &frames, &elapsed);
-  proc.Kill(9);
-  return elapsed > 0 ? frames / elapsed : 0;
-}
-
 // Unpaced, like the bare loop: the figure is the GL work, not the pacing.
 void WriteNum(const std::string& num) {
   nvtest::WriteFile(nv::HandoverPath(nv::kSettingsFileName),
@@ -63,8 +51,9 @@ int main(int argc, char** argv) {
     // machine does not fall on one side only.
     double r = 0, b = 0;
     for (int round = 0; round < 2; ++round) {
-      r = std::max(r, Fps({renderer}, seconds));
-      b = std::max(b, Fps({NV_BARE_LOOP, std::to_string(bills)}, seconds));
+      r = std::max(r, nvtest::ProbedFps({renderer}, NV_FRAME_PROBE, 30, seconds));
+      b = std::max(b, nvtest::ProbedFps({NV_BARE_LOOP, std::to_string(bills)}, NV_FRAME_PROBE, 30,
+                                        seconds));
     }
     std::printf("%8d %14.1f %14.1f %8.3f\n", bills, r, b, b > 0 ? r / b : 0.0);
     std::fflush(stdout);

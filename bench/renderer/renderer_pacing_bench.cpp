@@ -42,19 +42,6 @@ Figure Measure(const std::vector<std::string>& argv, double seconds) {
   return f;
 }
 
-double Fps(const std::vector<std::string>& argv, double seconds) {
-  const std::string dir = nvtest::FreshFolder("probe");
-  nvtest::Proc proc = nvtest::Spawn(argv, {std::string("LD_PRELOAD=") + NV_FRAME_PROBE,
-                                           "NV_PROBE_DIR=" + dir,
-                                           "NV_PROBE_FPS=60:" + std::to_string(seconds)});
-  if (!nvtest::WaitForFile(dir + "/fps", proc, int(seconds * 1000) + 120000)) return 0;
-  long frames = 0;
-  double elapsed = 0;
-  std::sscanf(nvtest::ReadFile(dir + "/fps").c_str(), "%ld %lf", &frames, &elapsed);
-  proc.Kill(9);
-  return elapsed > 0 ? frames / elapsed : 0;
-}
-
 void WriteSettings(const std::string& extra) {
   nvtest::WriteFile(nv::HandoverPath(nv::kSettingsFileName),
                     "[Section]\r\nNum= 2000\r\n" + extra);
@@ -101,7 +88,7 @@ int main(int argc, char** argv) {
     WriteSettings(r.key);
     std::vector<std::string> cmd = {renderer};
     if (r.hosted) cmd = {renderer, "--window-id", host};
-    const double fps = Fps(cmd, seconds);
+    const double fps = nvtest::ProbedFps(cmd, NV_FRAME_PROBE, 60, seconds);
     const Figure f = Measure(cmd, seconds);
     std::printf("%-10s %-22s %10.1f %12.1f\n", r.window, r.pacing, fps, f.cpu);
     std::fflush(stdout);

@@ -310,6 +310,20 @@ bool WaitForFile(const std::string& path, Proc& writer, int timeoutMs) {
   return false;
 }
 
+double ProbedFps(const std::vector<std::string>& argv, const std::string& probe, int warmupFrames,
+                 double seconds) {
+  const std::string dir = FreshFolder("probe");
+  Proc proc = Spawn(argv, {"LD_PRELOAD=" + probe, "NV_PROBE_DIR=" + dir,
+                           "NV_PROBE_FPS=" + std::to_string(warmupFrames) + ":" +
+                               std::to_string(seconds)});
+  if (!WaitForFile(dir + "/fps", proc, int(seconds * 1000) + 120000)) return 0;
+  long frames = 0;
+  double elapsed = 0;
+  std::sscanf(ReadFile(dir + "/fps").c_str(), "%ld %lf", &frames, &elapsed);
+  proc.Kill(9);
+  return elapsed > 0 ? frames / elapsed : 0;
+}
+
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 }  // namespace nvtest

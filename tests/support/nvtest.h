@@ -98,5 +98,9 @@ int64_t MonotonicNs();
 double CpuSeconds(pid_t pid);
 std::string FreshFolder(const std::string& stem);
 bool WaitForFile(const std::string& path, Proc& writer, int timeoutMs);
+// Frames a second of argv run with the frame probe (a preload) counting
+// swaps after warmupFrames, over the given seconds; 0 when it never said.
+double ProbedFps(const std::vector<std::string>& argv, const std::string& probe, int warmupFrames,
+                 double seconds);
 
 }  // namespace nvtest
