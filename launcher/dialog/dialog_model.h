@@ -1,0 +1,45 @@
+#pragma once
+// Tavorine_P's behaviour without its controls: what they show at load and
+// after a music choice, the file choice's checks and the confirm's writes.
+// Both front ends copy a DialogView onto their own controls.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nv::launcher::dialog {
+
+inline constexpr int kCountMin = 100;   // HS_Num's range
+inline constexpr int kCountMax = 5000;
+inline constexpr int kCountPage = 100;
+
+struct DialogView {
+  int chosenMusic = 0;             // the Img_BGM mark shown chosen; none outside 0..2
+  bool repeatEnabled = false;      // BGM_Repeat
+  bool fileButtonEnabled = false;  // Cmd_File
+  std::string repeatText;          // BGM_Repeat's text
+  std::vector<std::string> repeatItems;  // its list: "" then "1" to "30"
+  std::string fileName;            // lbl_Fname
+  std::string countCaption;        // lbl_Num
+  // HS_Num's value when the stored count lies in its range; it keeps 1000
+  // otherwise.
+  std::optional<int> countValue;
+  std::string homePage;            // what a banner click opens
+};
+
+// From the settings variables (LoadSettings first).
+DialogView LoadView();
+
+// A press on choice i (0 none, 1 audio CD, 2 file): BgmMode and the view
+// change; other values change nothing.
+void ChooseMusic(DialogView& view, int i);
+
+// The file chooser's answer: nullopt when taken (BgmFile, BgmFolder and
+// view.fileName set), else the message that refuses it (nothing changes).
+std::optional<std::string> TakeChosenFile(DialogView& view, const std::string& path);
+
+// Confirm: writes the count, the music choice, the repeat track (from the
+// box's text) and the file. nullopt when all was written, else the
+// message saying it was not.
+std::optional<std::string> Confirm(int count, const std::string& repeatText);
+
+}  // namespace nv::launcher::dialog
