@@ -2,6 +2,11 @@
 // The wave-sound player: one sound at a time, played once or looped.
 #include <cstdint>
 
+// windows.h's macro (PlaySoundA/W) would rename ours where it came first.
+#ifdef PlaySound
+#undef PlaySound
+#endif
+
 namespace nv {
 
 // Flags of PlaySound.

@@ -1,11 +1,8 @@
 // The wave-sound player on Windows: the system's own.
-#include "platform/wave_player.h"
-
 #include <windows.h>
 #include <mmsystem.h>
 
-// The header's macro would rename ours.
-#undef PlaySound
+#include "platform/wave_player.h"
 
 namespace nv {
 

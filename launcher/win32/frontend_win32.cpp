@@ -1,0 +1,48 @@
+// The launcher's system services on Windows, behind Frontend.
+#include <windows.h>
+
+#include <string>
+
+#include "launcher/dialog/settings_dialog.h"
+#include "launcher/settings.h"
+#include "launcher/win32/win32_frontend.h"
+#include "platform/codepage.h"
+#include "platform/contract.h"
+#include "platform/win_text.h"
+
+namespace nv::launcher::win32 {
+
+namespace {
+
+bool TopLevelWindowTitled(const char* utf8Title) {
+  const auto title = Utf8ToCp932(utf8Title);
+  return title && FindWindowA(nullptr, title->c_str()) != nullptr;
+}
+
+}  // namespace
+
+bool Win32Frontend::AnotherInstance() {
+  // Both lookups are made, as the dialog may carry either title.
+  const bool main = TopLevelWindowTitled(kMainWindowTitle);
+  const bool dialog = TopLevelWindowTitled(kDialogWindowTitle);
+  return main || dialog;
+}
+
+int Win32Frontend::RunPreview(uint32_t host) { return win32::RunPreview(host); }
+
+void Win32Frontend::RendererMissing() {
+  const std::string text = std::string(kRendererFileName) + " が同じﾌｫﾙﾀﾞに見つかりません！";
+  MessageBoxW(nullptr, Wide(text).c_str(), Wide(kAppTitle).c_str(), MB_OK);
+}
+
+void Win32Frontend::ShowSettingsDialog() { ShowSettingsDialogModal(); }
+
+void Win32Frontend::HidePointer() { ShowCursor(FALSE); }
+
+std::pair<int, int> Win32Frontend::ScreenSize() {
+  return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+}
+
+int Win32Frontend::Run(bool hidePointer) { return RunForm(hidePointer); }
+
+}  // namespace nv::launcher::win32
