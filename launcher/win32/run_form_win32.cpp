@@ -7,6 +7,7 @@
 #include <string>
 
 #include "launcher/run_steps.h"
+#include "launcher/settings.h"
 #include "launcher/win32/resources.h"
 #include "launcher/win32/win32_frontend.h"
 #include "platform/codepage.h"
@@ -69,9 +70,7 @@ class Services : public RunServices {
   void Pause(int ms) override { Sleep(DWORD(ms)); }
 
   bool StartRenderer() override {
-    std::string folder = ProgramFolder();
-    if (!folder.empty() && folder.back() != '\\') folder += '\\';
-    const std::string program = FileSystemName(folder + kRendererFileName);
+    const std::string program = FileSystemName(RendererPath());
     if (program.empty()) return false;
     std::string line = "\"" + program + "\"";
     STARTUPINFOA si{};
