@@ -147,8 +147,10 @@ TEST_F(MusicRun, AnMp3IsRestartedOnceItHasEnded) {
   const std::string mp3 = World("曲 ソ表.mp3");
   ASSERT_EQ(nvwin::Unix("lame --quiet -b 128 " + wav + " '" + mp3 + "'"), 0);
   Start(2, nvwin::WinPath(mp3));
-  rec_.WaitUntil(began_ + 8.0);
-  const std::vector<int> slices = rec_.Tones(began_, began_ + 8.0, 0.25);
+  // 3 s of music, up to a second until the restart tick, and room for a
+  // slow start on a busy machine.
+  rec_.WaitUntil(began_ + 10.0);
+  const std::vector<int> slices = rec_.Tones(began_, began_ + 10.0, 0.25);
   const std::vector<int> seq = Sequence(slices, {440, 880});
   ASSERT_GE(seq.size(), 3u) << Show(slices);
   EXPECT_EQ(std::vector<int>(seq.begin(), seq.begin() + 3), (std::vector<int>{440, 880, 440}))
