@@ -4,25 +4,31 @@
 
 namespace nv::launcher {
 
-QString CommandText(const QStringList& args) { return args.join(u' '); }
-
-QString ModeLetter(const QString& command) {
-  if (command.size() < 2) return QString();
-  return command.mid(1, 1).toUpper();
+std::string CommandText(const std::vector<std::string>& args) {
+  std::string text;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (i) text += ' ';
+    text += args[i];
+  }
+  return text;
 }
 
-Mode ModeFor(const QString& command) {
-  const QString letter = ModeLetter(command);
-  if (letter == u"P") return Mode::Preview;
-  if (letter == u"C") return Mode::Configure;
-  if (letter == u"S") return Mode::RunHidePointer;
-  if (command.isEmpty()) return Mode::Run;
+std::string ModeLetter(const std::string& command) {
+  return rt::UCaseAscii(rt::Mid(command, 1, 1));
+}
+
+Mode ModeFor(const std::string& command) {
+  const std::string letter = ModeLetter(command);
+  if (letter == "P") return Mode::Preview;
+  if (letter == "C") return Mode::Configure;
+  if (letter == "S") return Mode::RunHidePointer;
+  if (command.empty()) return Mode::Run;
   return Mode::End;
 }
 
-uint32_t HostWindowNumber(const QString& command) {
+uint32_t HostWindowNumber(const std::string& command) {
   // A conversion that does not fit leaves the number at 0.
-  auto n = rt::CLng(rt::Val(command.mid(3)));
+  auto n = rt::CLng(rt::Val(rt::Mid(command, 3)));
   return n ? static_cast<uint32_t>(*n) : 0;
 }
 

@@ -4,6 +4,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <string_view>
+
 #include "platform/handover.h"
 
 namespace nv::launcher {
@@ -11,60 +13,69 @@ namespace nv::launcher {
 namespace {
 
 // The option's name without its one or two dashes; empty for a non-option.
-QString OptionName(const QString& arg) {
-  if (arg.startsWith(u"--")) return arg.mid(2);
-  if (arg.startsWith(u'-')) return arg.mid(1);
-  return QString();
+std::string OptionName(const std::string& arg) {
+  if (arg.rfind("--", 0) == 0) return arg.substr(2);
+  if (arg.rfind('-', 0) == 0) return arg.substr(1);
+  return std::string();
+}
+
+bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Digits only in the given base (no sign, no blanks); nullopt past 32 bits.
+std::optional<uint64_t> Digits(std::string_view digits, int base) {
+  if (digits.empty()) return std::nullopt;
+  uint64_t n = 0;
+  for (char c : digits) {
+    int d = -1;
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    if (d < 0) return std::nullopt;
+    n = n * uint64_t(base) + uint64_t(d);
+    if (n > 0xFFFFFFFFull) return std::nullopt;
+  }
+  return n;
 }
 
 }  // namespace
 
-std::optional<uint32_t> ParseWindowId(const QString& text) {
-  const QString t = text.trimmed();
-  bool ok = false;
-  qulonglong n = 0;
-  if (t.startsWith(u"0x", Qt::CaseInsensitive)) {
-    const QString digits = t.mid(2);
-    // toULongLong would take a sign or blanks; an id is digits only.
-    for (QChar c : digits)
-      if (!c.isDigit() && !QStringLiteral("abcdefABCDEF").contains(c)) return std::nullopt;
-    n = digits.toULongLong(&ok, 16);
-  } else {
-    for (QChar c : t)
-      if (c < u'0' || c > u'9') return std::nullopt;
-    n = t.toULongLong(&ok, 10);
-  }
-  if (!ok || n == 0 || n > 0xFFFFFFFFull) return std::nullopt;
-  return static_cast<uint32_t>(n);
+std::optional<uint32_t> ParseWindowId(const std::string& text) {
+  std::string_view t = text;
+  while (!t.empty() && IsSpace(t.front())) t.remove_prefix(1);
+  while (!t.empty() && IsSpace(t.back())) t.remove_suffix(1);
+  const bool hex = t.size() >= 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X');
+  const auto n = hex ? Digits(t.substr(2), 16) : Digits(t, 10);
+  if (!n || *n == 0) return std::nullopt;
+  return static_cast<uint32_t>(*n);
 }
 
-CommandLine ParseCommandLine(const QStringList& args, const char* xscreensaverWindow) {
+CommandLine ParseCommandLine(const std::vector<std::string>& args,
+                             const char* xscreensaverWindow) {
   CommandLine line;
   line.mode = ModeFor(CommandText(args));
   if (line.mode != Mode::End) return line;
 
   bool help = false, root = false, own = false;
   std::optional<uint32_t> id;
-  for (qsizetype i = 0; i < args.size(); ++i) {
-    QString name = OptionName(args[i]);
-    QString value;
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string name = OptionName(args[i]);
+    std::string value;
     bool inlineValue = false;
-    if (const qsizetype eq = name.indexOf(u'='); eq >= 0) {
-      value = name.mid(eq + 1);
-      name = name.left(eq);
+    if (const size_t eq = name.find('='); eq != std::string::npos) {
+      value = name.substr(eq + 1);
+      name = name.substr(0, eq);
       inlineValue = true;
     }
-    if (name == u"help" || args[i] == u"-h") {
+    if (name == "help" || args[i] == "-h") {
       help = true;
-    } else if (name == u"root") {
+    } else if (name == "root") {
       root = true;
-    } else if (name == u"window") {
+    } else if (name == "window") {
       own = true;
-    } else if (name == u"window-id") {
+    } else if (name == "window-id") {
       if (!inlineValue) {
         if (i + 1 >= args.size()) {
-          line.error = QStringLiteral("Nivorelle.scr: %1 needs a window id (decimal or 0x hex)")
-                           .arg(args[i]);
+          line.error = "Nivorelle.scr: " + args[i] + " needs a window id (decimal or 0x hex)";
           line.start = Start::Bad;
           continue;
         }
@@ -72,8 +83,7 @@ CommandLine ParseCommandLine(const QStringList& args, const char* xscreensaverWi
       }
       id = ParseWindowId(value);
       if (!id) {
-        line.error = QStringLiteral("Nivorelle.scr: \"%1\" is not a window id (decimal or 0x hex)")
-                         .arg(value);
+        line.error = "Nivorelle.scr: \"" + value + "\" is not a window id (decimal or 0x hex)";
         line.start = Start::Bad;
       }
     }
@@ -93,16 +103,15 @@ CommandLine ParseCommandLine(const QStringList& args, const char* xscreensaverWi
   } else if (root) {
     line.target = Target::Root;
     // A host that names no usable window leaves the root window.
-    if (xscreensaverWindow)
-      line.window = ParseWindowId(QString::fromLocal8Bit(xscreensaverWindow)).value_or(0);
+    if (xscreensaverWindow) line.window = ParseWindowId(xscreensaverWindow).value_or(0);
   } else {
     line.target = Target::OwnWindow;
   }
   return line;
 }
 
-QString UsageText() {
-  return QStringLiteral(
+std::string UsageText() {
+  return (
       "Usage: Nivorelle.scr [MODE]\n"
       "       Nivorelle.scr --root | --window-id ID | -window [OTHER OPTIONS]\n"
       "\n"

@@ -1,11 +1,11 @@
 #pragma once
 // Hosted runs: the command lines that X11 screen-saver hosts use (--root,
 // --window-id, -window), the usage text, and the music lock that keeps one
-// host's many instances (one per monitor) to a single sound.
-#include <QString>
-#include <QStringList>
+// host's many instances (one per monitor) to a single sound. Linux only.
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "launcher/command_line.h"
 
@@ -29,11 +29,11 @@ struct CommandLine {
   // WindowId: the id given. Root: the host's window from
   // XSCREENSAVER_WINDOW, or 0 for the screen's root window.
   uint32_t window = 0;
-  QString error;  // for Start::Bad
+  std::string error;  // for Start::Bad
 };
 
 // Decimal or 0x hex, the whole text, not 0 and within 32 bits.
-std::optional<uint32_t> ParseWindowId(const QString& text);
+std::optional<uint32_t> ParseWindowId(const std::string& text);
 
 // args: the arguments after the program's name. xscreensaverWindow: the
 // value of $XSCREENSAVER_WINDOW, or null when unset.
@@ -43,10 +43,11 @@ std::optional<uint32_t> ParseWindowId(const QString& text);
 // --window-id or -window, in one or two dashes) or ask for help (--help,
 // -h). In a hosted line the window id wins over --root, --root over
 // -window, and anything else (-fps, unknown options) is ignored.
-CommandLine ParseCommandLine(const QStringList& args, const char* xscreensaverWindow);
+CommandLine ParseCommandLine(const std::vector<std::string>& args,
+                             const char* xscreensaverWindow);
 
 // The text --help prints.
-QString UsageText();
+std::string UsageText();
 
 inline constexpr const char* kMusicLockName = "music.lock";
 

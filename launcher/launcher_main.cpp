@@ -6,17 +6,19 @@
 #include <QWindow>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
 
-#include "launcher/dialog/settings_dialog.h"
-#include "launcher/forms_rt.h"
 #include "launcher/command_line.h"
+#include "launcher/dialog/settings_dialog.h"
+#include "launcher/dispatch.h"
 #include "launcher/hosted.h"
 #include "launcher/hosted_start.h"
 #include "launcher/preview.h"
 #include "launcher/run_form.h"
 #include "launcher/settings.h"
 #include "platform/contract.h"
-#include "platform/handover.h"
 #include "platform/pointer.h"
 #include "platform/window_find.h"
 
@@ -24,97 +26,101 @@ namespace nv::launcher {
 
 namespace {
 
-bool AnotherInstance() {
-  // Both lookups are made, as the dialog may carry either title.
-  const bool main = x11::WindowExists(kMainWindowTitle);
-  const bool dialog = x11::WindowExists(kDialogWindowTitle);
-  return main || dialog;
-}
+// The forms, the pointer and the screen through Qt on X11. A hosted run is
+// the run without a pointer step, drawn into the host's window.
+class QtFrontend : public Frontend {
+ public:
+  QtFrontend(int& argc, char** argv, const CommandLine& line, uint32_t rootWindow)
+      : argc_(argc), argv_(argv), line_(line), rootWindow_(rootWindow) {}
 
-void WriteScreenSize() {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  if (!screen) return;
-  const QSize px = screen->geometry().size() * screen->devicePixelRatio();
-  const QString file = SettingsFilePath();
-  if (auto w = rt::CInt(px.width())) WriteIniString(kSection, kKeyWidth, rt::Str(*w), file);
-  if (auto h = rt::CInt(px.height())) WriteIniString(kSection, kKeyHeight, rt::Str(*h), file);
-}
+  bool AnotherInstance() override {
+    // Both lookups are made, as the dialog may carry either title. They need
+    // no toolkit.
+    const bool main = x11::WindowExists(kMainWindowTitle);
+    const bool dialog = x11::WindowExists(kDialogWindowTitle);
+    return main || dialog;
+  }
+
+  void Prepare() override {
+    app_.emplace(argc_, argv_);
+    QApplication::setApplicationName(QLatin1String(kAppTitle));
+    QApplication::setQuitOnLastWindowClosed(false);
+  }
+
+  int RunPreview(uint32_t host) override {
+    if (!StartPreview(host)) return 0;
+    return app_->exec();
+  }
+
+  void RendererMissing() override {
+    // A host's window may cover the box: its log hears of it as well.
+    if (Hosted())
+      std::fprintf(stderr, "Nivorelle.scr: no renderer at %s\n", RendererPath().c_str());
+    QMessageBox box(QMessageBox::NoIcon, QLatin1String(kAppTitle),
+                    QLatin1String(kRendererFileName) +
+                        QStringLiteral(" が同じﾌｫﾙﾀﾞに見つかりません！"),
+                    QMessageBox::Ok);
+    box.exec();
+  }
+
+  void ShowSettingsDialog() override { ShowSettingsDialogModal(); }
+
+  void HidePointer() override { x11::ShowPointer(false); }
+
+  std::pair<int, int> ScreenSize() override {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return {0, 0};
+    const QSize px = screen->geometry().size() * screen->devicePixelRatio();
+    return {px.width(), px.height()};
+  }
+
+  int Run(bool hidePointer) override {
+    auto* form = new RunForm(hidePointer, &*app_);
+    if (Hosted()) {
+      uint32_t window = line_.window;
+      if (line_.target == Target::Root && !window) window = rootWindow_;
+      if (line_.target == Target::OwnWindow)
+        window = uint32_t(OpenOwnWindow([form] { form->Stop(); })->winId());
+      form->HostIn(window);
+    }
+    form->Load();
+    return app_->exec();
+  }
+
+ private:
+  bool Hosted() const { return line_.start == Start::Hosted; }
+
+  int& argc_;
+  char** argv_;
+  const CommandLine& line_;
+  uint32_t rootWindow_;
+  std::optional<QApplication> app_;
+};
 
 }  // namespace
 
 int LauncherMain(int argc, char** argv) {
   // The command line as the user gave it, before Qt takes its own options.
-  QStringList args;
-  for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
-  const QString command = CommandText(args);
+  std::vector<std::string> args(argv + 1, argv + argc);
+  const std::string command = CommandText(args);
 
-  const CommandLine line =
-      ParseCommandLine(args, std::getenv("XSCREENSAVER_WINDOW"));
+  const CommandLine line = ParseCommandLine(args, std::getenv("XSCREENSAVER_WINDOW"));
   if (line.start == Start::Help) {
-    std::fputs(UsageText().toLocal8Bit().constData(), stdout);
+    std::fputs(UsageText().c_str(), stdout);
     return 0;
   }
   if (line.start == Start::Bad) {
-    std::fprintf(stderr, "%s\n", line.error.toLocal8Bit().constData());
+    std::fprintf(stderr, "%s\n", line.error.c_str());
     return 1;
   }
   // The toolkit aborts on a display it cannot open: say which, and leave
   // every file alone.
   uint32_t rootWindow = 0;
   if (!DisplayOpens(argc, argv, &rootWindow)) return 1;
-  const bool hosted = line.start == Start::Hosted;
 
-  // Refused before anything else starts: the lookup needs no toolkit.
-  if (AnotherInstance()) return 0;
-
-  QApplication app(argc, argv);
-  QApplication::setApplicationName(QLatin1String(kAppTitle));
-  QApplication::setQuitOnLastWindowClosed(false);
-
-  // A hosted run is the run without a pointer step.
-  const Mode mode = hosted ? Mode::Run : ModeFor(command);
-  if (mode == Mode::Preview) {
-    if (!StartPreview(HostWindowNumber(command))) return 0;
-    return app.exec();
-  }
-
-  CreateHandoverFolder();
-  LoadSettings();
-
-  if (!FileExists(RendererPath())) {
-    // A host's window may cover the box: its log hears of it as well.
-    if (hosted) {
-      std::fprintf(stderr, "Nivorelle.scr: no renderer at %s\n",
-                   RendererPath().toLocal8Bit().constData());
-    }
-    QMessageBox box(QMessageBox::NoIcon, QLatin1String(kAppTitle),
-                    QLatin1String(kRendererFileName) +
-                        QStringLiteral(" が同じﾌｫﾙﾀﾞに見つかりません！"),
-                    QMessageBox::Ok);
-    box.exec();
-    return 0;
-  }
-
-  if (mode == Mode::Configure) {
-    ShowSettingsDialogModal();
-    return 0;
-  }
-  if (mode == Mode::End) return 0;
-
-  const bool hidePointer = mode == Mode::RunHidePointer;
-  if (hidePointer) x11::ShowPointer(false);
-  WriteScreenSize();
-
-  auto* form = new RunForm(hidePointer, &app);
-  if (hosted) {
-    uint32_t window = line.window;
-    if (line.target == Target::Root && !window) window = rootWindow;
-    if (line.target == Target::OwnWindow)
-      window = uint32_t(OpenOwnWindow([form] { form->Stop(); })->winId());
-    form->HostIn(window);
-  }
-  form->Load();
-  return app.exec();
+  QtFrontend frontend(argc, argv, line, rootWindow);
+  const Mode mode = line.start == Start::Hosted ? Mode::Run : ModeFor(command);
+  return Dispatch(mode, HostWindowNumber(command), frontend);
 }
 
 }  // namespace nv::launcher

@@ -1,20 +1,20 @@
 #pragma once
-// The hidden run form Tavorine_S: hands the run to the renderer, keeps the
-// music going and ends the launcher once the renderer's window is gone.
+// The hidden run form Tavorine_S on Qt: timers, the bill pictures, the
+// renderer's process and the X11 lookups for the run's steps.
 #include <QElapsedTimer>
 #include <QImage>
 #include <QObject>
 #include <QTimer>
 #include <cstdint>
 
-#include "launcher/liveness.h"
 #include "launcher/renderer_process.h"
+#include "launcher/run_steps.h"
 
 class QSocketNotifier;
 
 namespace nv::launcher {
 
-class RunForm : public QObject {
+class RunForm : public QObject, private RunServices {
   Q_OBJECT
  public:
   // hidePointer: the pointer was hidden at start-up and is shown at the end.
@@ -25,36 +25,36 @@ class RunForm : public QObject {
   void HostIn(uint32_t window) { hostWindow_ = window; }
 
   // The load steps: textures, pause, renderer, music.
-  void Load();
+  void Load() { steps_.Load(); }
 
   // Ending on request (a signal, our own window closed): the renderer
   // first, then the end steps.
-  [[noreturn]] void Stop();
-
-  // Unloading the form: the end steps, then the process ends.
-  [[noreturn]] void Unload();
+  [[noreturn]] void Stop() { steps_.Stop(); }
 
  private:
-  // Timer1, every 1000 ms while an MP3 plays: restarts it once it has ended.
-  void OnTimer1();
-  // Timer2, every 200 ms while an audio CD is used: keeps the disc playing
-  // (the chosen track again, or from the start) until the CD gives up.
-  void OnTimer2();
-  // Timer3, every 500 ms from the form's creation: the liveness poll; ends
-  // the run once the renderer's window is gone.
-  void OnTimer3();
-  void SaveMaster(int index, const QString& path);
-  bool StartRenderer();
+  void SavePicture(int index, const std::string& path) override;
+  void Pause(int ms) override;
+  bool StartRenderer() override;
+  bool RendererAlive() override;
+  bool RendererWindowFound() override;
+  void EndRenderer(int graceMs) override;
+  void KillRenderer() override;
+  int64_t NowMs() override;
+  void StartTimer(Timer timer, int intervalMs) override;
+  void StopTimer(Timer timer) override;
+  bool TimerActive(Timer timer) override;
+  bool MusicAllowed() override;
+  void ShowPointer() override;
+
+  QTimer& TimerFor(Timer timer);
   void InstallEndSignals();
 
-  bool hidePointer_;
+  RunSteps steps_;
   QImage master_[2];
   QTimer timer1_, timer2_, timer3_;
   QElapsedTimer clock_;
-  LivenessPoll poll_;
   launcher::RendererProcess renderer_;
   uint32_t hostWindow_ = 0;
-  bool music_ = true;  // false in a hosted run that another instance plays for
   QSocketNotifier* signalNotifier_ = nullptr;
 };
 

@@ -1,9 +1,10 @@
 #pragma once
 // Settings file and path helpers of the launcher, and its process-wide
-// settings variables. Texts are QStrings inside the launcher; they become
-// CP932 bytes only at the file.
-#include <QString>
+// settings variables. Texts are UTF-8 inside the launcher; they become CP932
+// bytes only at the file, and paths become the system's names only at the
+// system's file functions.
 #include <cstdint>
+#include <string>
 
 #include "platform/contract.h"
 
@@ -17,51 +18,51 @@ inline constexpr const char* kAppTitle = "Nivorelle";
 extern int16_t BillCount;
 extern int16_t BgmMode;         // 0 none, 1 audio CD, 2 MP3 or WAV file
 extern int16_t BgmRepeatTrack;  // CD track to repeat, 0 for none
-extern QString BgmFile;
-extern QString BgmFolder;
+extern std::string BgmFile;
+extern std::string BgmFolder;
 
 // Every settings variable back to 0 and empty, as before LoadSettings.
 void ResetSettings();
 
 // Names in the settings file.
-inline const QString kSection = QString::fromLatin1(kSettingsSection);
-inline const QString kKeyNum = QString::fromLatin1(kBillCountKey);
-inline const QString kKeyBgmMode = QStringLiteral("BGM区分");
-inline const QString kKeyBgmRepeat = QStringLiteral("BGMﾘﾋﾟｰﾄ");
-inline const QString kKeyBgmFile = QStringLiteral("BGMﾌｧｲﾙ");
-inline const QString kKeyWidth = QStringLiteral("Width");
-inline const QString kKeyHeight = QStringLiteral("Height");
+inline const std::string kSection = kSettingsSection;
+inline const std::string kKeyNum = kBillCountKey;
+inline const std::string kKeyBgmMode = "BGM区分";
+inline const std::string kKeyBgmRepeat = "BGMﾘﾋﾟｰﾄ";
+inline const std::string kKeyBgmFile = "BGMﾌｧｲﾙ";
+inline const std::string kKeyWidth = "Width";
+inline const std::string kKeyHeight = "Height";
 
-// A file in the hand-over folder, as Qt names it.
-QString HandoverFilePath(const char* name);
+// A file in the hand-over folder.
+std::string HandoverFilePath(const char* name);
 
 // The settings file in the hand-over folder.
-QString SettingsFilePath();
+std::string SettingsFilePath();
 
 // The folder holding the launcher program, without a trailing separator.
-QString AppPath();
+std::string AppPath();
 
 // The renderer program beside the launcher.
-QString RendererPath();
+std::string RendererPath();
 
-// Value of key, or empty text; at most 255 bytes of CP932. file is a
-// filesystem path as Qt names it (QFile::encodeName gives its bytes).
-QString ReadIniString(const QString& section, const QString& key, const QString& file);
+// Value of key, or empty text; at most 255 bytes of CP932.
+std::string ReadIniString(const std::string& section, const std::string& key,
+                          const std::string& file);
 
 // Stores value under key. Section and key names are cut to 128 characters.
 // False when it could not be written, or when a text has no CP932 form or
 // holds a line break (nothing is changed then).
-bool WriteIniString(const QString& section, const QString& key, const QString& value,
-                    const QString& file);
+bool WriteIniString(const std::string& section, const std::string& key, const std::string& value,
+                    const std::string& file);
 
 // Fills the settings variables from SettingsFilePath().
 void LoadSettings();
 // Whether path (one trailing backslash removed) names a readable file;
 // folders are not files.
-bool FileExists(const QString& path);
+bool FileExists(const std::string& path);
 // The folder part of path, without a trailing separator: C:\Music\a.mp3
 // gives C:\Music, C:\a.mp3 and C:a.mp3 give C:, a.mp3 gives empty text.
 // Linux paths are cut at '/' ("/a.mp3" gives "/").
-QString FolderOfPath(const QString& path);
+std::string FolderOfPath(const std::string& path);
 
 }  // namespace nv::launcher

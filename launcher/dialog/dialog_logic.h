@@ -1,6 +1,5 @@
 #pragma once
-// The settings dialog's arithmetic, free of widgets.
-#include <QString>
+// The settings dialog's arithmetic, free of widgets. Texts are UTF-8.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,15 +24,15 @@ int TwipsToPixels(long long twips);
 // Repeat track as Confirm stores it: the text as a number rounded to a
 // whole number (halves to even); 0 for text that is not a number or whose
 // value does not fit a 16-bit track number.
-int16_t RepeatTrackFromText(const QString& text);
+int16_t RepeatTrackFromText(const std::string& text);
 
 // The CP932 bytes a chosen path is stored as, or nullopt when the path has
 // no CP932 form or would read back as other text (¢ is stored as the bytes
 // of ￠, and the settings reader would give the path with ￠ in it).
-std::optional<std::string> StorablePath(const QString& path);
+std::optional<std::string> StorablePath(const std::string& path);
 
 // Caption of the count label: the plain number followed by "枚".
-QString CountCaption(long long count);
+std::string CountCaption(long long count);
 
 // Banner state after one tick: the new counter and which frame (1..24)
 // each box is given on that tick, 0 when that box gets none.
@@ -47,11 +46,12 @@ struct BannerChange {
 BannerChange BannerAdvance(int16_t tick);
 
 // True when the address may be handed to the desktop's opener: only web
-// addresses, so a edited settings file cannot make it run a local file.
-bool IsWebAddress(const QString& address);
+// addresses (http or https, with a host, every part well-formed), so an
+// edited settings file cannot make it run a local file.
+bool IsWebAddress(const std::string& address);
 
 // The home page used when the settings file has none (or an unusable one).
-inline const QString kDefaultHomePage = QStringLiteral("https://nivorelle.example/");
-inline const QString kKeyHomePage = QStringLiteral("HomePage");
+inline const std::string kDefaultHomePage = "https://nivorelle.example/";
+inline const std::string kKeyHomePage = "HomePage";
 
 }  // namespace nv::launcher::dialog

@@ -25,6 +25,7 @@
 
 #include "launcher/dialog/cc_xp_button.h"
 #include "launcher/dialog/dialog_logic.h"
+#include "launcher/dialog/dialog_model.h"
 #include "launcher/dialog/gfx_frame_x.h"
 #include "launcher/dialog/qt_dialogs.h"
 #include "launcher/dialog/zoom.h"
@@ -41,8 +42,8 @@ namespace {
 using dialog::TwipsToPixels;
 
 const QColor kFaceColour(224, 224, 224);
-// The longest value the settings file gives back, in its code page's bytes.
-constexpr size_t kMaxStoredPathBytes = 255;
+
+QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 // A place given in twips, as pixels.
 QRect Tw(int left, int top, int width, int height) {
@@ -293,8 +294,8 @@ void Tavorine_P::BuildControls() {
   HS_Num = new QScrollBar(Qt::Horizontal, Frame2);
   HS_Num->setObjectName(QStringLiteral("HS_Num"));
   HS_Num->setGeometry(Tw(180, 360, 1455, 255));
-  HS_Num->setRange(100, 5000);
-  HS_Num->setPageStep(100);
+  HS_Num->setRange(dialog::kCountMin, dialog::kCountMax);
+  HS_Num->setPageStep(dialog::kCountPage);
   HS_Num->setSingleStep(1);
   HS_Num->setValue(1000);
   // Qt's scroll bars take arrow keys the content-scrolling way round, where
@@ -364,36 +365,34 @@ void Tavorine_P::ShowMarks(int chosen) {
   if (chosen >= 0 && chosen <= 2) Img_BGM[size_t(chosen)]->setPixmap(Img_Ra[1]);
 }
 
+void Tavorine_P::ShowView() {
+  BGM_Repeat->setEnabled(view_.repeatEnabled);
+  ShowMarks(view_.chosenMusic);
+  Cmd_File->setEnabled(view_.fileButtonEnabled);
+  lbl_Fname->setText(Q(view_.fileName));
+  lbl_Fname->setToolTip(Q(view_.fileName));
+}
+
 void Tavorine_P::Load() {
   // The banner starts from its first frame.
   BannerTick = 0;
   // Centred across the screen, a third of the way down.
   PlaceWindow();
-  // The music choice as stored: its mark, and the track box for a CD or the
-  // file button for a file.
-  BGM_Repeat->setEnabled(false);
-  ShowMarks(BgmMode);
-  if (BgmMode == 1) BGM_Repeat->setEnabled(true);
-  Cmd_File->setEnabled(BgmMode == 2);
-  // The repeat track's text and the list of tracks (none, 1 to 30). Adding
-  // the first entry would replace the text with that entry's, so the text
-  // is set again afterwards.
-  const QString repeatText = rt::FormatHash(BgmRepeatTrack);
+  view_ = dialog::LoadView();
+  ShowView();
+  // The repeat track's text and the list of tracks. Adding the first entry
+  // would replace the text with that entry's, so the text is set again
+  // afterwards.
+  const QString repeatText = Q(view_.repeatText);
   BGM_Repeat->setEditText(repeatText);
-  for (int n = 0; n <= 30; ++n) BGM_Repeat->addItem(rt::FormatHash(n));
+  for (const std::string& item : view_.repeatItems) BGM_Repeat->addItem(Q(item));
   BGM_Repeat->setCurrentIndex(BGM_Repeat->findText(repeatText, Qt::MatchExactly));
   BGM_Repeat->setEditText(repeatText);
-  // The music file's name.
-  lbl_Fname->setText(BgmFile);
-  lbl_Fname->setToolTip(BgmFile);
-  // The bill count on its label and scroll bar; the scroll bar refuses a
-  // value outside its range.
-  lbl_Num->setText(dialog::CountCaption(BillCount));
-  if (BillCount >= HS_Num->minimum() && BillCount <= HS_Num->maximum())
-    HS_Num->setValue(BillCount);
+  // The bill count on its label and scroll bar.
+  lbl_Num->setText(Q(view_.countCaption));
+  if (view_.countValue) HS_Num->setValue(*view_.countValue);
 
-  HomePageAddress = ReadIniString(kSection, dialog::kKeyHomePage, SettingsFilePath()).trimmed();
-  if (!dialog::IsWebAddress(HomePageAddress)) HomePageAddress = dialog::kDefaultHomePage;
+  HomePageAddress = Q(view_.homePage);
 
   Timer1->start();
 
@@ -446,22 +445,18 @@ void Tavorine_P::KeepOutOfTaskBar() {
 
 void Tavorine_P::MusicChoice(int i) {
   if (i < 0 || i > 2) return;
-  BgmMode = int16_t(i);
-  Cmd_File->setEnabled(false);
-  BGM_Repeat->setEnabled(false);
-  ShowMarks(i);
-  if (i == 1) BGM_Repeat->setEnabled(true);
-  if (i == 2) Cmd_File->setEnabled(true);
+  dialog::ChooseMusic(view_, i);
+  ShowView();
 }
 
 void Tavorine_P::CountLabelUpdate() {
   // While dragging, the thumb's position runs ahead of the value.
-  lbl_Num->setText(dialog::CountCaption(HS_Num->isSliderDown() ? HS_Num->sliderPosition()
-                                                                : HS_Num->value()));
+  lbl_Num->setText(Q(dialog::CountCaption(HS_Num->isSliderDown() ? HS_Num->sliderPosition()
+                                                                  : HS_Num->value())));
 }
 
 void Tavorine_P::FileChoice() {
-  QFileDialog chooser(this, QStringLiteral("ﾌｧｲﾙを開く"), BgmFolder);
+  QFileDialog chooser(this, QStringLiteral("ﾌｧｲﾙを開く"), Q(BgmFolder));
   chooser.setObjectName(QStringLiteral("FileChooser"));
   // The built-in chooser matches the patterns without regard to case.
   chooser.setOption(QFileDialog::DontUseNativeDialog);
@@ -478,45 +473,23 @@ void Tavorine_P::FileChoice() {
 }
 
 bool Tavorine_P::TakeChosenFile(const QString& path) {
-  const std::optional<std::string> stored = dialog::StorablePath(path);
-  QString why;
-  if (!stored) {
-    why = QStringLiteral("ファイルの場所か名前に、設定ファイルに保存できない文字"
-                         "（Shift_JIS にない文字）が含まれています。\n"
-                         "ファイルの名前を変えるか、別の場所に置いてから選び直してください。");
-  } else if (stored->size() > kMaxStoredPathBytes) {
-    // The settings reader takes back no more than this, so a longer path
-    // would come back cut and the file would be forgotten.
-    why = QStringLiteral("ファイルの場所と名前が長すぎて、設定ファイルに保存できません"
-                         "（%1 バイトまで）。\n"
-                         "短い場所に置いてから選び直してください。")
-              .arg(kMaxStoredPathBytes);
-  }
-  if (!why.isEmpty()) {
-    QMessageBox box(QMessageBox::Warning, QLatin1String(kAppTitle),
-                    QStringLiteral("このファイルは選べません。\n%1\n\n%2").arg(why, path),
-                    QMessageBox::Ok, this);
+  const std::optional<std::string> refused = dialog::TakeChosenFile(view_, path.toStdString());
+  if (refused) {
+    QMessageBox box(QMessageBox::Warning, QLatin1String(kAppTitle), Q(*refused), QMessageBox::Ok,
+                    this);
     box.setObjectName(QStringLiteral("RefusedFileMessage"));
     box.exec();
     return false;
   }
-  BgmFile = path;
-  lbl_Fname->setText(BgmFile);
-  lbl_Fname->setToolTip(BgmFile);
-  BgmFolder = FolderOfPath(BgmFile);
+  ShowView();
   return true;
 }
 
 void Tavorine_P::Confirm() {
-  const QString file = SettingsFilePath();
-  bool ok = WriteIniString(kSection, kKeyNum, rt::Str(HS_Num->value()), file);
-  ok = WriteIniString(kSection, kKeyBgmMode, rt::Str(BgmMode), file) && ok;
-  BgmRepeatTrack = dialog::RepeatTrackFromText(BGM_Repeat->currentText());
-  ok = WriteIniString(kSection, kKeyBgmRepeat, rt::Str(BgmRepeatTrack), file) && ok;
-  ok = WriteIniString(kSection, kKeyBgmFile, BgmFile, file) && ok;
-  if (!ok) {
-    QMessageBox box(QMessageBox::Warning, QLatin1String(kAppTitle),
-                    QStringLiteral("設定を保存できませんでした。\n%1").arg(file), QMessageBox::Ok,
+  const std::optional<std::string> failed =
+      dialog::Confirm(HS_Num->value(), BGM_Repeat->currentText().toStdString());
+  if (failed) {
+    QMessageBox box(QMessageBox::Warning, QLatin1String(kAppTitle), Q(*failed), QMessageBox::Ok,
                     this);
     box.setObjectName(QStringLiteral("SaveFailedMessage"));
     box.exec();

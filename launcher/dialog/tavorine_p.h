@@ -8,6 +8,8 @@
 #include <array>
 #include <cstdint>
 
+#include "launcher/dialog/dialog_model.h"
+
 class QComboBox;
 class QGroupBox;
 class QScrollBar;
@@ -110,9 +112,12 @@ class Tavorine_P : public QDialog {
  private:
   void BuildControls();
   void Load();
+  // The view's marks, enabled states and file name onto the controls.
+  void ShowView();
   void ShowMarks(int chosen);
   void KeepOutOfTaskBar();
 
+  dialog::DialogView view_;
   bool closing_ = false;
   QRect outerRect_;  // where the window will be, frame included
 };

@@ -2,11 +2,13 @@
 // interpreter and the wave player.
 #include "launcher/music/bgm.h"
 
-#include <QList>
+#include <charconv>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "launcher/forms_rt.h"
 #include "launcher/music/bgm_services.h"
 #include "launcher/settings.h"
 #include "platform/codepage.h"
@@ -16,7 +18,7 @@
 namespace nv::launcher {
 
 bool CdKeepTicking = false;
-QString MciReplyText;
+std::string MciReplyText;
 
 namespace {
 
@@ -30,18 +32,37 @@ char cdModeBuffer[255];
 char mp3ModeBuffer[30];
 
 // To the system's 8-bit code page; a character it lacks becomes '?'.
-std::string ToAnsi(const QString& text) {
-  if (auto all = Utf8ToCp932(text.toStdString())) return *all;
+std::string ToAnsi(const std::string& text) {
+  if (auto all = Utf8ToCp932(text)) return *all;
   std::string out;
-  for (uint cp : text.toUcs4()) {
-    auto one = Utf8ToCp932(QString::fromUcs4(reinterpret_cast<const char32_t*>(&cp), 1).toStdString());
+  for (size_t i = 0, n = rt::Len(text); i < n; ++i) {
+    auto one = Utf8ToCp932(rt::Mid(text, i, 1));
     out += one ? *one : std::string("?");
   }
   return out;
 }
 
-QString FromAnsi(const char* text, size_t size) {
-  return QString::fromStdString(Cp932ToUtf8(std::string(text, strnlen(text, size))));
+std::string FromAnsi(const char* text, size_t size) {
+  return Cp932ToUtf8(std::string(text, strnlen(text, size)));
+}
+
+// A reply read as a number, the whole text (blanks around it allowed).
+std::optional<double> ReplyNumber(std::string_view text) {
+  auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+    if (!text.empty() && text.front() == '-') return std::nullopt;
+  }
+  double v = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return v;
+}
+
+bool HasErr(const std::string& reply) {
+  return rt::UCaseAscii(reply).find("ERR") != std::string::npos;
 }
 
 uint32_t Send(const char* command, char* reply = nullptr, size_t size = 0) {
@@ -52,9 +73,7 @@ bool StartsWith7(const char* buffer, const char* word) { return std::strncmp(buf
 
 // The name of the music file in the system code page, or nothing when it
 // cannot be handed on unchanged.
-std::optional<std::string> MusicFileName() {
-  return Utf8ToCp932(BgmFile.toStdString());
-}
+std::optional<std::string> MusicFileName() { return Utf8ToCp932(BgmFile); }
 
 }  // namespace
 
@@ -62,9 +81,9 @@ namespace bgm {
 void UseMciServices(const MciServices* s) { services = s ? s : &kRealServices; }
 }  // namespace bgm
 
-int32_t MciCommand(const QString& command, QString& out) {
-  if (command.isEmpty()) {
-    out = QStringLiteral("コマンド文字列が指定されていません");
+int32_t MciCommand(const std::string& command, std::string& out) {
+  if (command.empty()) {
+    out = "コマンド文字列が指定されていません";
     return -1;
   }
   uint32_t code = Send(ToAnsi(command).c_str(), replyBuffer, sizeof replyBuffer);
@@ -75,24 +94,26 @@ int32_t MciCommand(const QString& command, QString& out) {
   if (services->errorText(code, errorBuffer, sizeof errorBuffer))
     out = FromAnsi(errorBuffer, sizeof errorBuffer);
   else
-    out = QStringLiteral("Error (文字列が取れません)");
+    out = "Error (文字列が取れません)";
   return int32_t(code);
 }
 
-QString MciQuery(const QString& command) {
+std::string MciQuery(const std::string& command) {
   int32_t code = MciCommand(command, MciReplyText);
   if (code == 0) return MciReplyText;
-  return QStringLiteral("Error:") + QString::number(code);
+  return "Error:" + std::to_string(code);
 }
 
-int32_t MciPlay(const QString& device, const QString& from, const QString& to) {
-  QString command = QStringLiteral("play ") + device;
-  if (!from.isEmpty()) command += QStringLiteral(" from ") + from;
-  if (!to.isEmpty()) command += QStringLiteral(" to ") + to;
+int32_t MciPlay(const std::string& device, const std::string& from, const std::string& to) {
+  std::string command = "play " + device;
+  if (!from.empty()) command += " from " + from;
+  if (!to.empty()) command += " to " + to;
   return MciCommand(command, MciReplyText);
 }
 
-QString MusicFileType(const QString& bgmFile) { return bgmFile.right(3).toUpper(); }
+std::string MusicFileType(const std::string& bgmFile) {
+  return rt::UCaseAscii(rt::Right(bgmFile, 3));
+}
 
 void CdOpen() {
   Send("open cdaudio");
@@ -101,32 +122,31 @@ void CdOpen() {
 
 void CdRepeatTick() {
   CdKeepTicking = true;
-  QString track = MciQuery(QStringLiteral("status cdaudio current track"));
-  if (track.toUpper().contains(QLatin1String("ERR"))) {
+  const std::string track = MciQuery("status cdaudio current track");
+  if (HasErr(track)) {
     CdKeepTicking = false;
     return;
   }
-  QString count = MciQuery(QStringLiteral("status cdaudio number of tracks"));
-  if (count.toUpper().contains(QLatin1String("ERR"))) {
+  const std::string count = MciQuery("status cdaudio number of tracks");
+  if (HasErr(count)) {
     CdKeepTicking = false;
     return;
   }
   Send("status cdaudio mode", cdModeBuffer, sizeof cdModeBuffer);
   const bool stopped = StartsWith7(cdModeBuffer, "stopped");
   if (BgmRepeatTrack != 0) {
-    bool numeric = false;
-    double current = track.toDouble(&numeric);
-    if (!numeric) {
+    const std::optional<double> current = ReplyNumber(track);
+    if (!current) {
       CdKeepTicking = false;
       return;
     }
-    if (current != BgmRepeatTrack || stopped) {
-      QString start = MciQuery(QStringLiteral("status cdaudio position track ") +
-                               QString::number(BgmRepeatTrack));
-      MciPlay(QStringLiteral("cdaudio"), start, QString());
+    if (*current != BgmRepeatTrack || stopped) {
+      const std::string start =
+          MciQuery("status cdaudio position track " + std::to_string(BgmRepeatTrack));
+      MciPlay("cdaudio", start, "");
     }
   } else if (stopped) {
-    MciPlay(QStringLiteral("cdaudio"), QString(), QString());
+    MciPlay("cdaudio", "", "");
   }
 }
 
@@ -139,7 +159,7 @@ void Mp3OpenPlay() {
   // Inside the open command the name sits between double quotes; a name
   // holding one (or a NUL) would end it early and could turn the rest into
   // other parameters, so such a name is not opened at all.
-  if (BgmFile.contains(QLatin1Char('"')) || BgmFile.contains(QChar(0))) return;
+  if (BgmFile.find_first_of(std::string_view("\"\0", 2)) != std::string::npos) return;
   auto name = MusicFileName();
   if (!name) return;
   std::string open = "open \"" + *name + "\" type MPEGVideo Alias MP3Play";

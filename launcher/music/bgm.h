@@ -1,10 +1,10 @@
 #pragma once
-// Background music of a saver run. Every operation reads the settings
+// Background music of a saver run. Texts are UTF-8. Every operation reads the settings
 // variables it needs (BgmFile, BgmRepeatTrack) and reports nothing.
 // The sound output is opened by the start operations (CdOpen, Mp3OpenPlay,
 // WavPlayLoop) and released by the matching stop operations.
-#include <QString>
 #include <cstdint>
+#include <string>
 
 namespace nv::launcher {
 
@@ -12,19 +12,19 @@ namespace nv::launcher {
 extern bool CdKeepTicking;
 
 // Reply (or error text) of the last command sent by MciQuery or MciPlay.
-extern QString MciReplyText;
+extern std::string MciReplyText;
 
 // Sends command; out gets the reply, or the error's text. 0 on success,
 // -1 for an empty command (nothing sent), otherwise the error code.
-int32_t MciCommand(const QString& command, QString& out);
+int32_t MciCommand(const std::string& command, std::string& out);
 // The reply, or "Error:" and the code.
-QString MciQuery(const QString& command);
+std::string MciQuery(const std::string& command);
 // "play DEVICE [from P] [to Q]"; an empty position is left out.
-int32_t MciPlay(const QString& device, const QString& from, const QString& to);
+int32_t MciPlay(const std::string& device, const std::string& from, const std::string& to);
 
 // "WAV", "MP3" or other: the last three characters of the music file,
-// upper-cased.
-QString MusicFileType(const QString& bgmFile);
+// upper-cased (ASCII letters).
+std::string MusicFileType(const std::string& bgmFile);
 
 void CdOpen();
 void CdRepeatTick();
