@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "launcher/dialog/win32/control_ids.h"
+#include "launcher/dialog/win32/dialog_resources.h"
 #include "platform/contract.h"
 #include "platform/win_text.h"
 #include "tests/windows/wine_support.h"
@@ -144,6 +145,9 @@ int BluePixels(const nvwin::Image& image, const RECT& r) {
 int Px(int twips) { return int(std::lround(twips / 15.0)); }
 
 TEST_F(DialogWin, ShowsItsJapaneseCaptionsAtTheFormsPlacesAndItsPictures) {
+  // The stored file must be there, or the settings forget it.
+  ASSERT_TRUE(CreateDirectoryW(L"C:\\音楽", nullptr));
+  ASSERT_TRUE(nvwin::WriteBytes(Cp932("C:\\音楽\\曲.mp3"), "ID3"));
   ASSERT_TRUE(nvwin::WriteBytes(
       kSettings, Cp932("[Section]\r\nNum= 2500\r\nBGM区分= 1\r\nBGMﾘﾋﾟｰﾄ= 3\r\n"
                        "BGMﾌｧｲﾙ=C:\\音楽\\曲.mp3\r\n")));
@@ -235,8 +239,12 @@ TEST_F(DialogWin, ShowsItsJapaneseCaptionsAtTheFormsPlacesAndItsPictures) {
     MapWindowPoints(nullptr, w_, reinterpret_cast<POINT*>(&r), 2);
     EXPECT_EQ(r.left, Px(pl.left));
     EXPECT_EQ(r.top, Px(pl.top));
-    if (pl.width) EXPECT_EQ(r.right - r.left, Px(pl.width));
-    if (pl.height) EXPECT_EQ(r.bottom - r.top, Px(pl.height));
+    if (pl.width) {
+      EXPECT_EQ(r.right - r.left, Px(pl.width));
+    }
+    if (pl.height) {
+      EXPECT_EQ(r.bottom - r.top, Px(pl.height));
+    }
   }
   // The radio marks take their pictures' size, 12 x 12.
   for (int i = 0; i < 3; ++i) {
@@ -270,23 +278,23 @@ TEST_F(DialogWin, ShowsItsJapaneseCaptionsAtTheFormsPlacesAndItsPictures) {
     const RECT r = ScreenRect(left);
     return r.right - r.left == 120 && r.bottom - r.top == 50;
   }, 5000));
-  // The hand over the banner.
+  // Over the banner a pointer of its own, the arrow again off it (handles
+  // of another process's cursors compare only with each other).
   {
     const RECT r = ScreenRect(left);
-    nvwin::Unix("xdotool mousemove " + std::to_string((r.left + r.right) / 2) + " " +
-                std::to_string((r.top + r.bottom) / 2));
-    CURSORINFO ci{};
-    ci.cbSize = sizeof ci;
-    ASSERT_TRUE(Eventually([&] {
-      return GetCursorInfo(&ci) && ci.hCursor && ci.hCursor != LoadCursorW(nullptr, IDC_ARROW);
-    }, 3000)) << "no cursor of its own over the banner";
-    ICONINFO info{};
-    if (GetIconInfo(ci.hCursor, &info)) {
-      EXPECT_EQ(info.xHotspot, 12u);
-      EXPECT_EQ(info.yHotspot, 1u);
-      if (info.hbmMask) DeleteObject(info.hbmMask);
-      if (info.hbmColor) DeleteObject(info.hbmColor);
-    }
+    auto pointerAt = [&](int x, int y) {
+      nvwin::Unix("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y));
+      Sleep(300);
+      CURSORINFO ci{};
+      ci.cbSize = sizeof ci;
+      return GetCursorInfo(&ci) ? ci.hCursor : nullptr;
+    };
+    const int midY = (r.top + r.bottom) / 2;
+    const HCURSOR face = pointerAt(r.right + 6, midY);  // between the banner and "設定"
+    const HCURSOR hand = pointerAt((r.left + r.right) / 2, midY);
+    EXPECT_NE(face, nullptr);
+    EXPECT_NE(hand, face);
+    EXPECT_EQ(pointerAt(r.right + 8, midY), face);
     nvwin::Unix("xdotool mousemove 5 5");
   }
 
@@ -314,9 +322,11 @@ TEST_F(DialogWin, ShowsItsJapaneseCaptionsAtTheFormsPlacesAndItsPictures) {
     }
   EXPECT_GT(colours, 20);
   EXPECT_GT(face, 547 * 260 / 20) << "the form's face colour 224/224/224";
-  // Dark text where each caption is; for a frame, along its top edge.
+  // Dark text where each caption is; for a frame, along its top edge. The
+  // file button is off (greyed) with the CD chosen.
   for (const Caption& c : captions) {
     SCOPED_TRACE(c.text);
+    if (c.ctl == id::kCmdFile) continue;
     RECT r = ScreenRect(Item(c.ctl));
     if (c.ctl == id::kFrame3 || c.ctl == id::kFrame2) r.bottom = r.top + 14;
     EXPECT_GT(DarkPixels(screen, r), 8);
@@ -398,6 +408,41 @@ TEST_F(DialogWin, ConfirmAfterRealClicksWritesTheDesignsBytes) {
   EXPECT_EQ(nvwin::ReadBytes(kSettings),
             Cp932("[Section]\r\nWidth= 1024\r\nNum= 2100\r\nBGM区分= 2\r\n"
                   "BGMﾘﾋﾟｰﾄ= 12\r\nBGMﾌｧｲﾙ=C:\\音楽\\曲 1.mp3\r\n"));
+}
+
+// The pictures ride in the program: 24 banner frames of 120 x 50, the two
+// marks of 12 x 12, the hand cursor with its hot spot at the fingertip.
+TEST(DialogWinPictures, AreResourcesOfTheProgram) {
+  const HMODULE program = LoadLibraryExW(nv::Wide(kProgram).c_str(), nullptr,
+                                         LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  ASSERT_NE(program, nullptr) << kProgram;
+  auto size = [&](int resource) {
+    BITMAP b{};
+    if (HANDLE h = LoadImageW(program, MAKEINTRESOURCEW(resource), IMAGE_BITMAP, 0, 0,
+                              LR_CREATEDIBSECTION)) {
+      GetObjectW(h, sizeof b, &b);
+      DeleteObject(h);
+    }
+    return std::to_string(b.bmWidth) + "x" + std::to_string(b.bmHeight) + "x" +
+           std::to_string(b.bmBitsPixel);
+  };
+  for (int n = 0; n < 24; ++n) EXPECT_EQ(size(NV_DLG_BANNER_FIRST + n), "120x50x24") << "frame " << n + 1;
+  EXPECT_EQ(size(NV_DLG_RADIO_OFF), "12x12x24");
+  EXPECT_EQ(size(NV_DLG_RADIO_ON), "12x12x24");
+  HANDLE hand = LoadImageW(program, MAKEINTRESOURCEW(NV_DLG_HAND_CURSOR), IMAGE_CURSOR, 0, 0, 0);
+  ASSERT_NE(hand, nullptr);
+  ICONINFO info{};
+  ASSERT_TRUE(GetIconInfo(static_cast<HICON>(hand), &info));
+  EXPECT_FALSE(info.fIcon);
+  EXPECT_EQ(info.xHotspot, 12u);
+  EXPECT_EQ(info.yHotspot, 1u);
+  BITMAP mask{};
+  GetObjectW(info.hbmMask, sizeof mask, &mask);
+  EXPECT_EQ(mask.bmWidth, 32);
+  if (info.hbmMask) DeleteObject(info.hbmMask);
+  if (info.hbmColor) DeleteObject(info.hbmColor);
+  DestroyCursor(static_cast<HCURSOR>(hand));
+  FreeLibrary(program);
 }
 
 // Every way out but "設定" writes nothing, whatever was changed before.

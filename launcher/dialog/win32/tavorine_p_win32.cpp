@@ -71,6 +71,47 @@ std::string TextOf(HWND w) {
 
 void SetText(HWND w, const std::string& utf8) { SetWindowTextW(w, Wide(utf8).c_str()); }
 
+HFONT Font(const wchar_t* face, int height) {
+  return CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
+                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                     VARIABLE_PITCH | FF_SWISS, face);
+}
+
+// The face the font really got (a system may stand another in for it).
+std::wstring FaceOf(HFONT font) {
+  wchar_t face[LF_FACESIZE] = {};
+  if (HDC dc = GetDC(nullptr)) {
+    HGDIOBJ old = SelectObject(dc, font);
+    GetTextFaceW(dc, LF_FACESIZE, face);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+  }
+  return face;
+}
+
+// The captions' font: the gothic face the form was laid out for, 9.75
+// points. Where the system stands another face in for it (Wine gives its
+// fixed-pitch IPA gothic, wider than the layout allows), the proportional
+// IPA gothic takes its place.
+HFONT DialogFont() {
+  HDC screen = GetDC(nullptr);
+  const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+  if (screen) ReleaseDC(nullptr, screen);
+  const int height = -MulDiv(975, dpi, 7200);
+  const wchar_t kFace[] = L"ＭＳ Ｐゴシック";
+  HFONT font = Font(kFace, height);
+  if (!font || FaceOf(font) == kFace) return font;
+  for (const wchar_t* standIn : {L"IPAPGothic", L"IPA Pゴシック"}) {
+    HFONT other = Font(standIn, height);
+    if (other && FaceOf(other) == standIn) {
+      DeleteObject(font);
+      return other;
+    }
+    if (other) DeleteObject(other);
+  }
+  return font;
+}
+
 class Dialog {
  public:
   Dialog();
@@ -129,14 +170,7 @@ Dialog::Dialog() {
   faceBrush_ = CreateSolidBrush(kFace);
   panelBrush_ = CreateSolidBrush(kPanel);
   blackBrush_ = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-  HDC screen = GetDC(nullptr);
-  const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
-  if (screen) ReleaseDC(nullptr, screen);
-  // 9.75 points; the gothic face the captions were laid out for (Wine and
-  // systems without it pick their own Japanese gothic for it).
-  font_ = CreateFontW(-MulDiv(975, dpi, 7200), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                      SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                      DEFAULT_QUALITY, VARIABLE_PITCH | FF_SWISS, L"ＭＳ Ｐゴシック");
+  font_ = DialogFont();
   hand_ = LoadCursorW(Instance(), MAKEINTRESOURCEW(NV_DLG_HAND_CURSOR));
   if (!hand_) hand_ = LoadCursorW(nullptr, MAKEINTRESOURCEW(32649));  // IDC_HAND
   for (int n = 1; n <= 24; ++n) Pic_t[size_t(n)] = Picture(NV_DLG_BANNER_FIRST + n - 1);
@@ -197,20 +231,31 @@ HWND Dialog::Control(const wchar_t* cls, const std::string& text, DWORD style, c
   return c;
 }
 
-// A caption sized to its text, at (x, y) in pixels; kept within room
-// pixels of width so that it never runs over its frame's edge.
+// A caption sized to its text, at (x, y) in pixels. One that would run
+// over its frame's edge (room pixels from x) is set a little tighter, as
+// far as a pixel between characters, rather than lose its last glyphs.
 HWND Dialog::Label(const std::string& text, int x, int y, int ctl, int room) {
   SIZE size{0, 0};
+  int extra = 0;
   const std::wstring wide = Wide(text);
   if (HDC dc = GetDC(w_)) {
     HGDIOBJ old = SelectObject(dc, font_);
-    GetTextExtentPoint32W(dc, wide.c_str(), int(wide.size()), &size);
+    for (extra = 0; extra >= -1; --extra) {
+      SetTextCharacterExtra(dc, extra);
+      GetTextExtentPoint32W(dc, wide.c_str(), int(wide.size()), &size);
+      if (size.cx + 1 <= room) break;
+    }
+    extra = std::max(extra, -1);
+    SetTextCharacterExtra(dc, 0);
     SelectObject(dc, old);
     ReleaseDC(w_, dc);
   }
   const int width = std::min<int>(size.cx + 1, std::max(room, 1));
-  return Control(L"STATIC", text, SS_LEFT | SS_NOPREFIX | SS_NOTIFY,
-                 RECT{x, y, x + width, y + std::max<int>(size.cy, 1)}, ctl);
+  HWND c = Control(L"STATIC", text, SS_LEFT | SS_NOPREFIX | SS_NOTIFY,
+                   RECT{x, y, x + width, y + std::max<int>(size.cy, 1)}, ctl);
+  // Kept for its drawing (WM_CTLCOLORSTATIC hands over the DC it draws with).
+  if (c && extra) SetPropW(c, L"NvExtra", reinterpret_cast<HANDLE>(INT_PTR(extra - 16)));
+  return c;
 }
 
 void Dialog::BuildControls() {
@@ -324,6 +369,7 @@ void Dialog::ShowView() {
 }
 
 void Dialog::Load() {
+  view_ = dialog::LoadView();
   BannerTick = 0;
   // Centred across the screen, a third of the way down.
   PlaceWindow();
@@ -389,6 +435,8 @@ void Dialog::Warn(const std::string& message) {
 }
 
 void Dialog::FileChoice() {
+  // A click sent to the button reaches it even while it is disabled.
+  if (!view_.fileButtonEnabled) return;
   const std::optional<std::string> filter =
       Utf8ToCp932(std::string("BGMﾌｧｲﾙ (MP3 WAV)") + '\0' + "*.MP3;*.WAV" + '\0');
   const std::optional<std::string> title = Utf8ToCp932("ﾌｧｲﾙを開く");
@@ -420,6 +468,7 @@ void Dialog::FileChoice() {
 }
 
 void Dialog::Confirm() {
+  if (closing_) return;
   const int count = GetScrollPos(HS_Num, SB_CTL);
   if (const std::optional<std::string> failed = dialog::Confirm(count, TextOf(BGM_Repeat)))
     Warn(*failed);
@@ -575,6 +624,9 @@ LRESULT Dialog::Handle(UINT m, WPARAM wp, LPARAM lp) {
       HDC dc = reinterpret_cast<HDC>(wp);
       const HWND c = reinterpret_cast<HWND>(lp);
       SetTextColor(dc, RGB(0, 0, 0));
+      if (HANDLE extra = GetPropW(c, L"NvExtra")) {
+        SetTextCharacterExtra(dc, int(reinterpret_cast<INT_PTR>(extra)) + 16);
+      }
       if (c == Pic_m[0] || c == Pic_m[1]) {
         SetBkColor(dc, RGB(0, 0, 0));
         return LRESULT(blackBrush_);
@@ -631,6 +683,8 @@ LRESULT Dialog::Handle(UINT m, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_DESTROY:
       KillTimer(w_, kTimer1);
+      for (HWND c : {lbl_BGM[0], lbl_BGM[1], lbl_BGM[2], lbl14, lbl7})
+        if (c) RemovePropW(c, L"NvExtra");
       closed_ = true;
       return 0;
     case WM_NCDESTROY:
