@@ -197,7 +197,7 @@ bool Dialog::Create() {
   wc.lpfnWndProc = Proc;
   wc.hInstance = Instance();
   wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
-  wc.hbrBackground = faceBrush_;
+  wc.hbrBackground = nullptr;  // WM_ERASEBKGND: the brush is this dialog's own
   wc.hIcon = LoadIconW(Instance(), MAKEINTRESOURCEW(1));
   wc.lpszClassName = kDialogClass;
   RegisterClassExW(&wc);  // fails harmlessly when a second dialog registers it again
@@ -615,6 +615,12 @@ LRESULT CALLBACK Dialog::BannerProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 
 LRESULT Dialog::Handle(UINT m, WPARAM wp, LPARAM lp) {
   switch (m) {
+    case WM_ERASEBKGND: {
+      RECT r{};
+      GetClientRect(w_, &r);
+      FillRect(reinterpret_cast<HDC>(wp), &r, faceBrush_);
+      return 1;
+    }
     case WM_PAINT:
       Paint();
       return 0;
