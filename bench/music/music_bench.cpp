@@ -88,7 +88,7 @@ void WholeRun(const Kind& k, int runs) {
 }
 
 void InProcess(const Kind& k, int runs) {
-  BgmFile = QString::fromStdString(k.file);
+  BgmFile = k.file;
   BgmRepeatTrack = int16_t(k.repeat);
   std::vector<double> first;
   for (int r = 0; r < runs; ++r) {

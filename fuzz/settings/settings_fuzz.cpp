@@ -8,12 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QFile>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
+#include "launcher/forms_rt.h"
 #include "launcher/settings.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/codepage.h"
@@ -45,32 +45,32 @@ const std::string& Base() {
   return *dir;
 }
 
-std::string Cp932(const QString& s) { return nv::Utf8ToCp932(s.toStdString()).value_or("\x01none"); }
+std::string Cp932(const std::string& s) { return nv::Utf8ToCp932(s).value_or("\x01none"); }
 
-QString TrimBlanks(QString s) {
-  while (!s.isEmpty() && (s.back() == u' ' || s.back() == u'\t')) s.chop(1);
-  qsizetype i = 0;
-  while (i < s.size() && (s[i] == u' ' || s[i] == u'\t')) ++i;
-  return s.mid(i);
+std::string TrimBlanks(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
+  size_t i = 0;
+  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+  return s.substr(i);
 }
 
-bool HasBreakOrNul(const QString& s) {
-  return s.contains(u'\r') || s.contains(u'\n') || s.contains(QChar(0));
+bool HasBreakOrNul(const std::string& s) {
+  return s.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
 }
 
 // A key that a "key=value" line carries unchanged.
-bool SaneKey(const QString& k) {
-  return !k.isEmpty() && k.size() <= 128 && !HasBreakOrNul(k) && !k.contains(u'=') &&
-         !k.startsWith(u'[') && TrimBlanks(k) == k;
+bool SaneKey(const std::string& k) {
+  return !k.empty() && nv::launcher::rt::Len(k) <= 128 && !HasBreakOrNul(k) &&
+         k.find('=') == std::string::npos && k[0] != '[' && TrimBlanks(k) == k;
 }
 
 // Survives CP932 both ways, so the file gives back what was written.
-bool RoundTrips(const QString& s) {
-  auto b = nv::Utf8ToCp932(s.toStdString());
-  return b && nv::Cp932ToUtf8(*b) == s.toStdString();
+bool RoundTrips(const std::string& s) {
+  auto b = nv::Utf8ToCp932(s);
+  return b && nv::Cp932ToUtf8(*b) == s;
 }
 
-const QString* const kKeys[] = {&nv::launcher::kKeyNum, &nv::launcher::kKeyBgmMode, &nv::launcher::kKeyBgmRepeat,
+const std::string* const kKeys[] = {&nv::launcher::kKeyNum, &nv::launcher::kKeyBgmMode, &nv::launcher::kKeyBgmRepeat,
                                 &nv::launcher::kKeyBgmFile, &nv::launcher::kKeyWidth, &nv::launcher::kKeyHeight};
 
 }  // namespace
@@ -79,15 +79,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string base = Base();
   const std::string folder = nv::HandoverFolder();
   const std::string path = nv::HandoverPath(nv::kSettingsFileName);
-  const QString file = nv::launcher::SettingsFilePath();
+  const std::string file = nv::launcher::SettingsFilePath();
   const std::string music = folder + "/曲 ソ.mp3";
 
   FuzzedDataProvider in(data, size);
   const uint8_t mode = in.ConsumeIntegral<uint8_t>();
   const uint8_t pick = in.ConsumeIntegral<uint8_t>();
-  QString key = QString::fromUtf8(in.ConsumeRandomLengthString(60));
+  std::string key = in.ConsumeRandomLengthString(60);
   if (pick < 6 * 32) key = *kKeys[pick / 32];  // mostly the keys in use
-  const QString value = QString::fromUtf8(in.ConsumeRandomLengthString(300));
+  const std::string value = in.ConsumeRandomLengthString(300);
   const std::string contents = in.ConsumeRemainingBytesAsString();
 
   unlink(path.c_str());
@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t entries = Entries(folder).size();
 
   // --- ReadIniString / WriteIniString ---
-  QString before[6];
+  std::string before[6];
   for (int i = 0; i < 6; ++i) before[i] = nv::launcher::ReadIniString(nv::launcher::kSection, *kKeys[i], file);
   CHECK(Cp932(nv::launcher::ReadIniString(nv::launcher::kSection, key, file)).size() <= 255);
 
@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool big = !none && contents.size() > nv::profile::kMaxFileBytes;
   if (ok) {
     CHECK(!big);
-    const QString trimmed = TrimBlanks(value);
+    const std::string trimmed = TrimBlanks(value);
     if (SaneKey(key) && !HasBreakOrNul(value) && RoundTrips(key) && RoundTrips(value) &&
         Cp932(trimmed).size() <= 255) {
       CHECK(nv::launcher::ReadIniString(nv::launcher::kSection, key, file) == trimmed);
@@ -118,8 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
   } else {
-    CHECK(big || !nv::Utf8ToCp932(key.left(128).toStdString()) ||
-          !nv::Utf8ToCp932(value.toStdString()) || HasBreakOrNul(key.left(128)) ||
+    const std::string cut = nv::launcher::rt::Left(key, 128);
+    CHECK(big || !nv::Utf8ToCp932(cut) || !nv::Utf8ToCp932(value) || HasBreakOrNul(cut) ||
           HasBreakOrNul(value));
     if (none) {
       CHECK(access(path.c_str(), F_OK) != 0);
@@ -134,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // anything on this machine.
   std::string now = Slurp(path);
   if (now.size() <= nv::profile::kMaxFileBytes) {
-    now = nv::profile::SetValue(now, "Section", Cp932(nv::launcher::kKeyBgmFile), Cp932(QString::fromStdString(music)));
+    now = nv::profile::SetValue(now, "Section", Cp932(nv::launcher::kKeyBgmFile), Cp932(music));
     Spit(path, now);
   }
   nv::launcher::BillCount = nv::launcher::BgmMode = nv::launcher::BgmRepeatTrack = 0;
@@ -142,11 +142,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   nv::launcher::BgmFolder.clear();
   nv::launcher::LoadSettings();
   CHECK(Slurp(path) == now);
-  CHECK(nv::launcher::BgmFile.isEmpty() || nv::launcher::BgmFile == QString::fromStdString(music));
-  CHECK(nv::launcher::BgmFile.isEmpty() == (!(mode & 2) || now.size() > nv::profile::kMaxFileBytes));
-  CHECK(nv::launcher::BgmMode != 2 || !nv::launcher::BgmFile.isEmpty());
-  CHECK(nv::launcher::BgmFolder == (nv::launcher::BgmFile.isEmpty() ? nv::launcher::AppPath() : QFile::decodeName(folder.c_str())));
-  if (nv::launcher::ReadIniString(nv::launcher::kSection, nv::launcher::kKeyNum, file).isEmpty()) CHECK(nv::launcher::BillCount == 2000);
+  CHECK(nv::launcher::BgmFile.empty() || nv::launcher::BgmFile == music);
+  CHECK(nv::launcher::BgmFile.empty() == (!(mode & 2) || now.size() > nv::profile::kMaxFileBytes));
+  CHECK(nv::launcher::BgmMode != 2 || !nv::launcher::BgmFile.empty());
+  CHECK(nv::launcher::BgmFolder == (nv::launcher::BgmFile.empty() ? nv::launcher::AppPath() : folder));
+  if (nv::launcher::ReadIniString(nv::launcher::kSection, nv::launcher::kKeyNum, file).empty()) CHECK(nv::launcher::BillCount == 2000);
 
   unlink(path.c_str());
   unlink(music.c_str());

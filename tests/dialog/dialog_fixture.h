@@ -46,9 +46,7 @@ inline std::string Cp932(const QString& s) {
   return b ? *b : std::string();
 }
 
-inline std::string SettingsPath() {
-  return QFile::encodeName(nv::launcher::SettingsFilePath()).toStdString();
-}
+inline std::string SettingsPath() { return nv::launcher::SettingsFilePath(); }
 
 inline std::string TmpDir() { return nvtest::WorldDir(); }
 
@@ -59,7 +57,7 @@ class DialogTest : public ::testing::Test {
     ASSERT_TRUE(nv::CreateHandoverFolder());
     nv::launcher::ResetSettings();
     nv::launcher::BillCount = 2000;
-    nv::launcher::BgmFolder = QString::fromStdString(TmpDir());
+    nv::launcher::BgmFolder = TmpDir();
   }
 };
 

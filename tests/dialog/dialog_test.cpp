@@ -193,7 +193,7 @@ TEST_P(LoadTable, ShowsTheSettings) {
   BgmMode = c.mode;
   BgmRepeatTrack = c.repeat;
   BillCount = c.count;
-  BgmFile = QStringLiteral("/music/曲.mp3");
+  BgmFile = "/music/曲.mp3";
   auto d = Open();
   EXPECT_EQ(MarkedChoice(*d), c.marked);
   EXPECT_EQ(d->BGM_Repeat->isEnabled(), c.repeatEnabled);
@@ -330,10 +330,10 @@ TEST_F(DialogTest, CountLabelFollowsTheScrollBar) {
   QTest::mouseMove(bar, start + QPoint(15, 0));
   const QString during = d->lbl_Num->text();
   EXPECT_NE(during, before);
-  EXPECT_EQ(during, dialog::CountCaption(bar->sliderPosition()));
+  EXPECT_EQ(during.toStdString(), dialog::CountCaption(bar->sliderPosition()));
   EXPECT_GT(bar->sliderPosition(), 2101);
   QTest::mouseRelease(bar, Qt::LeftButton, {}, start + QPoint(15, 0));
-  EXPECT_EQ(d->lbl_Num->text(), dialog::CountCaption(bar->value()));
+  EXPECT_EQ(d->lbl_Num->text().toStdString(), dialog::CountCaption(bar->value()));
   d->Cmd_Can->click();
 }
 
@@ -343,7 +343,7 @@ TEST_F(DialogTest, ConfirmWritesTheFourKeysInOrder) {
   const std::string song = TmpDir() + "/曲 1.mp3";
   nvtest::WriteFile(song, "ID3");
   nvtest::WriteFile(SettingsPath(), "[Section]\r\nWidth= 1024\r\n");
-  BgmFile = QString::fromStdString(song);
+  BgmFile = song;
   BgmMode = 0;
   auto d = Open();
   d->HS_Num->setValue(2500);
@@ -415,7 +415,7 @@ TEST_F(DialogTest, CancelAndCloseBoxLeaveTheFileByteIdentical) {
     d->HS_Num->setValue(4000);
     d->BGM_Repeat->setEditText(QStringLiteral("9"));
     EXPECT_EQ(BgmMode, 2);
-    EXPECT_EQ(BgmFile, QString::fromStdString(song));
+    EXPECT_EQ(BgmFile, song);
     if (way == 0) {
       QTest::mouseClick(d->Cmd_Can, Qt::LeftButton);
     } else {
@@ -451,7 +451,7 @@ TEST_F(DialogTest, FileChooserOffersMusicFilesInAnyCaseAndTakesTheChoice) {
   for (const char* name : {"a.MP3", "b.mp3", "c.Wav", "d.ogg", "e.txt"})
     nvtest::WriteFile(dir + "/" + name, "x");
   BgmMode = 2;
-  BgmFolder = QString::fromStdString(dir);
+  BgmFolder = dir;
   auto d = Open();
   QString title, directory;
   QString shownFilter;
@@ -487,30 +487,30 @@ TEST_F(DialogTest, FileChooserOffersMusicFilesInAnyCaseAndTakesTheChoice) {
   EXPECT_EQ(shownFilter, QStringLiteral("BGMﾌｧｲﾙ (MP3 WAV)"));
   listed.sort();
   EXPECT_EQ(listed, (QStringList{"a.MP3", "b.mp3", "c.Wav"}));
-  EXPECT_EQ(BgmFile, QString::fromStdString(dir + "/b.mp3"));
-  EXPECT_EQ(d->lbl_Fname->text(), BgmFile);
-  EXPECT_EQ(BgmFolder, QString::fromStdString(dir));
+  EXPECT_EQ(BgmFile, dir + "/b.mp3");
+  EXPECT_EQ(d->lbl_Fname->text().toStdString(), BgmFile);
+  EXPECT_EQ(BgmFolder, dir);
   EXPECT_EQ(BgmMode, 2) << "choosing a file does not change the music choice";
 }
 
 TEST_F(DialogTest, CancelledChooserChangesNothing) {
   BgmMode = 2;
-  BgmFile = QStringLiteral("/old/song.mp3");
-  BgmFolder = QStringLiteral("/old");
+  BgmFile = "/old/song.mp3";
+  BgmFolder = "/old";
   auto d = Open();
   WhenModalShows([](QWidget* w) {
     if (auto* chooser = qobject_cast<QFileDialog*>(w)) chooser->reject();
   });
   QTest::mouseClick(d->Cmd_File, Qt::LeftButton);
-  EXPECT_EQ(BgmFile, QStringLiteral("/old/song.mp3"));
-  EXPECT_EQ(BgmFolder, QStringLiteral("/old"));
+  EXPECT_EQ(BgmFile, "/old/song.mp3");
+  EXPECT_EQ(BgmFolder, "/old");
   EXPECT_EQ(d->lbl_Fname->text(), QStringLiteral("/old/song.mp3"));
 }
 
 TEST_F(DialogTest, PathWithoutAShiftJisFormIsRefusedAndTheEarlierFileKept) {
   BgmMode = 2;
-  BgmFile = QStringLiteral("/old/曲.mp3");
-  BgmFolder = QStringLiteral("/old");
+  BgmFile = "/old/曲.mp3";
+  BgmFolder = "/old";
   auto d = Open();
   for (const QString& bad : {QStringLiteral("/music/song\U0001F3B5.mp3"),
                              QStringLiteral("/music/한국어.wav"), QStringLiteral("/music/ü€.wav")}) {
@@ -524,8 +524,8 @@ TEST_F(DialogTest, PathWithoutAShiftJisFormIsRefusedAndTheEarlierFileKept) {
     EXPECT_FALSE(d->TakeChosenFile(bad));
     EXPECT_TRUE(seen.contains(QStringLiteral("Shift_JIS"))) << seen.toStdString();
     EXPECT_TRUE(seen.contains(bad));
-    EXPECT_EQ(BgmFile, QStringLiteral("/old/曲.mp3"));
-    EXPECT_EQ(BgmFolder, QStringLiteral("/old"));
+    EXPECT_EQ(BgmFile, "/old/曲.mp3");
+    EXPECT_EQ(BgmFolder, "/old");
     EXPECT_EQ(d->lbl_Fname->text(), QStringLiteral("/old/曲.mp3"));
   }
   // Longer than the settings file gives back: refused too.
@@ -537,15 +537,15 @@ TEST_F(DialogTest, PathWithoutAShiftJisFormIsRefusedAndTheEarlierFileKept) {
   });
   EXPECT_FALSE(d->TakeChosenFile(longPath));
   EXPECT_TRUE(seen.contains(QStringLiteral("255"))) << seen.toStdString();
-  EXPECT_EQ(BgmFile, QStringLiteral("/old/曲.mp3"));
+  EXPECT_EQ(BgmFile, "/old/曲.mp3");
   // 255 bytes exactly still fits.
   const QString fits = QStringLiteral("/") + QString(125, QChar(u'曲')) + QStringLiteral(".mp3");
   ASSERT_EQ(Cp932(fits).size(), 255u);
   EXPECT_TRUE(d->TakeChosenFile(fits));
   // A path with characters that Shift_JIS has is taken unchanged.
   EXPECT_TRUE(d->TakeChosenFile(QStringLiteral("/音楽/ソ表～①.WAV")));
-  EXPECT_EQ(BgmFile, QStringLiteral("/音楽/ソ表～①.WAV"));
-  EXPECT_EQ(BgmFolder, QStringLiteral("/音楽"));
+  EXPECT_EQ(BgmFile, "/音楽/ソ表～①.WAV");
+  EXPECT_EQ(BgmFolder, "/音楽");
 }
 
 // --- Banner ------------------------------------------------------------------
@@ -557,8 +557,8 @@ const char* const kChangedByCp932[] = {"¢", "£", "¥", "¬", "—", "‖", "�
 
 TEST_F(DialogTest, PathThatWouldReadBackChangedIsRefused) {
   nv::launcher::BgmMode = 2;
-  nv::launcher::BgmFile = QStringLiteral("/old/曲.mp3");
-  nv::launcher::BgmFolder = QStringLiteral("/old");
+  nv::launcher::BgmFile = "/old/曲.mp3";
+  nv::launcher::BgmFolder = "/old";
   auto d = Open();
   for (const char* ch : kChangedByCp932) {
     const QString bad = QStringLiteral("/music/a") + QString::fromUtf8(ch) + QStringLiteral(".mp3");
@@ -571,14 +571,14 @@ TEST_F(DialogTest, PathThatWouldReadBackChangedIsRefused) {
     EXPECT_FALSE(d->TakeChosenFile(bad));
     EXPECT_TRUE(seen.contains(QStringLiteral("Shift_JIS"))) << seen.toStdString();
     EXPECT_TRUE(seen.contains(bad));
-    EXPECT_EQ(nv::launcher::BgmFile, QStringLiteral("/old/曲.mp3"));
+    EXPECT_EQ(nv::launcher::BgmFile, "/old/曲.mp3");
     EXPECT_EQ(d->lbl_Fname->text(), QStringLiteral("/old/曲.mp3"));
   }
 }
 
 TEST(DialogLogic, StorablePathsReadBackUnchanged) {
   for (const char* ch : kChangedByCp932) {
-    const QString path = QStringLiteral("/m/") + QString::fromUtf8(ch) + QStringLiteral(".wav");
+    const std::string path = std::string("/m/") + ch + ".wav";
     EXPECT_EQ(nv::launcher::dialog::StorablePath(path), std::nullopt) << ch;
   }
   const struct {
@@ -595,7 +595,7 @@ TEST(DialogLogic, StorablePathsReadBackUnchanged) {
       {"", ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(nv::launcher::dialog::StorablePath(QString::fromUtf8(c.path)), c.bytes) << c.path;
+    EXPECT_EQ(nv::launcher::dialog::StorablePath(c.path), c.bytes) << c.path;
   }
 }
 
@@ -716,10 +716,10 @@ TEST(DialogLogic, ZoomStepsRunFromPointToRectangle) {
 
 TEST(DialogLogic, OnlyWebAddressesAreOpened) {
   EXPECT_TRUE(dialog::IsWebAddress(dialog::kDefaultHomePage));
-  EXPECT_TRUE(dialog::IsWebAddress(QStringLiteral("http://example.test/a?b=c")));
+  EXPECT_TRUE(dialog::IsWebAddress("http://example.test/a?b=c"));
   for (const char* bad : {"", "file:///etc/passwd", "/usr/bin/xterm", "javascript:alert(1)",
                           "ftp://example.test/", "https://", "x-scheme://run"})
-    EXPECT_FALSE(dialog::IsWebAddress(QString::fromUtf8(bad))) << bad;
+    EXPECT_FALSE(dialog::IsWebAddress(bad)) << bad;
 }
 
 // --- Pictures ------------------------------------------------------------------

@@ -156,10 +156,10 @@ TEST_F(HomePage, ClickOnABannerBoxOpensTheStoredAddress) {
 }
 
 TEST_F(HomePage, DefaultWhenAbsentOrNotAWebAddress) {
-  EXPECT_EQ(ClickBox(0), dialog::kDefaultHomePage.toStdString() + "\n");
+  EXPECT_EQ(ClickBox(0), dialog::kDefaultHomePage + "\n");
   nvtest::WriteFile(opened_, "");
   nvtest::WriteFile(SettingsPath(), "[Section]\r\nHomePage=/usr/bin/xterm\r\n");
-  EXPECT_EQ(ClickBox(0), dialog::kDefaultHomePage.toStdString() + "\n");
+  EXPECT_EQ(ClickBox(0), dialog::kDefaultHomePage + "\n");
 }
 
 // The real launcher: while its dialog is open, a run start ends at once.

@@ -3,7 +3,6 @@
 // and the hand-over folder is used only while it is ours alone.
 #include <gtest/gtest.h>
 
-#include <QString>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -122,7 +121,7 @@ TEST_F(NoHang, EveryReaderTakesRegularFilesOnlyAndNeverBlocks) {
     EXPECT_EQ(nv::IsReadable(path), k.opens);
     // The readers of both programs, each on the same thing.
     EXPECT_EQ(nv::profile::ReadFile(path).has_value(), k.opens);
-    EXPECT_EQ(nv::launcher::FileExists(QString::fromStdString(path)), k.opens);
+    EXPECT_EQ(nv::launcher::FileExists(path), k.opens);
     nv::renderer::InputFile in;
     EXPECT_EQ(in.Open(path.c_str(), "rb"), k.opens);
     nv::renderer::Bitmap bmp;

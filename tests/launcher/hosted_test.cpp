@@ -2,6 +2,10 @@
 // the original modes, untouched.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "launcher/forms_rt.h"
 #include "launcher/hosted.h"
 
 namespace {
@@ -12,7 +16,7 @@ using nv::launcher::Target;
 
 struct LineCase {
   const char* name;
-  QStringList args;
+  std::vector<std::string> args;
   const char* env;  // $XSCREENSAVER_WINDOW, null when unset
   Start start;
   Mode mode;
@@ -34,8 +38,8 @@ TEST_P(CommandLines, StartModeAndWindow) {
     EXPECT_EQ(line.window, c.window);
   }
   if (c.start == Start::Bad) {
-    EXPECT_TRUE(line.error.startsWith(u"Nivorelle.scr: ")) << line.error.toStdString();
-    EXPECT_FALSE(line.error.contains(u'\n'));
+    EXPECT_EQ(line.error.rfind("Nivorelle.scr: ", 0), 0u) << line.error;
+    EXPECT_EQ(line.error.find('\n'), std::string::npos);
   }
 }
 
@@ -105,12 +109,18 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandLineUsage, NamesTheOptionsFilesAndKeys) {
-  const QString usage = nv::launcher::UsageText();
+  const std::string usage = nv::launcher::UsageText();
   for (const char* word : {"/s", "/c", "/p N", "--root", "XSCREENSAVER_WINDOW", "--window-id ID",
                            "-window", "-fps", "--help", "Nivorelle.ini", "Tavorine1.alo",
                            "music.lock", "Num", "BGM区分", "AllMonitors", "KeepAspect", "MaxFps"})
-    EXPECT_TRUE(usage.contains(QString::fromUtf8(word))) << word;
-  for (const QString& line : usage.split(u'\n')) EXPECT_LE(line.size(), 80) << line.toStdString();
+    EXPECT_NE(usage.find(word), std::string::npos) << word;
+  // Characters, not bytes: the keys' Japanese names take three bytes each.
+  for (size_t at = 0, end; at < usage.size(); at = end + 1) {
+    end = usage.find('\n', at);
+    if (end == std::string::npos) end = usage.size();
+    const std::string line = usage.substr(at, end - at);
+    EXPECT_LE(nv::launcher::rt::Len(line), 80u) << line;
+  }
 }
 
 }  // namespace

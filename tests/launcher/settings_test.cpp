@@ -1,8 +1,6 @@
 // Settings file, path helpers and run-time conversions on real files.
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
 #include <csignal>
 #include <dirent.h>
 #include <sys/resource.h>
@@ -11,6 +9,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -37,15 +36,21 @@ void Spit(const std::string& path, const std::string& bytes) {
 
 std::string Tmp() { return nvtest::WorldDir(); }
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+const std::string& Q(const std::string& s) { return s; }
+
+void Touch(const std::string& path, const std::string& bytes = "") {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  ASSERT_TRUE(out.good()) << path;
+  out << bytes;
+}
 
 // --- Writes, byte for byte ------------------------------------------------
 
 struct WriteCase {
   const char* name;
   std::string before;  // "\x01" = no file at all
-  QString key;
-  QString value;
+  std::string key;
+  std::string value;
   std::string after;
 };
 
@@ -75,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"repeat_key_cp932", kNone, kKeyBgmRepeat, rt::Str(3),
                   "[Section]\r\nBGM\xD8\xCB\xDF\xB0\xC4= 3\r\n"},
         WriteCase{"file_key_and_path_cp932", kNone, kKeyBgmFile,
-                  QStringLiteral("/音楽/ソ表.mp3"),
+                  "/音楽/ソ表.mp3",
                   "[Section]\r\nBGM\xCC\xA7\xB2\xD9=/\x89\xB9\x8A\x79/\x83\x5C\x95\x5C.mp3\r\n"},
         WriteCase{"replace_in_place_keeps_rest",
                   "; mine\r\n[Other]\r\nNum=7\r\n[Section]\r\nNum= 100\r\n; note\r\nWidth= 1\r\n",
@@ -87,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"missing_section_appended", "[Other]\r\na=b", "Width", rt::Str(800),
                   "[Other]\r\na=b\r\n[Section]\r\nWidth= 800\r\n"},
         WriteCase{"empty_value", "[Section]\r\nBGM\xCC\xA7\xB2\xD9=/a.wav\r\n", kKeyBgmFile,
-                  QString(), "[Section]\r\nBGM\xCC\xA7\xB2\xD9=\r\n"},
+                  "", "[Section]\r\nBGM\xCC\xA7\xB2\xD9=\r\n"},
         WriteCase{"last_line_lone_cr", "[Section]\r\nBGM\xCC\xA7\xB2\xD9=/m/tone.mp3\r", "Width",
                   rt::Str(1024),
                   "[Section]\r\nBGM\xCC\xA7\xB2\xD9=/m/tone.mp3\r\nWidth= 1024\r\n"},
@@ -99,7 +104,7 @@ TEST(LauncherSettingsWriteRefused, TextWithoutCp932FormOrLineBreakLeavesFileAlon
   const std::string path = Tmp() + "/refused.ini";
   const std::string before = "[Section]\r\nNum= 100\r\n";
   Spit(path, before);
-  const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+  const std::string emoji = "\xF0\x9F\x98\x80";
   EXPECT_FALSE(WriteIniString(kSection, kKeyBgmFile, "/x" + emoji + ".mp3", Q(path)));
   EXPECT_FALSE(WriteIniString(kSection, "K" + emoji, " 1", Q(path)));
   EXPECT_FALSE(WriteIniString(kSection, "Num", " 1\r\n[Evil]", Q(path)));
@@ -111,7 +116,19 @@ TEST(LauncherSettingsWriteRefused, TextWithoutCp932FormOrLineBreakLeavesFileAlon
   EXPECT_EQ(Slurp(path), huge);
   // A folder that does not exist: a quiet failure, nothing created.
   EXPECT_FALSE(WriteIniString(kSection, "Num", " 1", Q(Tmp() + "/no/such/x.ini")));
-  EXPECT_FALSE(QFile::exists(Q(Tmp() + "/no")));
+  EXPECT_FALSE(std::filesystem::exists(Tmp() + "/no"));
+}
+
+TEST(LauncherSettingsWriteNames, CutTo128CharactersNotBytes) {
+  const std::string path = Tmp() + "/long_key.ini";
+  std::string key, value;
+  for (int i = 0; i < 130; ++i) key += "ソ";
+  for (int i = 0; i < 130; ++i) value += "表";
+  ASSERT_TRUE(WriteIniString(kSection, key, value, path));
+  std::string storedKey, storedValue;
+  for (int i = 0; i < 128; ++i) storedKey += "\x83\x5C";
+  for (int i = 0; i < 130; ++i) storedValue += "\x95\x5C";  // values are not cut
+  EXPECT_EQ(Slurp(path), "[Section]\r\n" + storedKey + "=" + storedValue + "\r\n");
 }
 
 TEST(LauncherSettingsRead, TrimsCutsAndDecodes) {
@@ -122,11 +139,11 @@ TEST(LauncherSettingsRead, TrimsCutsAndDecodes) {
   Spit(path, "[section]\r\n  num =  2000  \r\nBGM\xCC\xA7\xB2\xD9=/\x83\x5C.mp3\r\nLong=" + longValue +
                  "\r\n");
   EXPECT_EQ(ReadIniString(kSection, "Num", Q(path)), "2000");
-  EXPECT_EQ(ReadIniString(kSection, kKeyBgmFile, Q(path)), QStringLiteral("/ソ.mp3"));
-  EXPECT_EQ(ReadIniString(kSection, "Long", Q(path)), QString(254, u'a'));
-  EXPECT_EQ(ReadIniString(kSection, "Missing", Q(path)), QString());
-  EXPECT_EQ(ReadIniString("Nope", "Num", Q(path)), QString());
-  EXPECT_EQ(ReadIniString(kSection, "Num", Q(Tmp() + "/none.ini")), QString());
+  EXPECT_EQ(ReadIniString(kSection, kKeyBgmFile, Q(path)), "/ソ.mp3");
+  EXPECT_EQ(ReadIniString(kSection, "Long", Q(path)), std::string(254, 'a'));
+  EXPECT_EQ(ReadIniString(kSection, "Missing", Q(path)), std::string());
+  EXPECT_EQ(ReadIniString("Nope", "Num", Q(path)), std::string());
+  EXPECT_EQ(ReadIniString(kSection, "Num", Q(Tmp() + "/none.ini")), std::string());
 
   // A value ends at its first NUL; a lone CR ends a line.
   Spit(path, std::string("[Section]\r\nNum=12\0" "34\rWidth= 1024\r\n", 34));
@@ -134,7 +151,7 @@ TEST(LauncherSettingsRead, TrimsCutsAndDecodes) {
   EXPECT_EQ(ReadIniString(kSection, "Width", Q(path)), "1024");
   // Beyond the size cap the file reads as missing.
   Spit(path, "[Section]\r\nNum= 300\r\n" + std::string(size_t{1} << 20, '\n'));
-  EXPECT_EQ(ReadIniString(kSection, "Num", Q(path)), QString());
+  EXPECT_EQ(ReadIniString(kSection, "Num", Q(path)), std::string());
 }
 
 // A writer that dies while its new file is still being written must leave
@@ -157,7 +174,7 @@ TEST(LauncherSettingsWriteInterrupted, OldFileSurvives) {
   const std::string path = dir + "/" + nv::kSettingsFileName;
   const std::string before = "[Section]\r\nNum= 300\r\nWidth= 1024\r\n";
   Spit(path, before);
-  const QString big(8192, u'9');
+  const std::string big(8192, '9');
 
   // Killed mid-write (SIGXFSZ), before the rename.
   pid_t child = fork();
@@ -190,7 +207,7 @@ TEST(LauncherSettingsWriteInterrupted, OldFileSurvives) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "failure not reported";
   EXPECT_EQ(Slurp(path), before);
   EXPECT_TRUE(Leftovers(dir).empty());
-  EXPECT_EQ(ReadIniString(kSection, "Width", Q(path)), QStringLiteral("1024"));
+  EXPECT_EQ(ReadIniString(kSection, "Width", Q(path)), "1024");
 }
 
 // --- LoadSettings -----------------------------------------------------------
@@ -220,10 +237,10 @@ std::string Replace(std::string s, const std::string& from, const std::string& t
 TEST_P(LauncherLoadSettings, EdgeCases) {
   const LoadCase& c = GetParam();
   // A music file in a folder whose CP932 name holds a 5C second byte.
-  const QString musicDir = Q(Tmp()) + QStringLiteral("/曲ソ");
-  QDir().mkpath(musicDir);
-  const QString music = musicDir + QStringLiteral("/表.mp3");
-  { QFile f(music); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); f.write("ID3"); }
+  const std::string musicDir = Tmp() + "/曲ソ";
+  std::filesystem::create_directories(musicDir);
+  const std::string music = musicDir + "/表.mp3";
+  Touch(music, "ID3");
   const std::string ini = nv::HandoverPath(nv::kSettingsFileName);
   unlink(ini.c_str());
   if (c.contents != "\x01") {
@@ -234,7 +251,7 @@ TEST_P(LauncherLoadSettings, EdgeCases) {
     Spit(ini, Replace(Replace(Replace(body, "@FILE@", ""), "@DIRBS@", ""), "@DIR@", ""));
     // Paths go in through the writer, as CP932 text like the dialog stores them.
     if (file || dir || dirBs) {
-      const QString value = file ? music : dirBs ? musicDir + "\\" : musicDir;
+      const std::string value = file ? music : dirBs ? musicDir + "\\" : musicDir;
       ASSERT_TRUE(WriteIniString(kSection, kKeyBgmFile, value, Q(ini)));
     }
   }
@@ -246,7 +263,7 @@ TEST_P(LauncherLoadSettings, EdgeCases) {
     EXPECT_EQ(BgmFile, music);
     EXPECT_EQ(BgmFolder, musicDir);
   } else {
-    EXPECT_EQ(BgmFile, QString());
+    EXPECT_EQ(BgmFile, std::string());
     EXPECT_EQ(BgmFolder, AppPath());
   }
 }
@@ -295,24 +312,24 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LauncherLoadSettingsLongPath, PathBeyond255BytesIsCutAndCleared) {
   ResetSettings();
   ASSERT_TRUE(nv::CreateHandoverFolder());
-  QString dir = Q(Tmp());
-  while (dir.toUtf8().size() < 300) dir += "/abcdefghijklmnopqrstuvwxyz";
-  ASSERT_TRUE(QDir().mkpath(dir));
-  const QString music = dir + "/song.wav";
-  { QFile f(music); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); }
+  std::string dir = Tmp();
+  while (dir.size() < 300) dir += "/abcdefghijklmnopqrstuvwxyz";
+  ASSERT_TRUE(std::filesystem::create_directories(dir));
+  const std::string music = dir + "/song.wav";
+  Touch(music);
   ASSERT_TRUE(FileExists(music));
-  const QString ini = SettingsFilePath();
+  const std::string ini = SettingsFilePath();
   ASSERT_TRUE(WriteIniString(kSection, kKeyBgmMode, rt::Str(2), ini));
   ASSERT_TRUE(WriteIniString(kSection, kKeyBgmFile, music, ini));
   LoadSettings();
   EXPECT_EQ(BgmMode, 0);
-  EXPECT_EQ(BgmFile, QString());
+  EXPECT_EQ(BgmFile, std::string());
 }
 
 // --- Path helpers -------------------------------------------------------------
 
 TEST(LauncherFolderOfPath, DriveAndLinuxPaths) {
-  const std::pair<QString, QString> cases[] = {
+  const std::pair<std::string, std::string> cases[] = {
       {"C:\\Music\\song.mp3", "C:\\Music"},
       {"C:\\song.mp3", "C:"},
       {"C:song.mp3", "C:"},
@@ -323,23 +340,23 @@ TEST(LauncherFolderOfPath, DriveAndLinuxPaths) {
       {"/song.mp3", "/"},
       {"/home/u/a:b\\c.mp3", "/home/u"},
       {"music/song.mp3", "music"},
-      {QStringLiteral("/曲/ソ表.mp3"), QStringLiteral("/曲")},
+      {"/曲/ソ表.mp3", "/曲"},
   };
-  for (const auto& [path, folder] : cases) EXPECT_EQ(FolderOfPath(path), folder) << path.toStdString();
+  for (const auto& [path, folder] : cases) EXPECT_EQ(FolderOfPath(path), folder) << path;
 }
 
 TEST(LauncherFileExists, FilesFoldersAndTrailingBackslash) {
-  const QString dir = Q(Tmp()) + "/fe";
-  QDir().mkpath(dir);
-  const QString file = dir + QStringLiteral("/ソ.wav");
-  { QFile f(file); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); }
+  const std::string dir = Tmp() + "/fe";
+  std::filesystem::create_directories(dir);
+  const std::string file = dir + "/ソ.wav";
+  Touch(file);
   EXPECT_TRUE(FileExists(file));
   EXPECT_TRUE(FileExists(file + "\\"));
   EXPECT_FALSE(FileExists(file + "\\\\"));
   EXPECT_FALSE(FileExists(dir));
   EXPECT_FALSE(FileExists(dir + "\\"));
   EXPECT_FALSE(FileExists(dir + "/missing.wav"));
-  EXPECT_FALSE(FileExists(QString()));
+  EXPECT_FALSE(FileExists(std::string()));
 }
 
 // --- Run-time conversions -------------------------------------------------------
@@ -367,6 +384,24 @@ TEST(LauncherFormsRt, NumberReading) {
   EXPECT_EQ(rt::ToNumber("1 2"), std::nullopt);
   EXPECT_EQ(rt::ToNumber(""), std::nullopt);
   EXPECT_EQ(rt::ToNumber("-"), std::nullopt);
+}
+
+TEST(LauncherFormsRt, TextCountsCharacters) {
+  const std::string mixed = "a曲ソ😀b";  // 1, 3, 3, 4 and 1 bytes
+  EXPECT_EQ(rt::Len(mixed), 5u);
+  EXPECT_EQ(rt::Left(mixed, 2), "a曲");
+  EXPECT_EQ(rt::Left(mixed, 9), mixed);
+  EXPECT_EQ(rt::Right(mixed, 2), "😀b");
+  EXPECT_EQ(rt::Right(mixed, 9), mixed);
+  EXPECT_EQ(rt::Mid(mixed, 1, 2), "曲ソ");
+  EXPECT_EQ(rt::Mid(mixed, 3), "😀b");
+  EXPECT_EQ(rt::Mid(mixed, 7), "");
+  EXPECT_EQ(rt::Left("", 3), "");
+  // A byte that begins no well-formed sequence is one character.
+  const std::string broken = "x\xE6\x9Bz\xFF";
+  EXPECT_EQ(rt::Len(broken), 5u);
+  EXPECT_EQ(rt::Right(broken, 2), "z\xFF");
+  EXPECT_EQ(rt::UCaseAscii("aZ曲ｍp3ß"), "AZ曲ｍP3ß");
 }
 
 TEST(LauncherFormsRt, IntegerConversions) {

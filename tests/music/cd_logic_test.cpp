@@ -27,7 +27,7 @@ class Disc : public ::testing::Test {
     CdStopClose();
   }
   // Polls a status query until it answers want.
-  bool Await(const QString& query, const QString& want, int ms = 8000) {
+  bool Await(const std::string& query, const std::string& want, int ms = 8000) {
     for (int i = 0; i < ms / 20; ++i) {
       if (MciQuery(query) == want) return true;
       nvtest::SleepMs(20);
@@ -69,7 +69,7 @@ TEST_F(Disc, TracksAndPositions) {
 
 TEST_F(Disc, PlayFromToStopsAtItsEnd) {
   CdOpen();
-  ASSERT_EQ(MciPlay("cdaudio", "02:00:00:00", "02:00:00:30"), 0) << MciReplyText.toStdString();
+  ASSERT_EQ(MciPlay("cdaudio", "02:00:00:00", "02:00:00:30"), 0) << MciReplyText;
   EXPECT_EQ(MciQuery("status cdaudio current track"), "2");
   ASSERT_TRUE(Await("status cdaudio mode", "stopped"));
   EXPECT_EQ(MciQuery("status cdaudio current track"), "2");
@@ -116,8 +116,8 @@ TEST_P(Tick, SendsWhatTheDiscNeeds) {
   CdOpen();
   BgmRepeatTrack = int16_t(c.repeat);
   for (const std::string& cmd : c.setup) {
-    QString out;
-    ASSERT_EQ(MciCommand(QString::fromStdString(cmd), out), 0) << cmd << ": " << out.toStdString();
+    std::string out;
+    ASSERT_EQ(MciCommand(cmd, out), 0) << cmd << ": " << out;
   }
   if (c.waitForStop) {
     ASSERT_TRUE(Await("status cdaudio mode", "stopped"));
@@ -133,7 +133,7 @@ TEST_P(Tick, SendsWhatTheDiscNeeds) {
                                 "status cdaudio mode"};
   want.insert(want.end(), c.after.begin(), c.after.end());
   EXPECT_EQ(sent, want);
-  EXPECT_EQ(MciQuery("status cdaudio current track").toStdString(), c.trackAfter);
+  EXPECT_EQ(MciQuery("status cdaudio current track"), c.trackAfter);
   EXPECT_EQ(MciQuery("status cdaudio mode"), "playing");
 }
 

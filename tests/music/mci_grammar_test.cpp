@@ -171,20 +171,20 @@ TEST(MciGrammar, ErrorTexts) {
 
 TEST(MciCommandTest, EmptyCommandSendsNothing) {
   Tap tap;
-  QString out = "x";
+  std::string out = "x";
   EXPECT_EQ(MciCommand("", out), -1);
-  EXPECT_EQ(out, QStringLiteral("コマンド文字列が指定されていません"));
+  EXPECT_EQ(out, "コマンド文字列が指定されていません");
   EXPECT_TRUE(tap.sent.empty());
 }
 
 TEST(MciCommandTest, UnknownDeviceGivesItsCodeAndText) {
-  QString out;
+  std::string out;
   EXPECT_EQ(MciCommand("status MP3Play mode", out), 263);
   char text[256];
   MciGetErrorString(263, text, sizeof text);
-  EXPECT_EQ(out, QString::fromUtf8(text));
-  EXPECT_EQ(MciQuery("status MP3Play mode"), QStringLiteral("Error:263"));
-  EXPECT_EQ(MciReplyText, QString::fromUtf8(text));
+  EXPECT_EQ(out, std::string(text));
+  EXPECT_EQ(MciQuery("status MP3Play mode"), "Error:263");
+  EXPECT_EQ(MciReplyText, std::string(text));
 }
 
 TEST(MciCommandTest, CodeWithoutText) {
@@ -194,10 +194,10 @@ TEST(MciCommandTest, CodeWithoutText) {
       [](const char*, char*, size_t) -> uint32_t { return 513; },
       [](uint32_t, char*, size_t) { return false; }};
   bgm::UseMciServices(&mute);
-  QString out;
+  std::string out;
   EXPECT_EQ(MciCommand("status cdaudio mode", out), 513);
-  EXPECT_EQ(out, QStringLiteral("Error (文字列が取れません)"));
-  EXPECT_EQ(MciQuery("status cdaudio mode"), QStringLiteral("Error:513"));
+  EXPECT_EQ(out, "Error (文字列が取れません)");
+  EXPECT_EQ(MciQuery("status cdaudio mode"), "Error:513");
   bgm::UseMciServices(nullptr);
 }
 
@@ -213,7 +213,7 @@ TEST(MciCommandTest, PlayFormsOfFromAndTo) {
                           "play cdaudio from 02:00:00:00",
                           "play cdaudio from 02:00:00:00 to 03:00:00:00",
                       }));
-  EXPECT_EQ(MciReplyText.isEmpty(), false);  // the error text of 263
+  EXPECT_EQ(MciReplyText.empty(), false);  // the error text of 263
 }
 
 TEST(MusicFileType, FromTheLastThreeCharacters) {
@@ -222,6 +222,10 @@ TEST(MusicFileType, FromTheLastThreeCharacters) {
   EXPECT_EQ(MusicFileType("/m/song.ogg"), "OGG");
   EXPECT_EQ(MusicFileType("av"), "AV");
   EXPECT_EQ(MusicFileType(""), "");
+  // Characters, not bytes; only ASCII letters change.
+  EXPECT_EQ(MusicFileType("/曲/歌.wav"), "WAV");
+  EXPECT_EQ(MusicFileType("/m/a.曲p3"), "曲P3");
+  EXPECT_EQ(MusicFileType("/m/a.ｍｐ３"), "ｍｐ３");
 }
 
 TEST(MciGrammar, CdCursorSkipsDataTracksAndStopsAtTheEnd) {

@@ -38,14 +38,14 @@ class NoServer : public ::testing::Test {
 
 TEST_F(NoServer, WavIsNotPlayed) {
   EXPECT_EQ(WaveOutGetNumDevs(), 0u);
-  BgmFile = QString::fromStdString(musictest::MakeWav("a.wav", {{440, 0.5}}));
+  BgmFile = musictest::MakeWav("a.wav", {{440, 0.5}});
   WavPlayLoop();
   WavStop();
-  EXPECT_FALSE(PlaySound(BgmFile.toUtf8().constData(), kSndAsync | kSndLoop));
+  EXPECT_FALSE(PlaySound(BgmFile.c_str(), kSndAsync | kSndLoop));
 }
 
 TEST_F(NoServer, Mp3OpenFailsAndTheTicksAreHarmless) {
-  BgmFile = QString::fromStdString(musictest::MakeMp3("a.mp3", {{440, 0.5}}));
+  BgmFile = musictest::MakeMp3("a.mp3", {{440, 0.5}});
   Mp3OpenPlay();
   ASSERT_EQ(sent.size(), 1u);  // the open only: no play after a failed open
   EXPECT_EQ(sent[0].second, mci::kErrHardware);

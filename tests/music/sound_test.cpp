@@ -55,7 +55,7 @@ bool Contains(const std::vector<int>& seq, const std::vector<int>& part) {
 
 TEST(Sound, Mp3IsHeardAndRestartedAfterItEnds) {
   const std::vector<int> tones{440, 880};
-  BgmFile = QString::fromStdString(MakeMp3("song.mp3", {{440, 1.0}, {880, 1.0}}));
+  BgmFile = MakeMp3("song.mp3", {{440, 1.0}, {880, 1.0}});
   Recorder rec("mp3.raw");
   ASSERT_TRUE(rec.Live());
   double began = rec.Seconds();
@@ -71,7 +71,7 @@ TEST(Sound, Mp3IsHeardAndRestartedAfterItEnds) {
 
 TEST(Sound, WavLoopsUntilStopped) {
   const std::vector<int> tones{440, 880};
-  BgmFile = QString::fromStdString(MakeWav("loop.WAV", {{440, 0.5}, {880, 0.5}}));
+  BgmFile = MakeWav("loop.WAV", {{440, 0.5}, {880, 0.5}});
   Recorder rec("wav.raw");
   ASSERT_TRUE(rec.Live());
   double began = rec.Seconds();
@@ -136,7 +136,7 @@ TEST(Sound, NonAsciiNamesReachTheServicesInTheSystemCodePage) {
   nvtest::Sh("mkdir -p '" + dir + "'");
   std::string mp3 = MakeMp3("曲①.mp3", {{440, 2.0}});
   nvtest::Sh("mv '" + mp3 + "' '" + dir + "/'");
-  BgmFile = QString::fromStdString(dir + "/曲①.mp3");
+  BgmFile = dir + "/曲①.mp3";
   std::vector<std::pair<std::string, uint32_t>> sent;
   MciSetObserver([&](std::string_view c, uint32_t code) { sent.push_back({std::string(c), code}); });
   Mp3OpenPlay();
@@ -150,7 +150,7 @@ TEST(Sound, NonAsciiNamesReachTheServicesInTheSystemCodePage) {
   Mp3StopClose();
 
   std::string wav = MakeWav("波①.wav", {{440, 1.0}});
-  BgmFile = QString::fromStdString(wav);
+  BgmFile = wav;
   WavPlayLoop();
   EXPECT_EQ(SinkInputs(), 1);
   WavStop();
@@ -160,7 +160,7 @@ TEST(Sound, NonAsciiNamesReachTheServicesInTheSystemCodePage) {
 TEST(Sound, NameWithADoubleQuoteIsNotOpened) {
   // The quote would end the name early and turn the rest into parameters.
   std::string cue = WriteCdImage(nvtest::TmpDir(), {440}, 1.0);
-  BgmFile = QString::fromStdString(cue + "\" type cdaudio alias MP3Play wait \"x.mp3");
+  BgmFile = cue + "\" type cdaudio alias MP3Play wait \"x.mp3";
   std::vector<std::string> sent;
   MciSetObserver([&](std::string_view c, uint32_t) { sent.emplace_back(c); });
   Mp3OpenPlay();

@@ -1,0 +1,181 @@
+// The settings dialog's behaviour without any controls: what a load shows,
+// what a music choice changes, which chosen files are refused and why, and
+// what a confirm writes. No toolkit: the same logic the Windows dialog uses.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "launcher/dialog/dialog_logic.h"
+#include "launcher/dialog/dialog_model.h"
+#include "launcher/settings.h"
+#include "platform/codepage.h"
+#include "platform/handover.h"
+#include "tests/support/nvtest.h"
+
+namespace {
+
+using namespace nv::launcher;
+namespace dlg = nv::launcher::dialog;
+
+std::string Cp932(const std::string& utf8) { return nv::Utf8ToCp932(utf8).value(); }
+
+class DialogModel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(nv::CreateHandoverFolder());
+    ResetSettings();
+    BillCount = 2000;
+  }
+  const std::string ini = SettingsFilePath();
+};
+
+TEST_F(DialogModel, LoadShowsTheStoredChoice) {
+  struct Case {
+    int16_t mode, repeat, count;
+    const char* file;
+    bool repeatEnabled, fileButton;
+    const char* repeatText;
+    const char* caption;
+    std::optional<int> value;
+  };
+  const Case cases[] = {
+      {0, 0, 2000, "", false, false, "", "2000枚", 2000},
+      {1, 3, 100, "", true, false, "3", "100枚", 100},
+      {2, 0, 5000, "/m/曲.mp3", false, true, "", "5000枚", 5000},
+      {7, -2, 99, "", false, false, "-2", "99枚", std::nullopt},  // no mark, bar keeps 1000
+      {1, 45, 0, "", true, false, "45", "0枚", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    BgmMode = c.mode;
+    BgmRepeatTrack = c.repeat;
+    BillCount = c.count;
+    BgmFile = c.file;
+    const dlg::DialogView v = dlg::LoadView();
+    SCOPED_TRACE("mode " + std::to_string(c.mode));
+    EXPECT_EQ(v.chosenMusic, c.mode);
+    EXPECT_EQ(v.repeatEnabled, c.repeatEnabled);
+    EXPECT_EQ(v.fileButtonEnabled, c.fileButton);
+    EXPECT_EQ(v.repeatText, c.repeatText);
+    EXPECT_EQ(v.fileName, c.file);
+    EXPECT_EQ(v.countCaption, c.caption);
+    EXPECT_EQ(v.countValue, c.value);
+  }
+  const dlg::DialogView v = dlg::LoadView();
+  ASSERT_EQ(v.repeatItems.size(), 31u);
+  EXPECT_EQ(v.repeatItems.front(), "");
+  EXPECT_EQ(v.repeatItems[1], "1");
+  EXPECT_EQ(v.repeatItems.back(), "30");
+}
+
+TEST_F(DialogModel, HomePageFromTheFileTrimmedOrTheDefault) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", dlg::kDefaultHomePage},
+      {"HomePage= https://example.test/a?b=1 \r\n", "https://example.test/a?b=1"},
+      // Ideographic blanks round it are blanks too.
+      {"HomePage=\u3000http://example.test/\u3000\r\n", "http://example.test/"},
+      {"HomePage=/usr/bin/xterm\r\n", dlg::kDefaultHomePage},
+      {"HomePage=file:///etc/passwd\r\n", dlg::kDefaultHomePage},
+      {"HomePage=http://\r\n", dlg::kDefaultHomePage},
+  };
+  for (const auto& [line, want] : cases) {
+    nvtest::WriteFile(ini, Cp932("[Section]\r\n" + line));
+    EXPECT_EQ(dlg::LoadView().homePage, want) << line;
+  }
+}
+
+TEST_F(DialogModel, MusicChoiceSetsTheModeAndWhatIsEnabled) {
+  dlg::DialogView v = dlg::LoadView();
+  dlg::ChooseMusic(v, 1);
+  EXPECT_EQ(BgmMode, 1);
+  EXPECT_EQ(v.chosenMusic, 1);
+  EXPECT_TRUE(v.repeatEnabled);
+  EXPECT_FALSE(v.fileButtonEnabled);
+  dlg::ChooseMusic(v, 2);
+  EXPECT_EQ(BgmMode, 2);
+  EXPECT_FALSE(v.repeatEnabled);
+  EXPECT_TRUE(v.fileButtonEnabled);
+  for (int bad : {-1, 3}) {
+    dlg::ChooseMusic(v, bad);
+    EXPECT_EQ(BgmMode, 2) << bad;
+    EXPECT_EQ(v.chosenMusic, 2) << bad;
+    EXPECT_TRUE(v.fileButtonEnabled) << bad;
+  }
+  dlg::ChooseMusic(v, 0);
+  EXPECT_EQ(BgmMode, 0);
+  EXPECT_FALSE(v.repeatEnabled || v.fileButtonEnabled);
+}
+
+TEST_F(DialogModel, ChosenFileTakenOrRefusedWithItsReason) {
+  dlg::DialogView v = dlg::LoadView();
+  BgmFolder = "/old";
+  const std::string umlaut = "/m/ü.mp3";
+  EXPECT_EQ(dlg::TakeChosenFile(v, umlaut),
+            "このファイルは選べません。\n"
+            "ファイルの場所か名前に、設定ファイルに保存できない文字（Shift_JIS にない文字）が含まれています。\n"
+            "ファイルの名前を変えるか、別の場所に置いてから選び直してください。\n\n" + umlaut);
+  // 255 bytes of CP932 fit; one more does not (each ソ is two bytes).
+  std::string fits = "/";
+  while (Cp932(fits).size() < 251) fits += "ソ";
+  fits += ".mp3";
+  ASSERT_EQ(Cp932(fits).size(), 255u);
+  const std::string tooLong = "/a" + fits.substr(1);
+  EXPECT_EQ(dlg::TakeChosenFile(v, tooLong),
+            "このファイルは選べません。\n"
+            "ファイルの場所と名前が長すぎて、設定ファイルに保存できません（255 バイトまで）。\n"
+            "短い場所に置いてから選び直してください。\n\n" + tooLong);
+  EXPECT_EQ(BgmFile, "");
+  EXPECT_EQ(BgmFolder, "/old");
+  EXPECT_EQ(v.fileName, "");
+
+  EXPECT_EQ(dlg::TakeChosenFile(v, fits), std::nullopt);
+  EXPECT_EQ(BgmFile, fits);
+  EXPECT_EQ(v.fileName, fits);
+  EXPECT_EQ(BgmFolder, "/");  // a file in the root
+  EXPECT_EQ(dlg::TakeChosenFile(v, "/音楽/ソ表～①.WAV"), std::nullopt);
+  EXPECT_EQ(BgmFolder, "/音楽");
+}
+
+TEST_F(DialogModel, ConfirmWritesTheFourKeysAndSaysWhenItCouldNot) {
+  nvtest::WriteFile(ini, "[Section]\r\nWidth= 1024\r\n");
+  BgmMode = 2;
+  BgmFile = "/音楽/曲.mp3";
+  EXPECT_EQ(dlg::Confirm(1500, " 3 "), std::nullopt);
+  EXPECT_EQ(nvtest::ReadFile(ini), Cp932("[Section]\r\nWidth= 1024\r\nNum= 1500\r\nBGM区分= 2\r\n"
+                                         "BGMﾘﾋﾟｰﾄ= 3\r\nBGMﾌｧｲﾙ=/音楽/曲.mp3\r\n"));
+  EXPECT_EQ(BgmRepeatTrack, 3);
+
+  // A folder where the file should be: nothing can be written.
+  ASSERT_EQ(nvtest::Sh("rm -f '" + ini + "' && mkdir '" + ini + "'"), 0);
+  EXPECT_EQ(dlg::Confirm(1500, "7"), "設定を保存できませんでした。\n" + ini);
+  EXPECT_EQ(BgmRepeatTrack, 7) << "the variable takes the text all the same";
+}
+
+// Web addresses, each as a strict URL parser judges it (checked against
+// one): http or https, a host, every part well-formed.
+TEST(DialogWebAddress, OnlyWellFormedHttpWithAHost) {
+  const char* const good[] = {
+      "https://nivorelle.example/", "http://example.test/a?b=c", "HTTP://EXAMPLE.TEST",
+      "http://user:pw@host/", "http://host:80/", "http://host:65535/", "http://host:/",
+      "http://[::1]/", "http://[::1]:8080/x", "http://[::ffff:1.2.3.4]/", "http://[v1.x]/",
+      "http://[::1%25eth0]/", "http://[1:2:3:4:5:6:7:8]/", "http://a_b/", "http://a./",
+      "http://例え.jp/", "http://a/例え", "http://a/x#y#z", "http://a/[x]", "http://a/?[x]",
+      "https://a.b.c:443?x", "https://a#f", "http://a/x%20y", "http://a.b/%E3%81",
+      "http://xn--zz/", "http://1.2.3.400/", "http://a-b.c/", "https://a/b;c=d", "http://@a/",
+  };
+  const char* const bad[] = {
+      "", "file:///etc/passwd", "/usr/bin/xterm", "javascript:alert(1)", "ftp://example.test/",
+      "https://", "x-scheme://run", "http:/a/", "http:a", "http://a b/", "http://a/b c",
+      " http://a/", "http://a/ ", "http://a/%zz", "http://a/%4", "http://a/?q=%",
+      "http://u@h@x/", "http://host:65536/", "http://host:abc/", "http://a:99999/",
+      "http://[zz]/", "http://[1.2.3.4]/", "http://[1::2::3]/", "http://[::1",
+      "http://[::1]x/", "http://a]/", "http://a!b/", "http://a~b/", "http://-a/", "http://a-/",
+      "http://a..b/", "http://.a/", "http://xn--/", "http://a\xff/", "http://a/\"x\"",
+      "http://a/<x>", "http://a/x|y", "http://a/x{y}", "http://a/x\\y", "http://a/x^y",
+      "http://a/`", "http://user@/", "http://a/\t",
+  };
+  for (const char* a : good) EXPECT_TRUE(dlg::IsWebAddress(a)) << a;
+  for (const char* a : bad) EXPECT_FALSE(dlg::IsWebAddress(a)) << a;
+}
+
+}  // namespace
