@@ -73,7 +73,7 @@ TEST_F(BillsTest, SpawnDrawsElevenValuesInOrder) {
   }
 }
 
-TEST_F(BillsTest, FirstFillSpreadsOverTheDesignedRanges) {
+TEST_F(BillsTest, FirstFillSpreadsOverItsRanges) {
   for (int i = 0; i < MaxBills; ++i) SpawnBill(i, false);
   for (int i = 0; i < MaxBills; ++i) {
     const Bill& b = BillPool[i];
@@ -88,7 +88,7 @@ TEST_F(BillsTest, FirstFillSpreadsOverTheDesignedRanges) {
   }
 }
 
-TEST_F(BillsTest, SettleAngleOnTheDesignValues) {
+TEST_F(BillsTest, SettleAngleOnItsFixedValues) {
   const struct {
     float in;
     double out;
@@ -98,7 +98,7 @@ TEST_F(BillsTest, SettleAngleOnTheDesignValues) {
   for (const auto& c : cases) EXPECT_NEAR(SettleAngle(c.in), c.out, 1e-9) << c.in;
 }
 
-TEST_F(BillsTest, SettlingWalksDownTheDesignedSequences) {
+TEST_F(BillsTest, SettlingWalksDownItsFixedSequences) {
   const double down[] = {5, 4.95, 3.96, 2.97, 1.98, 0.99, 0};
   const double up[] = {350, 353.5, 356.53, 359.56, 362.59, 1.98, 0.99, 0};
   float a = 5;

@@ -354,7 +354,7 @@ TEST_F(DialogWin, ShowsItsJapaneseCaptionsAtTheFormsPlacesAndItsPictures) {
 // A user's way through it: the file choice by a right press on its mark, a
 // track typed into the box, the count up by one step of the track, a file
 // from the chooser; then "設定".
-TEST_F(DialogWin, ConfirmAfterRealClicksWritesTheDesignsBytes) {
+TEST_F(DialogWin, ConfirmAfterRealClicksWritesTheSettingsBytes) {
   ASSERT_TRUE(CreateDirectoryW(L"C:\\音楽", nullptr));
   ASSERT_TRUE(nvwin::WriteBytes(Cp932("C:\\音楽\\曲 1.mp3"), "ID3"));
   ASSERT_TRUE(nvwin::WriteBytes(kSettings, "[Section]\r\nWidth= 1024\r\n"));

@@ -53,7 +53,7 @@ TEST(HandoverWin, AFileInTheFoldersPlaceIsNotUsed) {
   DeleteFileA("C:\\t_vosk_temp");
 }
 
-TEST(ProfileWin, WritesTheDesignsBytesAndTheSystemReadsThem) {
+TEST(ProfileWin, WritesTheExactBytesAndTheSystemReadsThem) {
   ASSERT_TRUE(nv::CreateHandoverFolder());
   ASSERT_TRUE(nv::profile::WriteString("Section", "Num", " 2000", kPath));
   ASSERT_TRUE(nv::profile::WriteString("Section", kBgmModeKey, " 2", kPath));
