@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include "platform/win_text.h"
+
 namespace nv {
 
 namespace {
@@ -20,17 +22,6 @@ std::wstring FromMultiByte(UINT codePage, std::string_view in, bool* ok) {
   }
   std::wstring out(size_t(n), L'\0');
   MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, in.data(), int(in.size()), out.data(), n);
-  return out;
-}
-
-std::string ToUtf8(const std::wstring& wide) {
-  if (wide.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0,
-                                    nullptr, nullptr);
-  std::string out(size_t(n > 0 ? n : 0), '\0');
-  if (n > 0)
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), out.data(), n, nullptr,
-                        nullptr);
   return out;
 }
 
@@ -56,7 +47,7 @@ std::optional<std::string> Utf8ToCp932(std::string_view utf8) {
 std::string Cp932ToUtf8(std::string_view cp932) {
   bool ok = false;
   const std::wstring whole = FromMultiByte(kCp932, cp932, &ok);
-  if (ok) return ToUtf8(whole);
+  if (ok) return Utf8(whole);
   // Character by character, so that each byte that starts no valid
   // character becomes one U+FFFD and the rest still reads.
   std::wstring wide;
@@ -72,7 +63,7 @@ std::string Cp932ToUtf8(std::string_view cp932) {
       ++i;
     }
   }
-  return ToUtf8(wide);
+  return Utf8(wide);
 }
 
 }  // namespace nv

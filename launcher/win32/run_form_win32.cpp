@@ -42,8 +42,6 @@ namespace {
 
 constexpr const wchar_t* kFormClass = L"Tavorine_S";
 constexpr const char* kFormCaption = "Bill_Main";
-// How long a renderer asked to end may take before it is killed.
-constexpr int kRendererGraceMs = 2000;
 
 class Services : public RunServices {
  public:
