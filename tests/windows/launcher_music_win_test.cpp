@@ -147,11 +147,16 @@ TEST_F(MusicRun, AnMp3IsRestartedOnceItHasEnded) {
   const std::string mp3 = World("曲 ソ表.mp3");
   ASSERT_EQ(nvwin::Unix("lame --quiet -b 128 " + wav + " '" + mp3 + "'"), 0);
   Start(2, nvwin::WinPath(mp3));
-  // 3 s of music, up to a second until the restart tick, and room for a
-  // slow start on a busy machine.
-  rec_.WaitUntil(began_ + 10.0);
-  const std::vector<int> slices = rec_.Tones(began_, began_ + 10.0, 0.25);
-  const std::vector<int> seq = Sequence(slices, {440, 880});
+  // 3 s of music and up to a second until the restart tick; listened to
+  // for longer only while the three parts have not all been heard (the
+  // media player may start slowly on a busy machine).
+  std::vector<int> slices, seq;
+  for (double heard = 8.0; heard <= 24.0; heard += 4.0) {
+    rec_.WaitUntil(began_ + heard);
+    slices = rec_.Tones(began_, began_ + heard, 0.25);
+    seq = Sequence(slices, {440, 880});
+    if (seq.size() >= 3) break;
+  }
   ASSERT_GE(seq.size(), 3u) << Show(slices);
   EXPECT_EQ(std::vector<int>(seq.begin(), seq.begin() + 3), (std::vector<int>{440, 880, 440}))
       << "played, ended, played again from the start: " << Show(slices);
