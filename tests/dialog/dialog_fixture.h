@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QFile>
+#include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -70,6 +71,15 @@ inline void WhenModalShows(std::function<void(QWidget*)> act, int triesLeft = 40
     } else if (triesLeft > 0) {
       WhenModalShows(std::move(act), triesLeft - 1);
     }
+  });
+}
+
+// Closes the next modal window once it shows; *text gets its words when it
+// is a message box.
+inline void CloseNextModal(QString* text) {
+  WhenModalShows([text](QWidget* w) {
+    if (auto* box = qobject_cast<QMessageBox*>(w)) *text = box->text();
+    w->close();
   });
 }
 

@@ -434,10 +434,7 @@ TEST_F(DialogTest, ConfirmThatCannotSaveSaysSo) {
   ASSERT_EQ(nvtest::Sh("mkdir -p '" + SettingsPath() + "'"), 0);
   auto d = Open();
   QString seen;
-  WhenModalShows([&](QWidget* w) {
-    if (auto* box = qobject_cast<QMessageBox*>(w)) seen = box->text();
-    w->close();
-  });
+  CloseNextModal(&seen);
   d->Cmd_Set->click();
   EXPECT_TRUE(seen.startsWith(QStringLiteral("設定を保存できませんでした。"))) << seen.toStdString();
   EXPECT_EQ(d->result(), QDialog::Accepted);
@@ -517,10 +514,7 @@ TEST_F(DialogTest, PathWithoutAShiftJisFormIsRefusedAndTheEarlierFileKept) {
     if (Cp932(bad).size()) continue;  // has a CP932 form after all
     SCOPED_TRACE(bad.toStdString());
     QString seen;
-    WhenModalShows([&](QWidget* w) {
-      if (auto* box = qobject_cast<QMessageBox*>(w)) seen = box->text();
-      w->close();
-    });
+    CloseNextModal(&seen);
     EXPECT_FALSE(d->TakeChosenFile(bad));
     EXPECT_TRUE(seen.contains(QStringLiteral("Shift_JIS"))) << seen.toStdString();
     EXPECT_TRUE(seen.contains(bad));
@@ -531,10 +525,7 @@ TEST_F(DialogTest, PathWithoutAShiftJisFormIsRefusedAndTheEarlierFileKept) {
   // Longer than the settings file gives back: refused too.
   const QString longPath = QStringLiteral("/") + QString(126, QChar(u'曲')) + QStringLiteral(".mp3");
   QString seen;
-  WhenModalShows([&](QWidget* w) {
-    if (auto* box = qobject_cast<QMessageBox*>(w)) seen = box->text();
-    w->close();
-  });
+  CloseNextModal(&seen);
   EXPECT_FALSE(d->TakeChosenFile(longPath));
   EXPECT_TRUE(seen.contains(QStringLiteral("255"))) << seen.toStdString();
   EXPECT_EQ(BgmFile, "/old/曲.mp3");
@@ -564,10 +555,7 @@ TEST_F(DialogTest, PathThatWouldReadBackChangedIsRefused) {
     const QString bad = QStringLiteral("/music/a") + QString::fromUtf8(ch) + QStringLiteral(".mp3");
     SCOPED_TRACE(bad.toStdString());
     QString seen;
-    WhenModalShows([&](QWidget* w) {
-      if (auto* box = qobject_cast<QMessageBox*>(w)) seen = box->text();
-      w->close();
-    });
+    CloseNextModal(&seen);
     EXPECT_FALSE(d->TakeChosenFile(bad));
     EXPECT_TRUE(seen.contains(QStringLiteral("Shift_JIS"))) << seen.toStdString();
     EXPECT_TRUE(seen.contains(bad));
