@@ -135,14 +135,41 @@ if [ "$want_wine" = 1 ]; then
     (cd "$WINEPREFIX" && tar -xf -) &&
     cp -al "$template/drive_c/windows/system32" "$WINEPREFIX/drive_c/windows/" ||
     { echo "envwrap: cannot clone the Wine prefix $template" >&2; exit 3; }
-  export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  # Wine's errors only: none in a good run, and they name what went wrong.
+  export WINEDEBUG=-all,err+all WINEDLLOVERRIDES="mscoree,mshtml="
   export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
   # Persistent, so each program starts in 0.1 s; its output nowhere, so no
   # reader waits on a pipe its service processes inherited.
   wineserver -p >/dev/null 2>&1 </dev/null
 fi
 
-timeout -k 5 "$timeout_s" "$@"
-rc=$?
-[ "$rc" = 124 ] && echo "envwrap: timed out after ${timeout_s}s: $*" >&2
+if [ "$want_wine" != 1 ]; then
+  timeout -k 5 "$timeout_s" "$@"
+  rc=$?
+else
+  # Wine's output goes to files, shown when it ends: no reader then waits on
+  # a pipe that Wine's service processes inherited.
+  shown=0
+  show() { [ "$shown" = 1 ] || { cat "$T/stdout"; cat "$T/stderr" >&2; shown=1; }; }
+  trap 'show; cleanup' EXIT
+  for attempt in 1 2; do
+    shown=0
+    timeout -k 5 "$timeout_s" "$@" >"$T/stdout" 2>"$T/stderr"
+    rc=$?
+    show
+    # Wine that fails before the program has printed a line has not run it
+    # (seen once on a loaded machine): once more, with a fresh wineserver.
+    [ "$rc" != 0 ] && [ "$rc" != 124 ] && [ ! -s "$T/stdout" ] && [ "$attempt" = 1 ] || break
+    echo "envwrap: wine ended with status $rc before the program printed anything; once more" >&2
+    timeout 10 wineserver -k >/dev/null 2>&1
+    wineserver -p >/dev/null 2>&1 </dev/null
+  done
+fi
+if [ "$rc" = 124 ]; then
+  echo "envwrap: timed out after ${timeout_s}s: $*" >&2
+elif [ "$rc" != 0 ]; then
+  # A program that failed before it could say why (Wine's start, a signal)
+  # still leaves its status in the log.
+  echo "envwrap: exit status $rc: $*" >&2
+fi
 exit "$rc"

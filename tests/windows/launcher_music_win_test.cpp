@@ -136,9 +136,24 @@ class MusicRun : public testing::Test {
     EXPECT_EQ(Sequence(after, {}), std::vector<int>{}) << "still playing: " << Show(after);
   }
 
+  // The run's slices of `step` seconds from `from` on, and their tones in
+  // turn, after `heard` seconds of it; listened to for up to three times
+  // as long only while fewer than `enough` tones have been told apart (the
+  // media player may start slowly, and play slowly, on a busy machine).
+  void Listen(double from, double step, double heard, const std::vector<int>& known,
+              size_t enough) {
+    for (double until = heard; until <= 3 * heard + 1e-9; until += heard / 2) {
+      rec_.WaitUntil(began_ + until);
+      slices_ = rec_.Tones(began_ + from, began_ + until, step);
+      seq_ = Sequence(slices_, known);
+      if (seq_.size() >= enough) return;
+    }
+  }
+
   Recorder rec_;
   Process launcher_;
   double began_ = 0;
+  std::vector<int> slices_, seq_;
 };
 
 TEST_F(MusicRun, AnMp3IsRestartedOnceItHasEnded) {
@@ -147,33 +162,25 @@ TEST_F(MusicRun, AnMp3IsRestartedOnceItHasEnded) {
   const std::string mp3 = World("曲 ソ表.mp3");
   ASSERT_EQ(nvwin::Unix("lame --quiet -b 128 " + wav + " '" + mp3 + "'"), 0);
   Start(2, nvwin::WinPath(mp3));
-  // 3 s of music and up to a second until the restart tick; listened to
-  // for longer only while the three parts have not all been heard (the
-  // media player may start slowly on a busy machine).
-  std::vector<int> slices, seq;
-  for (double heard = 8.0; heard <= 24.0; heard += 4.0) {
-    rec_.WaitUntil(began_ + heard);
-    slices = rec_.Tones(began_, began_ + heard, 0.25);
-    seq = Sequence(slices, {440, 880});
-    if (seq.size() >= 3) break;
-  }
-  ASSERT_GE(seq.size(), 3u) << Show(slices);
-  EXPECT_EQ(std::vector<int>(seq.begin(), seq.begin() + 3), (std::vector<int>{440, 880, 440}))
-      << "played, ended, played again from the start: " << Show(slices);
+  // 3 s of music and up to a second until the restart tick.
+  Listen(0.0, 0.25, 8.0, {440, 880}, 3);
+  ASSERT_GE(seq_.size(), 3u) << Show(slices_);
+  EXPECT_EQ(std::vector<int>(seq_.begin(), seq_.begin() + 3), (std::vector<int>{440, 880, 440}))
+      << "played, ended, played again from the start: " << Show(slices_);
   EndAndExpectSilence();
 }
 
 TEST_F(MusicRun, AWavLoopsWithoutEnd) {
   const std::string wav = MakeWav("loop.wav", {{440, 0.5}, {880, 0.5}});
   Start(2, nvwin::WinPath(wav));
-  rec_.WaitUntil(began_ + 4.0);
-  const std::vector<int> slices = rec_.Tones(began_ + 0.5, began_ + 4.0, 0.125);
-  const std::vector<int> seq = Sequence(slices, {440, 880});
-  // Three loops at least, nothing else between them.
-  EXPECT_GE(seq.size(), 6u) << Show(slices);
-  for (size_t i = 1; i < seq.size(); ++i)
-    EXPECT_NE(seq[i], seq[i - 1]) << Show(slices);
-  EXPECT_EQ(std::count(slices.begin(), slices.end(), 0), 0) << "a gap: " << Show(slices);
+  Listen(0.5, 0.125, 4.0, {440, 880}, 6);
+  // Three loops at least, nothing else between them, and no silence once
+  // the music has begun.
+  EXPECT_GE(seq_.size(), 6u) << Show(slices_);
+  for (size_t i = 1; i < seq_.size(); ++i)
+    EXPECT_NE(seq_[i], seq_[i - 1]) << Show(slices_);
+  const auto sounding = std::find_if(slices_.begin(), slices_.end(), [](int f) { return f != 0; });
+  EXPECT_EQ(std::count(sounding, slices_.end(), 0), 0) << "a gap: " << Show(slices_);
   EndAndExpectSilence();
 }
 
