@@ -504,6 +504,20 @@ TEST_F(DialogTest, CancelledChooserChangesNothing) {
   EXPECT_EQ(d->lbl_Fname->text(), QStringLiteral("/old/song.mp3"));
 }
 
+// A chosen file refused with a message naming it and Shift_JIS, the earlier
+// file "/old/曲.mp3" kept.
+void ExpectRefusedAsNotShiftJis(Tavorine_P& d, const QString& bad) {
+  SCOPED_TRACE(bad.toStdString());
+  QString seen;
+  CloseNextModal(&seen);
+  EXPECT_FALSE(d.TakeChosenFile(bad));
+  EXPECT_TRUE(seen.contains(QStringLiteral("Shift_JIS"))) << seen.toStdString();
+  EXPECT_TRUE(seen.contains(bad));
+  EXPECT_EQ(BgmFile, "/old/曲.mp3");
+  EXPECT_EQ(BgmFolder, "/old");
+  EXPECT_EQ(d.lbl_Fname->text(), QStringLiteral("/old/曲.mp3"));
+}
+
 TEST_F(DialogTest, PathWithoutAShiftJisFormIsRefusedAndTheEarlierFileKept) {
   BgmMode = 2;
   BgmFile = "/old/曲.mp3";
@@ -512,15 +526,7 @@ TEST_F(DialogTest, PathWithoutAShiftJisFormIsRefusedAndTheEarlierFileKept) {
   for (const QString& bad : {QStringLiteral("/music/song\U0001F3B5.mp3"),
                              QStringLiteral("/music/한국어.wav"), QStringLiteral("/music/ü€.wav")}) {
     if (Cp932(bad).size()) continue;  // has a CP932 form after all
-    SCOPED_TRACE(bad.toStdString());
-    QString seen;
-    CloseNextModal(&seen);
-    EXPECT_FALSE(d->TakeChosenFile(bad));
-    EXPECT_TRUE(seen.contains(QStringLiteral("Shift_JIS"))) << seen.toStdString();
-    EXPECT_TRUE(seen.contains(bad));
-    EXPECT_EQ(BgmFile, "/old/曲.mp3");
-    EXPECT_EQ(BgmFolder, "/old");
-    EXPECT_EQ(d->lbl_Fname->text(), QStringLiteral("/old/曲.mp3"));
+    ExpectRefusedAsNotShiftJis(*d, bad);
   }
   // Longer than the settings file gives back: refused too.
   const QString longPath = QStringLiteral("/") + QString(126, QChar(u'曲')) + QStringLiteral(".mp3");
@@ -539,8 +545,6 @@ TEST_F(DialogTest, PathWithoutAShiftJisFormIsRefusedAndTheEarlierFileKept) {
   EXPECT_EQ(BgmFolder, "/音楽");
 }
 
-// --- Banner ------------------------------------------------------------------
-
 // Characters CP932 stores as the bytes of other ones: the path would come
 // back changed from the settings file, so it is refused like one with no
 // CP932 form at all.
@@ -553,14 +557,7 @@ TEST_F(DialogTest, PathThatWouldReadBackChangedIsRefused) {
   auto d = Open();
   for (const char* ch : kChangedByCp932) {
     const QString bad = QStringLiteral("/music/a") + QString::fromUtf8(ch) + QStringLiteral(".mp3");
-    SCOPED_TRACE(bad.toStdString());
-    QString seen;
-    CloseNextModal(&seen);
-    EXPECT_FALSE(d->TakeChosenFile(bad));
-    EXPECT_TRUE(seen.contains(QStringLiteral("Shift_JIS"))) << seen.toStdString();
-    EXPECT_TRUE(seen.contains(bad));
-    EXPECT_EQ(nv::launcher::BgmFile, "/old/曲.mp3");
-    EXPECT_EQ(d->lbl_Fname->text(), QStringLiteral("/old/曲.mp3"));
+    ExpectRefusedAsNotShiftJis(*d, bad);
   }
 }
 
@@ -586,6 +583,8 @@ TEST(DialogLogic, StorablePathsReadBackUnchanged) {
     EXPECT_EQ(nv::launcher::dialog::StorablePath(c.path), c.bytes) << c.path;
   }
 }
+
+// --- Banner ------------------------------------------------------------------
 
 TEST_F(DialogTest, BannerShowsItsFramesAtTheirTimes) {
   auto d = Open();
