@@ -117,7 +117,7 @@ void LoadSettings() {
 
   std::string text = ReadIniString(kSection, kKeyNum, file);
   if (text.empty()) {
-    BillCount = 2000;
+    BillCount = kDefaultBillCount;
   } else if (auto n = SettingNumber(text)) {
     BillCount = *n;
   }

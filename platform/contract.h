@@ -13,6 +13,8 @@ inline constexpr const char* kBackTextureName = "Tavorine2.alo";
 inline constexpr const char* kSettingsSection = "Section";
 // The most bills on screen: written by the dialog, read by both programs.
 inline constexpr const char* kBillCountKey = "Num";
+// Its value when the file has none (or 0, for the renderer).
+inline constexpr int kDefaultBillCount = 2000;
 
 // Window titles, UTF-8. The renderer's window lives as long as its run; the
 // launcher refuses to start while a window has either of the other two.

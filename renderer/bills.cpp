@@ -2,41 +2,39 @@
 
 #include <cmath>
 
-#include "renderer/random.h"
+#include "renderer/simulation.h"
 
 namespace nv::renderer {
 
-Bill BillPool[MaxBills];
-int BillCount = 2000;
-
 int BillCountFromSetting(int num) {
-  if (num == 0) return 2000;
+  if (num == 0) return kDefaultBillCount;
   return num > MaxBills ? MaxBills : num;
 }
 
-void SpawnBill(int index, bool respawn) {
+void SpawnBill(Simulation& sim, int index, bool respawn) {
   if (index < 0 || index >= MaxBills) return;
-  const float x = float(frand(3) - 1.5);
-  const float r = float(respawn ? frand(0.1) : frand(1.4));
-  const float z = float(frand(3) - 1.5);
-  const float vx = float(frand(0.01) - 0.005);
-  const float vz = float(frand(0.01) - 0.005);
-  const float angleX = float(frand(360));
-  const float angleY = float(frand(360));
-  const float angleZ = float(frand(360));
-  const float spinX = float(frand(5) + 2.5);
-  const float spinY = float(frand(5) + 2.5);
-  const float spinZ = float(frand(5) + 2.5);
-  BillPool[index] = Bill{x,     2.0f * (1.0f - r), z,      vx,    0.0f,  vz,   r,
-                         angleX, angleY,           angleZ, spinX, spinY, spinZ};
+  RandomSource& rnd = sim.Random;
+  const float x = float(rnd.frand(3) - 1.5);
+  const float r = float(respawn ? rnd.frand(0.1) : rnd.frand(1.4));
+  const float z = float(rnd.frand(3) - 1.5);
+  const float vx = float(rnd.frand(0.01) - 0.005);
+  const float vz = float(rnd.frand(0.01) - 0.005);
+  const float angleX = float(rnd.frand(360));
+  const float angleY = float(rnd.frand(360));
+  const float angleZ = float(rnd.frand(360));
+  const float spinX = float(rnd.frand(5) + 2.5);
+  const float spinY = float(rnd.frand(5) + 2.5);
+  const float spinZ = float(rnd.frand(5) + 2.5);
+  sim.BillPool[index] = Bill{x,      2.0f * (1.0f - r), z,      vx,    0.0f,  vz,   r,
+                             angleX, angleY,            angleZ, spinX, spinY, spinZ};
 }
 
-void UpdateBills(float dt) {
+void UpdateBills(Simulation& sim, float dt) {
   const float k = dt * 30.0f;
   const double a = double(dt) * 0.15;
-  const int count = BillsInPlay();
+  const int count = sim.BillsInPlay();
   for (int i = 0; i < count; ++i) {
-    Bill& b = BillPool[i];
+    Bill& b = sim.BillPool[i];
     b.age = float(b.age + a);
     b.angleX += k * b.spinX;
     b.angleY += k * b.spinY;
@@ -53,7 +51,7 @@ void UpdateBills(float dt) {
       b.angleZ = float(SettleAngle(b.angleZ));
       b.spinX = b.spinY = b.spinZ = 0.0f;
     }
-    if (b.age > 1.4) SpawnBill(i, true);
+    if (b.age > 1.4) SpawnBill(sim, i, true);
   }
 }
 

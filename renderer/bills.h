@@ -4,6 +4,8 @@
 
 namespace nv::renderer {
 
+struct Simulation;
+
 struct Bill {
   float x, y, z;        // position; the floor is y = 0
   float vx, vy, vz;     // units per tick (1/30 s); vy is never positive
@@ -14,32 +16,18 @@ struct Bill {
 
 inline constexpr int MaxBills = 5000;
 
-// Zero-filled at start, never reallocated.
-extern Bill BillPool[MaxBills];
-
-// Bills in play, records 0 to BillCount - 1. Never above MaxBills; 0 or
-// below means an empty scene.
-extern int BillCount;
-
-// Records 0 to BillsInPlay() - 1 are in play: BillCount, never above
-// MaxBills, and 0 for a count of 0 or below.
-inline int BillsInPlay() {
-  if (BillCount <= 0) return 0;
-  return BillCount < MaxBills ? BillCount : MaxBills;
-}
-
-// The count read from the settings: 0 means the default 2000, anything
-// above MaxBills is limited to it, a negative count stays (empty scene).
+// The count read from the settings: 0 means the default, anything above
+// MaxBills is limited to it, a negative count stays (empty scene).
 int BillCountFromSetting(int num);
 
 // Eleven draws, then the whole record at once. A first-fill bill (respawn
 // false) gets an age of 0 to 1.4 and a matching height; a recycled one
 // starts young near the top.
-void SpawnBill(int index, bool respawn);
+void SpawnBill(Simulation& sim, int index, bool respawn);
 
-// Advances every bill by one frame of dt seconds: age, spin, fall, landing,
-// recycling.
-void UpdateBills(float dt);
+// Advances every bill in play by one frame of dt seconds: age, spin, fall,
+// landing, recycling.
+void UpdateBills(Simulation& sim, float dt);
 
 // One settling step of a landed bill's tilt, in degrees: |angle| truncated
 // and folded into 0..359, then walked toward 0 (below 180) or up past 360.

@@ -2,13 +2,11 @@
 
 #include <GL/gl.h>
 
-#include "renderer/bills.h"
+#include "renderer/simulation.h"
 
 namespace nv::renderer {
 
-unsigned int BillList = 0;
-
-unsigned int BuildBillList() {
+unsigned int BuildBillList(Simulation& sim) {
   const GLuint list = glGenLists(1);
   glNewList(list, GL_COMPILE);
   glBegin(GL_QUADS);
@@ -24,15 +22,15 @@ unsigned int BuildBillList() {
   glVertex2f(-0.03f, 0.015f);
   glEnd();
   glEndList();
-  const int count = BillsInPlay();
-  for (int i = 0; i < count; ++i) SpawnBill(i, false);
+  const int count = sim.BillsInPlay();
+  for (int i = 0; i < count; ++i) SpawnBill(sim, i, false);
   return list;
 }
 
-void DrawBills() {
-  const int count = BillsInPlay();
+void DrawBills(const Simulation& sim, unsigned int billList) {
+  const int count = sim.BillsInPlay();
   for (int i = 0; i < count; ++i) {
-    const Bill& b = BillPool[i];
+    const Bill& b = sim.BillPool[i];
     glColor3f(0.5f, 0.5f, 0.5f);
     glPushMatrix();
     glTranslatef(b.x, b.y, b.z);
@@ -40,7 +38,7 @@ void DrawBills() {
     glRotatef(b.angleY, 0.0f, 1.0f, 0.0f);
     glRotatef(b.angleX, 1.0f, 0.0f, 0.0f);
     glRotatef(b.angleZ, 0.0f, 0.0f, 1.0f);
-    glCallList(BillList);
+    glCallList(billList);
     glPopMatrix();
   }
 }

@@ -3,14 +3,14 @@
 
 namespace nv::renderer {
 
+struct Simulation;
+
 // Compiles the one bill quad into a display list, fills the pool with
-// BillCount fresh bills and returns the list's name.
-unsigned int BuildBillList();
+// the bills in play and returns the list's name.
+unsigned int BuildBillList(Simulation& sim);
 
-// Every bill under the current model-view matrix, with the bound texture.
-void DrawBills();
-
-// The list BuildBillList made; DrawBills calls it for every bill.
-extern unsigned int BillList;
+// Every bill in play under the current model-view matrix, with the bound
+// texture, each a call of the list BuildBillList made.
+void DrawBills(const Simulation& sim, unsigned int billList);
 
 }  // namespace nv::renderer

@@ -4,6 +4,8 @@
 
 namespace nv::renderer {
 
+struct Simulation;
+
 inline constexpr int DriftSlots = 31;
 
 // Four parallel tables, all zero at start. Slot 2 turns the camera (its
@@ -15,18 +17,17 @@ struct DriftBank {
   double targetRate[DriftSlots];  // what an easing rate approaches
   int easing[DriftSlots];         // 1: ease toward targetRate; 0: decay to 0
 };
-extern DriftBank Drift;
 
-// Slots 1 to count: a random phase in 0..pi and a rate (= target) of
-// 0.02..0.04. Slot 0 and every easing flag stay 0.
-void InitDrift(int count);
+// Slots 1 to count of sim.Drift: a random phase in 0..pi and a rate (=
+// target) of 0.02..0.04. Slot 0 and every easing flag stay 0.
+void InitDrift(Simulation& sim, int count);
 
 // One frame for slots 0 to count: random mode switches and new targets,
 // the rate eased or decayed (per frame), the phase advanced by dt (slots 1
 // to count; slots 1 to 3 in degrees).
-void UpdateDrift(int count, float dt);
+void UpdateDrift(Simulation& sim, int count, float dt);
 
 // (sin(frequency * phase[index]) + 1) * 0.5 * span + base: base to base + span.
-double DriftValue(int index, double frequency, double span, double base);
+double DriftValue(const DriftBank& drift, int index, double frequency, double span, double base);
 
 }  // namespace nv::renderer

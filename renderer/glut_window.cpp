@@ -8,51 +8,32 @@
 #include "platform/cursor.h"
 #include "renderer/glx_setup.h"
 #include "renderer/renderer.h"
+#include "renderer/scene_views.h"
 #include "renderer/x_screen.h"
 
 namespace nv::renderer {
 
 namespace {
 
-std::vector<Monitor> monitors;
-bool spansMonitors = false;  // more than one monitor: one scene each
-std::vector<Viewport> views;
-int windowWidth = 0, windowHeight = 0;
-Display* xDisplay = nullptr;
-Window xWindow = None;
-SwapPacing pacing;
+// What GLUT's callbacks work on: one run per process.
+struct Run {
+  Scene* scene = nullptr;
+  SceneViews views;
+  Display* xDisplay = nullptr;
+  Window xWindow = None;
+  SwapPacing pacing;
+};
+Run run;
 
-// Where each monitor lies in the window, from its place on the screen.
-void PlaceViews() {
-  Rect window{0, 0, windowWidth, windowHeight};
-  Window ignored = None;
-  XTranslateCoordinates(xDisplay, xWindow, DefaultRootWindow(xDisplay), 0, 0, &window.x,
-                        &window.y, &ignored);
-  views = SceneViewports(monitors, window, Options.allMonitors);
-}
+void OnReshape(int width, int height) { run.views.Resize(run.scene->Options, width, height); }
 
-void OnReshape(int width, int height) {
-  glViewport(0, 0, width, height);
-  windowWidth = width;
-  windowHeight = height;
-  if (spansMonitors) {
-    PlaceViews();
-  } else if (Options.keepAspect) {
-    SetProjection(SceneAspect(width, height, true));
-  }
-}
-
-void OnMoved(int, int) { PlaceViews(); }
+void OnMoved(int, int) { run.views.Moved(run.scene->Options); }
 
 void OnDisplay() {
-  ReadFrameClock();
-  if (spansMonitors) {
-    RenderFrameOn(views, windowWidth, windowHeight, Options.keepAspect);
-  } else {
-    RenderFrame();
-  }
+  ReadFrameClock(*run.scene);
+  run.views.Draw(*run.scene);
   glutSwapBuffers();
-  pacing.AfterSwap();
+  run.pacing.AfterSwap();
 }
 
 void OnIdle() { glutPostRedisplay(); }
@@ -63,28 +44,39 @@ void IgnoreMouse(int, int, int, int) {}
 void IgnoreSpecial(int, int, int) {}
 
 // Any key that produces a character ends the run.
-void OnKeyboard(unsigned char, int, int) { QuitRenderer(); }
+void OnKeyboard(unsigned char, int, int) { QuitRenderer(*run.scene); }
 
 // Fullscreen, and where one monitor is not the whole picture, over all.
 void CoverMonitors() {
+  const std::vector<Monitor>& monitors = run.views.monitors();
   const bool several = monitors.size() > 1;
-  if (several && WindowManagerRuns(xDisplay) &&
-      !WindowManagerSupports(xDisplay, "_NET_WM_FULLSCREEN_MONITORS")) {
-    CoverUndecorated(xDisplay, xWindow, Bounds(monitors));
+  if (several && WindowManagerRuns(run.xDisplay) &&
+      !WindowManagerSupports(run.xDisplay, "_NET_WM_FULLSCREEN_MONITORS")) {
+    CoverUndecorated(run.xDisplay, run.xWindow, Bounds(monitors));
     return;
   }
   // Without a window manager this already spans the whole screen.
   glutFullScreen();
-  if (several && WindowManagerRuns(xDisplay)) {
-    RequestFullscreenMonitors(xDisplay, xWindow, monitors);
+  if (several && WindowManagerRuns(run.xDisplay)) {
+    RequestFullscreenMonitors(run.xDisplay, run.xWindow, monitors);
   }
+}
+
+// Where the window lies on the screen, from the X server.
+Rect LocateWindow(int width, int height) {
+  Rect window{0, 0, width, height};
+  Window ignored = None;
+  XTranslateCoordinates(run.xDisplay, run.xWindow, DefaultRootWindow(run.xDisplay), 0, 0,
+                        &window.x, &window.y, &ignored);
+  return window;
 }
 
 }  // namespace
 
-void RunStandalone(int argc, char** argv, std::vector<Monitor> found, double refreshHz) {
-  monitors = std::move(found);
-  spansMonitors = monitors.size() > 1;
+void RunStandalone(Scene& scene, int argc, char** argv, std::vector<Monitor> monitors,
+                   double refreshHz) {
+  run.scene = &scene;
+  run.views = SceneViews(std::move(monitors), LocateWindow);
 
   glutInit(&argc, argv);
   unsigned int mode = GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH | GLUT_MULTISAMPLE;
@@ -99,8 +91,8 @@ void RunStandalone(int argc, char** argv, std::vector<Monitor> found, double ref
   // so the window covers the screen exactly.
   glutInitWindowPosition(0, 0);
   glutCreateWindow(nv::kRendererWindowTitle);
-  xDisplay = glXGetCurrentDisplay();
-  xWindow = glXGetCurrentDrawable();
+  run.xDisplay = glXGetCurrentDisplay();
+  run.xWindow = glXGetCurrentDrawable();
 
   glutReshapeFunc(OnReshape);
   glutDisplayFunc(OnDisplay);
@@ -110,15 +102,16 @@ void RunStandalone(int argc, char** argv, std::vector<Monitor> found, double ref
   glutKeyboardFunc(OnKeyboard);
   glutSpecialFunc(IgnoreSpecial);
   // A move alone changes where the monitors lie in the window.
-  if (spansMonitors) glutPositionFunc(OnMoved);
+  if (run.views.spansMonitors()) glutPositionFunc(OnMoved);
 
-  StartFrameClock();
+  StartFrameClock(scene);
   cursor::Show(false);
   CoverMonitors();
-  InitScene();
-  pacing.Setup(Options, refreshHz, [] { return RequestSwapInterval1(xDisplay, xWindow); });
+  InitScene(scene);
+  run.pacing.Setup(scene.Options, refreshHz,
+                   [] { return RequestSwapInterval1(run.xDisplay, run.xWindow); });
   glutMainLoop();
-  QuitRenderer();
+  QuitRenderer(scene);
 }
 
 }  // namespace nv::renderer

@@ -3,12 +3,13 @@
 #include <vector>
 
 #include "renderer/monitors.h"
+#include "renderer/renderer.h"
 
 namespace nv::renderer {
 
-// Today's run: a window titled "Tavorine_VC" over every monitor, frames
-// until a character key. argc and argv go to glutInit. Does not return.
-[[noreturn]] void RunStandalone(int argc, char** argv, std::vector<Monitor> monitors,
-                                double refreshHz);
+// Today's run: a window titled "Tavorine_VC" over every monitor, frames of
+// scene until a character key. argc and argv go to glutInit. Does not return.
+[[noreturn]] void RunStandalone(Scene& scene, int argc, char** argv,
+                                std::vector<Monitor> monitors, double refreshHz);
 
 }  // namespace nv::renderer

@@ -10,6 +10,7 @@
 
 #include "renderer/glx_setup.h"
 #include "renderer/renderer.h"
+#include "renderer/scene_views.h"
 #include "renderer/x_screen.h"
 
 namespace nv::renderer {
@@ -70,7 +71,7 @@ XVisualInfo* SceneVisual(Display* dpy, int screen) {
 
 }  // namespace
 
-int RunHosted(Display* dpy, Window host) {
+int RunHosted(Scene& scene, Display* dpy, Window host) {
   XSetIOErrorHandler(EndOnConnectionLoss);
   XSetErrorHandler(IgnoreXError);
 
@@ -115,12 +116,13 @@ int RunHosted(Display* dpy, Window host) {
     return 1;
   }
 
-  StartFrameClock();
-  InitScene();
-  glViewport(0, 0, width, height);
-  if (Options.keepAspect) SetProjection(SceneAspect(width, height, true));
+  StartFrameClock(scene);
+  InitScene(scene);
+  // Monitors are not looked at: the scene over the whole window.
+  SceneViews views;
+  views.Resize(scene.Options, width, height);
   SwapPacing pacing;
-  pacing.Setup(Options, PrimaryRefreshHz(dpy),
+  pacing.Setup(scene.Options, PrimaryRefreshHz(dpy),
                [&] { return RequestSwapInterval1(dpy, drawable); });
 
   while (!stopRequested) {
@@ -139,15 +141,14 @@ int RunHosted(Display* dpy, Window host) {
     if (stopRequested) break;
     if (resized) {
       if (child) XResizeWindow(dpy, child, unsigned(width), unsigned(height));
-      glViewport(0, 0, width, height);
-      if (Options.keepAspect) SetProjection(SceneAspect(width, height, true));
+      views.Resize(scene.Options, width, height);
     }
-    ReadFrameClock();
-    RenderFrame();
+    ReadFrameClock(scene);
+    views.Draw(scene);
     glXSwapBuffers(dpy, drawable);
     pacing.AfterSwap(&stopRequested);
   }
-  BillTexture1.Release();
+  scene.BillTexture1.Release();
   std::exit(0);
 }
 

@@ -8,10 +8,6 @@
 
 namespace nv::renderer {
 
-const unsigned int LightIds[8] = {GL_LIGHT0, GL_LIGHT1, GL_LIGHT2, GL_LIGHT3,
-                                  GL_LIGHT4, GL_LIGHT5, GL_LIGHT6, GL_LIGHT7};
-float LightScale = 1.0f;
-
 void InitLights(int count, float ambientLevel, float specularLevel) {
   if (count > 8) count = 8;
   for (int g = 0; g < count; ++g) {
@@ -27,8 +23,8 @@ void InitLights(int count, float ambientLevel, float specularLevel) {
   }
 }
 
-void PlaceLights(int count, float ambientLevel, float diffuseLevel, float specularLevel,
-                 float intensity, float distance) {
+void PlaceLights(const DriftBank& drift, int count, float ambientLevel, float diffuseLevel,
+                 float specularLevel, float intensity, float distance) {
   // Two lights are all the drift bank has slots for.
   if (count > 2) count = 2;
   for (int g = 0; g < count; ++g) {
@@ -41,7 +37,7 @@ void PlaceLights(int count, float ambientLevel, float diffuseLevel, float specul
         diffuse[c] = diffuseLevel * intensity;
         specular[c] = specularLevel * intensity;
       } else {
-        const double m = DriftValue(20 + 5 * g + c, 30, 0.9, 0.1);
+        const double m = DriftValue(drift, 20 + 5 * g + c, 30, 0.9, 0.1);
         ambient[c] = GLfloat(m * ambientLevel * intensity);
         diffuse[c] = GLfloat(m * diffuseLevel * intensity);
         specular[c] = GLfloat(m * specularLevel * intensity);
@@ -52,8 +48,8 @@ void PlaceLights(int count, float ambientLevel, float diffuseLevel, float specul
     glLightfv(LightIds[g], GL_DIFFUSE, diffuse);
     glLightfv(LightIds[g], GL_SPECULAR, specular);
     glPushMatrix();
-    glRotatef(GLfloat(DriftValue(23 + 5 * g, 5, 720, 0)), 0.0f, 1.0f, 0.0f);
-    glRotatef(GLfloat(DriftValue(24 + 5 * g, 5, 720, 0)), 1.0f, 0.0f, 0.0f);
+    glRotatef(GLfloat(DriftValue(drift, 23 + 5 * g, 5, 720, 0)), 0.0f, 1.0f, 0.0f);
+    glRotatef(GLfloat(DriftValue(drift, 24 + 5 * g, 5, 720, 0)), 1.0f, 0.0f, 0.0f);
     glTranslatef(0.0f, 0.0f, distance);
     const GLfloat position[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     const GLfloat direction[3] = {0.0f, 0.0f, -1.0f};
@@ -63,11 +59,11 @@ void PlaceLights(int count, float ambientLevel, float diffuseLevel, float specul
   }
 }
 
-void ApplyCameraSway() {
-  const double e = DriftValue(4, 10, 0.5, -0.25);
-  const double f = DriftValue(5, 10, 0.5, 0.2);
-  const double g = DriftValue(6, 10, 2, -0.2);
-  const double yaw = Drift.phase[2] * 5;
+void ApplyCameraSway(const DriftBank& drift) {
+  const double e = DriftValue(drift, 4, 10, 0.5, -0.25);
+  const double f = DriftValue(drift, 5, 10, 0.5, 0.2);
+  const double g = DriftValue(drift, 6, 10, 2, -0.2);
+  const double yaw = drift.phase[2] * 5;
   glTranslatef(GLfloat(-e), GLfloat(-f), GLfloat(-g));
   glRotatef(GLfloat(15 * std::sin(f - 0.65)), 1.0f, 0.0f, 0.0f);
   glRotatef(GLfloat(yaw), 0.0f, 1.0f, 0.0f);

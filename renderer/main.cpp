@@ -12,10 +12,14 @@
 #include "renderer/glut_window.h"
 #include "renderer/glx_setup.h"
 #include "renderer/host_window.h"
+#include "renderer/renderer.h"
 #include "renderer/usage.h"
 #include "renderer/x_screen.h"
 
 namespace {
+
+// The one scene of the process; static, as the bill pool is large.
+nv::renderer::Scene scene;
 
 // GLUT's own -display option, so the check opens the display GLUT will.
 const char* DisplayOption(int argc, char** argv) {
@@ -60,10 +64,10 @@ int main(int argc, char** argv) {
     XCloseDisplay(dpy);
     return 1;
   }
-  if (window) return nv::renderer::RunHosted(dpy, *window);
+  if (window) return nv::renderer::RunHosted(scene, dpy, *window);
 
   auto monitors = nv::renderer::QueryMonitors(dpy);
   const double refresh = nv::renderer::PrimaryRefreshHz(dpy);
   XCloseDisplay(dpy);
-  nv::renderer::RunStandalone(argc, argv, std::move(monitors), refresh);
+  nv::renderer::RunStandalone(scene, argc, argv, std::move(monitors), refresh);
 }

@@ -3,8 +3,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "renderer/renderer.h"
 #include "renderer/usage.h"
 #include "renderer/win32_window.h"
+
+namespace {
+// The one scene of the process; static, as the bill pool is large.
+nv::renderer::Scene scene;
+}  // namespace
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
@@ -14,5 +20,5 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
-  nv::renderer::RunWin32();
+  nv::renderer::RunWin32(scene);
 }

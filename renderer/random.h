@@ -6,14 +6,18 @@
 namespace nv::renderer {
 
 // 15-bit linear congruential generator: state * 214013 + 2531011 (mod 2^32),
-// value (state >> 16) & 32767.
-int NextRandom();
+// value (state >> 16) & 32767. A fresh one starts at state 1, where every
+// run starts.
+class RandomSource {
+ public:
+  int NextRandom();
 
-// 0 up to (not reaching) x: NextRandom() * x * 0.0000305185. The constant is
-// used as written, so the largest result is 0.9999997 * x.
-double frand(double x);
+  // 0 up to (not reaching) x: NextRandom() * x * 0.0000305185. The constant
+  // is used as written, so the largest result is 0.9999997 * x.
+  double frand(double x);
 
-// Back to the initial state 1. The renderer itself never calls this.
-void ResetRandom();
+ private:
+  uint32_t state_ = 1;
+};
 
 }  // namespace nv::renderer

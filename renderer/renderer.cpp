@@ -6,33 +6,21 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/contract.h"
 #include "platform/cursor.h"
 #include "platform/frame_clock.h"
 #include "platform/handover.h"
 #include "platform/profile.h"
-#include "renderer/bills.h"
 #include "renderer/bills_gl.h"
-#include "renderer/drift.h"
-#include "renderer/display_options.h"
 #include "renderer/lights.h"
 
 namespace nv::renderer {
 
-int64_t ClockStart = 0;
-int64_t ClockFrequency = 1;
-uint32_t FrameClockMs = 0;
-double PrevFrameSeconds = 0.0;
-int TextureSwapCounter = 400;
-int Texture2Selected = 1;
-Texture BillTexture1;
-Texture BillTexture2;
-
-DisplayOptions Options;
-
-void InitScene() {
+void InitScene(Scene& scene) {
   const std::string settings = HandoverPath(kSettingsFileName);
-  BillCount = BillCountFromSetting(profile::GetInt(kSettingsSection, kBillCountKey, 2000, settings));
-  Options = ReadDisplayOptions(profile::ReadFile(settings).value_or(""));
+  scene.BillCount = BillCountFromSetting(
+      profile::GetInt(kSettingsSection, kBillCountKey, kDefaultBillCount, settings));
+  scene.Options = ReadDisplayOptions(profile::ReadFile(settings).value_or(""));
 
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
@@ -43,9 +31,9 @@ void InitScene() {
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
 
-  InitDrift(30);
+  InitDrift(scene, 30);
   InitLights(1, 0.5f, 0.9f);
-  BillList = BuildBillList();
+  scene.BillList = BuildBillList(scene);
 
   glEnable(GL_COLOR_MATERIAL);
   glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
@@ -57,93 +45,94 @@ void InitScene() {
   glEnable(GL_DEPTH_TEST);
 
   // A picture that does not load leaves its Texture empty: untextured bills.
-  BillTexture1.LoadTexture(HandoverPath(kFrontTextureName).c_str(), ReadBmpFile);
-  BillTexture2.LoadTexture(HandoverPath(kBackTextureName).c_str(), ReadBmpFile);
+  scene.BillTexture1.LoadTexture(HandoverPath(kFrontTextureName).c_str(), ReadBmpFile);
+  scene.BillTexture2.LoadTexture(HandoverPath(kBackTextureName).c_str(), ReadBmpFile);
 }
 
 namespace {
 
 // Step 1 of a frame: the clock's step since the previous frame.
-float StepFrameClock() {
-  const double t = double(FrameClockMs) * double(0.001f);
-  const float dt = float(t - PrevFrameSeconds);
-  PrevFrameSeconds = t;
+float StepFrameClock(Scene& scene) {
+  const double t = double(scene.FrameClockMs) * double(0.001f);
+  const float dt = float(t - scene.PrevFrameSeconds);
+  scene.PrevFrameSeconds = t;
   return dt;
 }
 
-// Counts frames, not time: front for frames 1 to 401, back for 402 to 802...
-void AlternateTextures() {
-  if (++TextureSwapCounter > 400) {
-    TextureSwapCounter = 0;
-    if (Texture2Selected == 1) {
-      Texture2Selected = 0;
-      BillTexture1.Bind();
+// Counts frames, not time.
+void AlternateTextures(Scene& scene) {
+  if (++scene.TextureSwapCounter > 400) {
+    scene.TextureSwapCounter = 0;
+    if (scene.Texture2Selected == 1) {
+      scene.Texture2Selected = 0;
+      scene.BillTexture1.Bind();
     } else {
-      Texture2Selected = 1;
-      BillTexture2.Bind();
+      scene.Texture2Selected = 1;
+      scene.BillTexture2.Bind();
     }
   }
 }
 
-void LoadBareView() {
+// The first half of every frame, once however many views show it: the
+// whole window cleared (whatever no view covers stays black), the texture
+// switch, and one step of the world in the fixed order of draws: drift,
+// then bills.
+void StepScene(Scene& scene) {
+  const float dt = StepFrameClock(scene);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  AlternateTextures(scene);
+  UpdateDrift(scene, 30, dt);
+  UpdateBills(scene, dt);
+}
+
+// The second half, once per view: the bare view, the light placed under it
+// (so it stays with the eye while the scene sways), the sway, the bills.
+void DrawScene(const Scene& scene) {
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   gluLookAt(0, 0, 0, 0, 0, -1, 0, 1, 0);
-}
-
-// Under the bare view, so the light stays with the eye while the scene sways.
-void PlaceTheLight() { PlaceLights(1, 0.5f, 0.6f, 0.9f, LightScale, 9.8f); }
-
-void DrawLitBills() {
+  PlaceLights(scene.Drift, 1, 0.5f, 0.6f, 0.9f, LightScale, 9.8f);
+  ApplyCameraSway(scene.Drift);
   glMateriali(GL_FRONT_AND_BACK, GL_SHININESS, 100);
   glEnable(GL_LIGHTING);
   glEnable(GL_TEXTURE_2D);
-  DrawBills();
+  DrawBills(scene, scene.BillList);
   glDisable(GL_TEXTURE_2D);
   glDisable(GL_LIGHTING);
 }
 
 }  // namespace
 
-void StartFrameClock() {
-  ClockFrequency = FrameCounterFrequency();
-  ClockStart = FrameCounter();
+void StartFrameClock(Scene& scene, int64_t frequency, int64_t now) {
+  scene.ClockFrequency = frequency;
+  scene.ClockStart = now;
 }
 
-void ReadFrameClock() {
-  FrameClockMs = uint32_t((FrameCounter() - ClockStart) * 1000 / ClockFrequency);
+void ReadFrameClock(Scene& scene, int64_t now) {
+  scene.FrameClockMs = uint32_t((now - scene.ClockStart) * 1000 / scene.ClockFrequency);
 }
 
-void RenderFrame() {
-  const float dt = StepFrameClock();
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  AlternateTextures();
-  LoadBareView();
-  UpdateDrift(30, dt);
-  PlaceTheLight();
-  UpdateBills(dt);
-  ApplyCameraSway();
-  DrawLitBills();
+void StartFrameClock(Scene& scene) {
+  const int64_t frequency = FrameCounterFrequency();
+  StartFrameClock(scene, frequency, FrameCounter());
 }
 
-void RenderFrameOn(const std::vector<renderer::Viewport>& views, int width, int height,
+void ReadFrameClock(Scene& scene) { ReadFrameClock(scene, FrameCounter()); }
+
+void RenderFrame(Scene& scene) {
+  StepScene(scene);
+  DrawScene(scene);
+}
+
+void RenderFrameOn(Scene& scene, const std::vector<Viewport>& views, int width, int height,
                    bool keepAspect) {
-  const float dt = StepFrameClock();
-  // The whole window first: whatever no scene covers stays black.
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  AlternateTextures();
-  // One step of the world, in the usual order of draws: drift, then bills.
-  UpdateDrift(30, dt);
-  UpdateBills(dt);
+  StepScene(scene);
   glEnable(GL_SCISSOR_TEST);
-  for (const renderer::Viewport& v : views) {
+  for (const Viewport& v : views) {
     glViewport(v.x, v.y, v.width, v.height);
     glScissor(v.x, v.y, v.width, v.height);
-    if (keepAspect) SetProjection(renderer::SceneAspect(v.width, v.height, true));
-    LoadBareView();
-    PlaceTheLight();
-    ApplyCameraSway();
-    DrawLitBills();
+    if (keepAspect) SetProjection(SceneAspect(v.width, v.height, true));
+    DrawScene(scene);
   }
   glDisable(GL_SCISSOR_TEST);
   glViewport(0, 0, width, height);
@@ -156,9 +145,9 @@ void SetProjection(double aspect) {
   glMatrixMode(GL_MODELVIEW);
 }
 
-void QuitRenderer() {
+void QuitRenderer(Scene& scene) {
   cursor::Show(true);
-  BillTexture1.Release();
+  scene.BillTexture1.Release();
   std::exit(0);
 }
 

@@ -5,45 +5,60 @@
 
 #include "renderer/display_options.h"
 #include "renderer/monitors.h"
+#include "renderer/simulation.h"
 #include "renderer/texture.h"
 
 namespace nv::renderer {
 
-extern int64_t ClockStart;
-extern int64_t ClockFrequency;
-extern uint32_t FrameClockMs;
-extern double PrevFrameSeconds;
-extern int TextureSwapCounter;
-extern int Texture2Selected;
-extern Texture BillTexture1;
-extern Texture BillTexture2;
+// Everything the renderer keeps from frame to frame. A fresh one is a
+// fresh program's; the program keeps its one in static storage (the pool is
+// large) and nothing in it allocates per frame.
+struct Scene : Simulation {
+  unsigned int BillList = 0;  // the one bill quad, BuildBillList's
 
-// The display keys of the settings file, read by InitScene.
-extern DisplayOptions Options;
+  // The frame clock (QueryPerformanceCounter's stand-in).
+  int64_t ClockStart = 0;
+  int64_t ClockFrequency = 1;
+  uint32_t FrameClockMs = 0;  // since ClockStart, read at each frame's start
+  double PrevFrameSeconds = 0.0;
+
+  // Front for frames 1 to 401, back for 402 to 802...
+  int TextureSwapCounter = 400;
+  int Texture2Selected = 1;
+  Texture BillTexture1;  // front
+  Texture BillTexture2;  // back
+
+  // The display keys of the settings file, read by InitScene.
+  DisplayOptions Options;
+};
 
 // One-time GL set-up once the window exists and its context is current
 // (cursor and window placement are the window's own business): bill count
 // and display keys, projection, drift, light, bills, GL state, textures.
-void InitScene();
+void InitScene(Scene& scene);
 
-// The frame clock (QueryPerformanceCounter's stand-in): started once the
-// window exists, read at the start of every frame into FrameClockMs.
-void StartFrameClock();
-void ReadFrameClock();
+// The frame clock, started once the window exists and read at the start of
+// every frame into FrameClockMs, from a counter of frequency ticks a second.
+void StartFrameClock(Scene& scene, int64_t frequency, int64_t now);
+void ReadFrameClock(Scene& scene, int64_t now);
+// The same from the platform's counter.
+void StartFrameClock(Scene& scene);
+void ReadFrameClock(Scene& scene);
 
-// Everything between reading the clock and swapping the buffers.
-void RenderFrame();
+// Everything between reading the clock and swapping the buffers, drawn over
+// the whole window (its viewport and projection as they stand).
+void RenderFrame(Scene& scene);
 
 // The same frame for a window over several monitors: the world steps once,
 // and the scene is drawn once into each viewport (with the viewport's own
 // aspect when keepAspect). Leaves the viewport at the whole width x height.
-void RenderFrameOn(const std::vector<renderer::Viewport>& views, int width, int height,
+void RenderFrameOn(Scene& scene, const std::vector<Viewport>& views, int width, int height,
                    bool keepAspect);
 
 // The scene's projection at that aspect (the model-view matrix selected after).
 void SetProjection(double aspect);
 
 // Cursor shown, first texture released, exit status 0. Does not return.
-[[noreturn]] void QuitRenderer();
+[[noreturn]] void QuitRenderer(Scene& scene);
 
 }  // namespace nv::renderer

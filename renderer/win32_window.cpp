@@ -14,6 +14,7 @@
 #include "renderer/monitors.h"
 #include "renderer/pacing.h"
 #include "renderer/renderer.h"
+#include "renderer/scene_views.h"
 
 namespace nv::renderer {
 
@@ -21,25 +22,28 @@ namespace {
 
 constexpr const char* kClassName = "NivorelleRenderer";
 
-HWND window = nullptr;
-HDC dc = nullptr;
-std::vector<Monitor> monitors;
-bool spansMonitors = false;  // more than one monitor: one scene each
-std::vector<Viewport> views;
-int windowWidth = 0, windowHeight = 0;
-bool glReady = false;
+// What the window procedure works on: one run per process.
+struct Run {
+  Scene* scene = nullptr;
+  HWND window = nullptr;
+  HDC dc = nullptr;
+  SceneViews views;
+  bool glReady = false;  // sizes before the context exists come again after
+  SwapPacing pacing;
+};
+Run run;
 
 [[noreturn]] void Fail(const char* what) {
   std::fprintf(stderr, "Nivorelle.dll: %s (error %lu)\n", what, GetLastError());
   std::exit(1);
 }
 
-BOOL CALLBACK AddMonitor(HMONITOR handle, HDC, LPRECT, LPARAM) {
+BOOL CALLBACK AddMonitor(HMONITOR handle, HDC, LPRECT, LPARAM found) {
   MONITORINFO info{};
   info.cbSize = sizeof info;
   if (GetMonitorInfoA(handle, &info)) {
     const RECT& r = info.rcMonitor;
-    monitors.push_back({Rect{int(r.left), int(r.top), int(r.right - r.left), int(r.bottom - r.top)},
+    reinterpret_cast<std::vector<Monitor>*>(found)->push_back({Rect{int(r.left), int(r.top), int(r.right - r.left), int(r.bottom - r.top)},
                         (info.dwFlags & MONITORINFOF_PRIMARY) != 0});
   }
   return TRUE;
@@ -47,8 +51,8 @@ BOOL CALLBACK AddMonitor(HMONITOR handle, HDC, LPRECT, LPARAM) {
 
 // Every monitor of the desktop, in screen coordinates (y down, as on X).
 std::vector<Monitor> QueryMonitors() {
-  monitors.clear();
-  EnumDisplayMonitors(nullptr, nullptr, AddMonitor, 0);
+  std::vector<Monitor> monitors;
+  EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&monitors));
   if (monitors.empty()) {
     monitors.push_back(
         {Rect{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}, true});
@@ -65,24 +69,15 @@ double PrimaryRefreshHz() {
   return mode.dmDisplayFrequency > 1 ? double(mode.dmDisplayFrequency) : 0;
 }
 
-// Where each monitor lies in the window, from the window's place on the screen.
-void PlaceViews() {
+// Where the window's client area lies on the screen.
+Rect LocateWindow(int width, int height) {
   POINT origin{0, 0};
-  ClientToScreen(window, &origin);
-  views = SceneViewports(monitors, Rect{int(origin.x), int(origin.y), windowWidth, windowHeight},
-                         Options.allMonitors);
+  ClientToScreen(run.window, &origin);
+  return Rect{int(origin.x), int(origin.y), width, height};
 }
 
 void OnReshape(int width, int height) {
-  windowWidth = width;
-  windowHeight = height;
-  if (!glReady) return;  // sizes before the context exists come again after
-  glViewport(0, 0, width, height);
-  if (spansMonitors) {
-    PlaceViews();
-  } else if (Options.keepAspect) {
-    SetProjection(SceneAspect(width, height, true));
-  }
+  if (run.glReady) run.views.Resize(run.scene->Options, width, height);
 }
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -92,15 +87,15 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     // keys, Shift, Ctrl and Alt alone do not.
     case WM_CHAR:
     case WM_SYSCHAR:
-      QuitRenderer();
+      QuitRenderer(*run.scene);
     case WM_KEYDOWN:
-      if (wParam == VK_DELETE) QuitRenderer();
+      if (wParam == VK_DELETE) QuitRenderer(*run.scene);
       return 0;
     case WM_SIZE:
       OnReshape(LOWORD(lParam), HIWORD(lParam));
       return 0;
     case WM_MOVE:
-      if (spansMonitors && glReady) PlaceViews();
+      if (run.glReady) run.views.Moved(run.scene->Options);
       return 0;
     // Alt or F10 alone would enter a menu loop that stops the frames, and
     // the system's own screen saver is not to start over this one.
@@ -114,7 +109,7 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
       return 0;
     // Closed from outside (Alt+F4, WM_CLOSE): the end of the main loop.
     case WM_CLOSE:
-      QuitRenderer();
+      QuitRenderer(*run.scene);
     default:
       return DefWindowProcA(hwnd, message, wParam, lParam);
   }
@@ -190,13 +185,13 @@ int MultisampledFormat() {
 void SetupPixelFormat() {
   PIXELFORMATDESCRIPTOR pfd = PlainFormat();
   int format = MultisampledFormat();
-  if (format && DescribePixelFormat(dc, format, sizeof pfd, &pfd) &&
-      SetPixelFormat(dc, format, &pfd)) {
+  if (format && DescribePixelFormat(run.dc, format, sizeof pfd, &pfd) &&
+      SetPixelFormat(run.dc, format, &pfd)) {
     return;
   }
   pfd = PlainFormat();
-  format = ChoosePixelFormat(dc, &pfd);
-  if (!format || !SetPixelFormat(dc, format, &pfd)) Fail("no pixel format with depth and double buffering");
+  format = ChoosePixelFormat(run.dc, &pfd);
+  if (!format || !SetPixelFormat(run.dc, format, &pfd)) Fail("no pixel format with depth and double buffering");
 }
 
 // Asks the driver for a swap interval of 1; whether it took it. Frames are
@@ -207,55 +202,50 @@ bool RequestSwapInterval1() {
   return swapInterval && swapInterval(1);
 }
 
-SwapPacing pacing;
-
 void DrawFrame() {
-  ReadFrameClock();
-  if (spansMonitors) {
-    RenderFrameOn(views, windowWidth, windowHeight, Options.keepAspect);
-  } else {
-    RenderFrame();
-  }
-  SwapBuffers(dc);
-  pacing.AfterSwap();
+  ReadFrameClock(*run.scene);
+  run.views.Draw(*run.scene);
+  SwapBuffers(run.dc);
+  run.pacing.AfterSwap();
 }
 
 }  // namespace
 
-void RunWin32() {
+void RunWin32(Scene& scene) {
+  run.scene = &scene;
   // Real pixels, not a scaled-up picture, on a screen with a scale factor.
   SetProcessDPIAware();
-  QueryMonitors();
-  spansMonitors = monitors.size() > 1;
+  run.views = SceneViews(QueryMonitors(), LocateWindow);
+  const Rect screen = Bounds(run.views.monitors());
 
   RegisterWindowClass();
   // A popup over every monitor: the fullscreen window. Topmost, so nothing
   // stays in front of the scene.
-  window = MakeWindow(nv::kRendererWindowTitle, Bounds(monitors),
-                      WS_POPUP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
-                      WS_EX_APPWINDOW | WS_EX_TOPMOST);
-  if (!window) Fail("cannot create the window");
-  dc = GetDC(window);
+  run.window = MakeWindow(nv::kRendererWindowTitle, screen,
+                          WS_POPUP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
+                          WS_EX_APPWINDOW | WS_EX_TOPMOST);
+  if (!run.window) Fail("cannot create the window");
+  run.dc = GetDC(run.window);
   SetupPixelFormat();
-  const HGLRC context = wglCreateContext(dc);
-  if (!context || !wglMakeCurrent(dc, context)) Fail("cannot make a GL context");
-  ShowWindow(window, SW_SHOW);
-  SetForegroundWindow(window);
-  SetFocus(window);
+  const HGLRC context = wglCreateContext(run.dc);
+  if (!context || !wglMakeCurrent(run.dc, context)) Fail("cannot make a GL context");
+  ShowWindow(run.window, SW_SHOW);
+  SetForegroundWindow(run.window);
+  SetFocus(run.window);
 
-  StartFrameClock();
+  StartFrameClock(scene);
   cursor::Show(false);
-  InitScene();
-  glReady = true;
+  InitScene(scene);
+  run.glReady = true;
   RECT client{};
-  GetClientRect(window, &client);
+  GetClientRect(run.window, &client);
   OnReshape(client.right - client.left, client.bottom - client.top);
-  pacing.Setup(Options, PrimaryRefreshHz(), RequestSwapInterval1);
+  run.pacing.Setup(scene.Options, PrimaryRefreshHz(), RequestSwapInterval1);
 
   for (;;) {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) QuitRenderer();
+      if (msg.message == WM_QUIT) QuitRenderer(scene);
       TranslateMessage(&msg);
       DispatchMessageA(&msg);
     }

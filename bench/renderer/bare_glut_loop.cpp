@@ -10,12 +10,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "renderer/bills.h"
-#include "renderer/drift.h"
-#include "renderer/random.h"
+#include "renderer/simulation.h"
 
 namespace {
 
+nv::renderer::Simulation sim;
 int bills = 2000;
 GLuint list = 0;
 float lightYaw = 0, lightPitch = 0;
@@ -47,7 +46,7 @@ void Display() {
   glEnable(GL_LIGHTING);
   glEnable(GL_TEXTURE_2D);
   for (int i = 0; i < bills; ++i) {
-    const nv::renderer::Bill& b = nv::renderer::BillPool[i];
+    const nv::renderer::Bill& b = sim.BillPool[i];
     glColor3f(0.5f, 0.5f, 0.5f);
     glPushMatrix();
     glTranslatef(b.x, b.y, b.z);
@@ -107,22 +106,22 @@ int main(int argc, char** argv) {
   glEndList();
   // The renderer's scene at the given time (20 frames a second), kept still.
   const double seconds = argc > 2 ? std::atof(argv[2]) : 4.0;
-  nv::renderer::ResetRandom();
-  nv::renderer::InitDrift(30);
-  nv::renderer::BillCount = bills;
-  for (int i = 0; i < bills; ++i) nv::renderer::SpawnBill(i, false);
+  nv::renderer::InitDrift(sim, 30);
+  sim.BillCount = bills;
+  for (int i = 0; i < bills; ++i) nv::renderer::SpawnBill(sim, i, false);
   for (int frame = 0; frame < int(seconds * 20); ++frame) {
-    nv::renderer::UpdateDrift(30, 0.05f);
-    nv::renderer::UpdateBills(0.05f);
+    nv::renderer::UpdateDrift(sim, 30, 0.05f);
+    nv::renderer::UpdateBills(sim, 0.05f);
   }
-  lightYaw = float(nv::renderer::DriftValue(23, 5, 720, 0));
-  lightPitch = float(nv::renderer::DriftValue(24, 5, 720, 0));
-  const double f = nv::renderer::DriftValue(5, 10, 0.5, 0.2);
-  camera[0] = float(-nv::renderer::DriftValue(4, 10, 0.5, -0.25));
+  const nv::renderer::DriftBank& drift = sim.Drift;
+  lightYaw = float(nv::renderer::DriftValue(drift, 23, 5, 720, 0));
+  lightPitch = float(nv::renderer::DriftValue(drift, 24, 5, 720, 0));
+  const double f = nv::renderer::DriftValue(drift, 5, 10, 0.5, 0.2);
+  camera[0] = float(-nv::renderer::DriftValue(drift, 4, 10, 0.5, -0.25));
   camera[1] = float(-f);
-  camera[2] = float(-nv::renderer::DriftValue(6, 10, 2, -0.2));
+  camera[2] = float(-nv::renderer::DriftValue(drift, 6, 10, 2, -0.2));
   pitch = float(15 * std::sin(f - 0.65));
-  yaw = float(nv::renderer::Drift.phase[2] * 5);
+  yaw = float(drift.phase[2] * 5);
 
   glEnable(GL_COLOR_MATERIAL);
   glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);

@@ -6,12 +6,11 @@
 #include <cstdlib>
 #include <new>
 
-#include "renderer/bills.h"
-#include "renderer/random.h"
-#include "renderer/state.h"
+#include "renderer/simulation.h"
 
 namespace {
 std::atomic<long> allocations{0};
+nv::renderer::Simulation sim;  // static, as the program keeps its scene
 }
 
 // Counts every allocation of the process through the global operator new.
@@ -28,18 +27,18 @@ void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete[](void* p, size_t) noexcept { std::free(p); }
 
 static void BM_UpdateBills(benchmark::State& state) {
-  nv::renderer::ResetState();
-  nv::renderer::BillCount = int(state.range(0));
-  for (int i = 0; i < nv::renderer::BillCount; ++i) nv::renderer::SpawnBill(i, false);
+  sim = nv::renderer::Simulation{};
+  sim.BillCount = int(state.range(0));
+  for (int i = 0; i < sim.BillCount; ++i) nv::renderer::SpawnBill(sim, i, false);
   const float dt = 1.0f / 60;
   const long before = allocations.load();
   for (auto _ : state) {
-    nv::renderer::UpdateBills(dt);
+    nv::renderer::UpdateBills(sim, dt);
     benchmark::ClobberMemory();
   }
   const long allocs = allocations.load() - before;
   state.counters["per_bill"] = benchmark::Counter(
-      double(nv::renderer::BillCount),
+      double(sim.BillCount),
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["allocs_per_call"] = double(allocs) / double(state.iterations());
 }

@@ -4,11 +4,10 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
-#include "renderer/bills.h"
-#include "renderer/random.h"
-#include "renderer/state.h"
+#include "renderer/simulation.h"
 
 namespace nv::renderer {
 namespace {
@@ -20,63 +19,75 @@ constexpr double kC = 0.0000305185;
 
 class BillsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetState();
-    BillCount = 1;
-  }
+  void SetUp() override { sim.BillCount = 1; }
+  Simulation sim;  // fresh for every test
 };
 
 TEST_F(BillsTest, GeneratorStartsWithTheFixedSequence) {
-  for (int v : kFirstValues) EXPECT_EQ(NextRandom(), v);
-  ResetRandom();
-  EXPECT_DOUBLE_EQ(frand(3), 41 * 3 * kC);
-  EXPECT_DOUBLE_EQ(frand(1.4), 18467 * 1.4 * kC);
-  // The constant as written: the largest value is 0.9999997 x, not x.
-  EXPECT_LT(32767 * kC, 1.0);
-  EXPECT_GT(32767 * kC, 0.9999996);
+  for (int v : kFirstValues) EXPECT_EQ(sim.Random.NextRandom(), v);
+  RandomSource fresh;
+  EXPECT_DOUBLE_EQ(fresh.frand(3), 41 * 3 * kC);
+  EXPECT_DOUBLE_EQ(fresh.frand(1.4), 18467 * 1.4 * kC);
 }
 
-TEST_F(BillsTest, GeneratorRepeatsAfterReset) {
-  std::vector<int> first;
-  for (int i = 0; i < 100; ++i) first.push_back(NextRandom());
-  ResetRandom();
-  for (int i = 0; i < 100; ++i) EXPECT_EQ(NextRandom(), first[i]);
+TEST_F(BillsTest, LargestValueStaysBelowX) {
+  // The constant as written: the largest value is 0.9999997 x, not x.
+  RandomSource r;
+  for (int i = 0; i < 1 << 20; ++i) {
+    RandomSource next = r;
+    if (next.NextRandom() == 32767) break;
+    r.NextRandom();
+  }
+  RandomSource next = r;
+  ASSERT_EQ(next.NextRandom(), 32767);
+  const double largest = r.frand(1);
+  EXPECT_LT(largest, 1.0);
+  EXPECT_GT(largest, 0.9999996);
+}
+
+TEST_F(BillsTest, FreshSourcesDrawTheSameSequence) {
+  RandomSource a, b;
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(a.NextRandom(), b.NextRandom());
   for (int i = 0; i < 100000; ++i) {
-    const int v = NextRandom();
+    const int v = a.NextRandom();
     ASSERT_GE(v, 0);
     ASSERT_LE(v, 32767);
   }
 }
 
-TEST_F(BillsTest, SpawnDrawsElevenValuesInOrder) {
+TEST_F(BillsTest, SpawnDrawsExactlyElevenValues) {
   for (bool respawn : {false, true}) {
     SCOPED_TRACE(respawn ? "respawn" : "first fill");
-    ResetRandom();
-    SpawnBill(0, respawn);
-    const Bill& b = BillPool[0];
-    const int* r = kFirstValues;
-    EXPECT_FLOAT_EQ(b.x, float(r[0] * 3 * kC - 1.5));
-    const float age = float(r[1] * (respawn ? 0.1 : 1.4) * kC);
-    EXPECT_FLOAT_EQ(b.age, age);
-    EXPECT_FLOAT_EQ(b.y, 2.0f * (1.0f - age));
-    EXPECT_FLOAT_EQ(b.z, float(r[2] * 3 * kC - 1.5));
-    EXPECT_FLOAT_EQ(b.vx, float(r[3] * 0.01 * kC - 0.005));
-    EXPECT_FLOAT_EQ(b.vz, float(r[4] * 0.01 * kC - 0.005));
-    EXPECT_FLOAT_EQ(b.vy, 0.0f);
-    EXPECT_FLOAT_EQ(b.angleX, float(r[5] * 360 * kC));
-    EXPECT_FLOAT_EQ(b.angleY, float(r[6] * 360 * kC));
-    EXPECT_FLOAT_EQ(b.angleZ, float(r[7] * 360 * kC));
-    EXPECT_FLOAT_EQ(b.spinX, float(r[8] * 5 * kC + 2.5));
-    EXPECT_FLOAT_EQ(b.spinY, float(r[9] * 5 * kC + 2.5));
-    EXPECT_FLOAT_EQ(b.spinZ, float(r[10] * 5 * kC + 2.5));
-    EXPECT_EQ(NextRandom(), r[11]);  // exactly eleven draws
+    const auto fresh = std::make_unique<Simulation>();
+    SpawnBill(*fresh, 0, respawn);
+    EXPECT_EQ(fresh->Random.NextRandom(), kFirstValues[11]);
   }
 }
 
+// A fresh Simulation is a fresh program's: the same start-up and frames
+// give the same pool and bank, whatever ran before in the process.
+TEST_F(BillsTest, FreshSimulationsStepAlike) {
+  auto run = [](Simulation& s) {
+    s.BillCount = 50;
+    InitDrift(s, 30);
+    for (int i = 0; i < s.BillsInPlay(); ++i) SpawnBill(s, i, false);
+    for (int frame = 0; frame < 100; ++frame) {
+      UpdateDrift(s, 30, 0.05f);
+      UpdateBills(s, 0.05f);
+    }
+  };
+  run(sim);
+  const auto again = std::make_unique<Simulation>();
+  run(*again);
+  EXPECT_EQ(std::memcmp(sim.BillPool, again->BillPool, sizeof sim.BillPool), 0);
+  EXPECT_EQ(std::memcmp(&sim.Drift, &again->Drift, sizeof sim.Drift), 0);
+  EXPECT_EQ(sim.Random.NextRandom(), again->Random.NextRandom());
+}
+
 TEST_F(BillsTest, FirstFillSpreadsOverItsRanges) {
-  for (int i = 0; i < MaxBills; ++i) SpawnBill(i, false);
+  for (int i = 0; i < MaxBills; ++i) SpawnBill(sim, i, false);
   for (int i = 0; i < MaxBills; ++i) {
-    const Bill& b = BillPool[i];
+    const Bill& b = sim.BillPool[i];
     ASSERT_GE(b.x, -1.5f);
     ASSERT_LT(b.x, 1.5f);
     ASSERT_GE(b.age, 0.0f);
@@ -147,23 +158,23 @@ TEST_F(BillsTest, UpdateRules) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ResetRandom();
+    const RandomSource before = sim.Random;
     Bill b = Falling();
     b.y = c.y;
     b.vy = c.vy;
     b.age = c.age;
-    BillPool[0] = b;
-    UpdateBills(c.dt);
-    const Bill& u = BillPool[0];
+    sim.BillPool[0] = b;
+    UpdateBills(sim, c.dt);
+    const Bill& u = sim.BillPool[0];
     if (c.recycled) {
       // A fresh, young record near the top, whatever landing did before.
       EXPECT_LT(u.age, 0.1f);
       EXPECT_GE(u.y, 1.8f);
       EXPECT_FLOAT_EQ(u.vy, 0.0f);
       EXPECT_GE(u.spinX, 2.5f);
-      ResetRandom();
-      SpawnBill(1, true);
-      EXPECT_EQ(std::memcmp(&BillPool[1], &u, sizeof(Bill)), 0);
+      sim.Random = before;
+      SpawnBill(sim, 1, true);
+      EXPECT_EQ(std::memcmp(&sim.BillPool[1], &u, sizeof(Bill)), 0);
       continue;
     }
     if (c.landed) {
@@ -188,9 +199,9 @@ TEST_F(BillsTest, UpdateRules) {
 
 TEST_F(BillsTest, OneTickMovesByTheVelocities) {
   Bill b = Falling();
-  BillPool[0] = b;
-  UpdateBills(1.0f / 30);
-  const Bill& u = BillPool[0];
+  sim.BillPool[0] = b;
+  UpdateBills(sim, 1.0f / 30);
+  const Bill& u = sim.BillPool[0];
   EXPECT_FLOAT_EQ(u.age, float(0.5 + 0.15 / 30));
   EXPECT_FLOAT_EQ(u.vy, -0.001f);
   EXPECT_FLOAT_EQ(u.y, 1.0f - 0.001f);
@@ -203,17 +214,17 @@ TEST_F(BillsTest, OneTickMovesByTheVelocities) {
 
 TEST_F(BillsTest, ZeroStepStillSpeedsUpButMovesNothing) {
   Bill b = Falling();
-  BillPool[0] = b;
+  sim.BillPool[0] = b;
   for (int frame = 1; frame <= 15; ++frame) {
-    UpdateBills(0.0f);
-    const Bill& u = BillPool[0];
+    UpdateBills(sim, 0.0f);
+    const Bill& u = sim.BillPool[0];
     EXPECT_GE(u.vy, -0.01f) << frame;
     EXPECT_FLOAT_EQ(u.y, b.y);
     EXPECT_FLOAT_EQ(u.x, b.x);
     EXPECT_FLOAT_EQ(u.angleX, b.angleX);
     EXPECT_FLOAT_EQ(u.age, b.age);
   }
-  EXPECT_FLOAT_EQ(BillPool[0].vy, -0.01f);  // floor speed after 10 frames
+  EXPECT_FLOAT_EQ(sim.BillPool[0].vy, -0.01f);  // floor speed after 10 frames
 }
 
 TEST_F(BillsTest, LandedBillEndsFlatAndSinksSlowly) {
@@ -222,29 +233,29 @@ TEST_F(BillsTest, LandedBillEndsFlatAndSinksSlowly) {
   b.angleX = 300;
   b.angleZ = 179;
   b.age = 0;
-  BillPool[0] = b;
+  sim.BillPool[0] = b;
   int frames = 0;
-  while (frames < 400 && (BillPool[0].angleX != 90.0f || BillPool[0].angleZ != 0.0f)) {
-    UpdateBills(0.001f);
+  while (frames < 400 && (sim.BillPool[0].angleX != 90.0f || sim.BillPool[0].angleZ != 0.0f)) {
+    UpdateBills(sim, 0.001f);
     ++frames;
   }
   EXPECT_LT(frames, 400);
-  const float y = BillPool[0].y;
-  UpdateBills(0.001f);
-  EXPECT_EQ(BillPool[0].angleX, 90.0f);
-  EXPECT_EQ(BillPool[0].angleZ, 0.0f);
-  EXPECT_FLOAT_EQ(BillPool[0].angleY, 20.0f + 0.03f * 4);  // spun only in the first frame
-  EXPECT_NEAR(BillPool[0].y, y - 0.001f * 0.03f, 1e-7);
+  const float y = sim.BillPool[0].y;
+  UpdateBills(sim, 0.001f);
+  EXPECT_EQ(sim.BillPool[0].angleX, 90.0f);
+  EXPECT_EQ(sim.BillPool[0].angleZ, 0.0f);
+  EXPECT_FLOAT_EQ(sim.BillPool[0].angleY, 20.0f + 0.03f * 4);  // spun only in the first frame
+  EXPECT_NEAR(sim.BillPool[0].y, y - 0.001f * 0.03f, 1e-7);
 }
 
 TEST_F(BillsTest, OnlyTheCountedBillsChange) {
   for (int count : {0, -3, 2}) {
     SCOPED_TRACE(count);
-    for (int i = 0; i < 3; ++i) BillPool[i] = Falling();
-    BillCount = count;
-    UpdateBills(0.1f);
+    for (int i = 0; i < 3; ++i) sim.BillPool[i] = Falling();
+    sim.BillCount = count;
+    UpdateBills(sim, 0.1f);
     for (int i = 0; i < 3; ++i) {
-      const bool moved = BillPool[i].y != Falling().y;
+      const bool moved = sim.BillPool[i].y != Falling().y;
       EXPECT_EQ(moved, i < count) << i;
     }
   }

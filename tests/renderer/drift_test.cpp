@@ -2,21 +2,21 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
-#include "renderer/drift.h"
-#include "renderer/random.h"
-#include "renderer/state.h"
+#include "renderer/simulation.h"
 
 namespace nv::renderer {
 namespace {
 
 class DriftTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetState(); }
+  Simulation sim;  // fresh for every test
+  DriftBank& Drift = sim.Drift;
 };
 
 TEST_F(DriftTest, InitFillsSlotsOneToCount) {
-  InitDrift(30);
+  InitDrift(sim, 30);
   EXPECT_EQ(Drift.phase[0], 0);
   EXPECT_EQ(Drift.rate[0], 0);
   EXPECT_EQ(Drift.targetRate[0], 0);
@@ -35,16 +35,16 @@ TEST_F(DriftTest, InitFillsSlotsOneToCount) {
 
 TEST_F(DriftTest, InitBelowOneDoesNothing) {
   for (int count : {0, -5}) {
-    InitDrift(count);
-    EXPECT_EQ(NextRandom(), 41);  // no draw taken
-    ResetRandom();
+    const auto fresh = std::make_unique<Simulation>();
+    InitDrift(*fresh, count);
+    EXPECT_EQ(fresh->Random.NextRandom(), 41);  // no draw taken
   }
 }
 
 TEST_F(DriftTest, ZeroStepKeepsPhasesButRatesMove) {
-  InitDrift(30);
+  InitDrift(sim, 30);
   const DriftBank before = Drift;
-  UpdateDrift(30, 0.0f);
+  UpdateDrift(sim, 30, 0.0f);
   for (int i = 0; i < DriftSlots; ++i) {
     EXPECT_EQ(Drift.phase[i], before.phase[i]) << i;
     // First frame: almost surely still decaying.
@@ -55,24 +55,26 @@ TEST_F(DriftTest, ZeroStepKeepsPhasesButRatesMove) {
 }
 
 TEST_F(DriftTest, UpdateTouchesAllThirtyOneSlots) {
-  InitDrift(30);
+  InitDrift(sim, 30);
   Drift.rate[0] = 0.03;
-  UpdateDrift(30, 1.0f);
+  UpdateDrift(sim, 30, 1.0f);
   EXPECT_DOUBLE_EQ(Drift.rate[0], 0.03 * 0.999);
   EXPECT_EQ(Drift.phase[0], 0);  // slot 0 never advances its phase
   // Degrees for slots 1 to 3, plain units from 4 on.
-  ResetState();
-  InitDrift(30);
-  const DriftBank start = Drift;
-  UpdateDrift(30, 0.5f);
+  const auto fresh = std::make_unique<Simulation>();
+  InitDrift(*fresh, 30);
+  const DriftBank start = fresh->Drift;
+  UpdateDrift(*fresh, 30, 0.5f);
   for (int i = 1; i <= 30; ++i) {
     const double factor = i <= 3 ? 57.3 : 1.0;
-    EXPECT_NEAR(Drift.phase[i], start.phase[i] + 0.5 * Drift.rate[i] * factor, 1e-12) << i;
+    EXPECT_NEAR(fresh->Drift.phase[i], start.phase[i] + 0.5 * fresh->Drift.rate[i] * factor,
+                1e-12)
+        << i;
   }
 }
 
 TEST_F(DriftTest, RatesStayBoundedAndDecayKeepsSign) {
-  InitDrift(30);
+  InitDrift(sim, 30);
   for (int frame = 0; frame < 50000; ++frame) {
     double before[DriftSlots];
     int mode[DriftSlots];
@@ -80,7 +82,7 @@ TEST_F(DriftTest, RatesStayBoundedAndDecayKeepsSign) {
       before[i] = Drift.rate[i];
       mode[i] = Drift.easing[i];
     }
-    UpdateDrift(30, 0.02f);
+    UpdateDrift(sim, 30, 0.02f);
     for (int i = 0; i < DriftSlots; ++i) {
       ASSERT_LE(std::fabs(Drift.rate[i]), 0.04) << i;
       if (mode[i] == 0 && Drift.easing[i] == 0) {
@@ -101,13 +103,13 @@ TEST_F(DriftTest, RatesStayBoundedAndDecayKeepsSign) {
 
 TEST_F(DriftTest, ValueAtItsEnds) {
   Drift.phase[4] = -M_PI / 2;
-  EXPECT_EQ(DriftValue(4, 1, 0.5, -0.25), -0.25);
+  EXPECT_EQ(DriftValue(Drift, 4, 1, 0.5, -0.25), -0.25);
   Drift.phase[4] = M_PI / 2;
-  EXPECT_EQ(DriftValue(4, 1, 0.5, -0.25), 0.25);
+  EXPECT_EQ(DriftValue(Drift, 4, 1, 0.5, -0.25), 0.25);
   Drift.phase[6] = M_PI / 20;  // frequency 10: sine 1
-  EXPECT_DOUBLE_EQ(DriftValue(6, 10, 2, -0.2), 1.8);
+  EXPECT_DOUBLE_EQ(DriftValue(Drift, 6, 10, 2, -0.2), 1.8);
   Drift.phase[5] = 0;
-  EXPECT_DOUBLE_EQ(DriftValue(5, 10, 0.5, 0.2), 0.45);
+  EXPECT_DOUBLE_EQ(DriftValue(Drift, 5, 10, 0.5, 0.2), 0.45);
 }
 
 }  // namespace
