@@ -1,10 +1,7 @@
 // The real Nivorelle.dll under a private X server, watched from outside:
-// its window by title, real key presses and clicks, and its frames read back
-// through the preloaded frame probe.
+// its pictures on the screen and its frames read back through the preloaded
+// frame probe. Its window, keys and clicks: renderer_window_test.cpp.
 #include <gtest/gtest.h>
-
-#include <X11/Xlib.h>
-#include <X11/extensions/Xfixes.h>
 
 #include <cstdio>
 #include <string>
@@ -73,84 +70,6 @@ Census Count(const nvtest::Image& img) {
 unsigned long StartAndFind(nvtest::Proc& proc) {
   proc = nvtest::Spawn({Renderer()});
   return nvtest::WaitForWindow(kTitle, 20000);
-}
-
-TEST(RendererWindow, FoundByTitleAndCoversTheScreen) {
-  nvtest::Proc proc;
-  const unsigned long w = StartAndFind(proc);
-  ASSERT_NE(w, 0u);
-  // Fullscreen follows the first frame.
-  const nvtest::Rect r = nvtest::WaitForGeometry(w, {0, 0, 1024, 768}, 20000);
-  EXPECT_EQ(r.x, 0);
-  EXPECT_EQ(r.y, 0);
-  EXPECT_EQ(r.width, 1024);
-  EXPECT_EQ(r.height, 768);
-  EXPECT_TRUE(proc.Running());
-}
-
-// Opaque pixels of the cursor the server shows now.
-int OpaqueCursorPixels() {
-  Display* dpy = XOpenDisplay(nullptr);
-  if (!dpy) return -1;
-  int opaque = -1;
-  if (XFixesCursorImage* img = XFixesGetCursorImage(dpy)) {
-    opaque = 0;
-    for (int i = 0; i < img->width * img->height; ++i) opaque += (img->pixels[i] >> 24) != 0;
-    XFree(img);
-  }
-  XCloseDisplay(dpy);
-  return opaque;
-}
-
-TEST(RendererWindow, HidesTheCursorOverItsWindow) {
-  nvtest::Proc proc;
-  ASSERT_NE(StartAndFind(proc), 0u);
-  int opaque = -1;
-  for (int i = 0; i < 200; ++i) {  // the cursor is hidden during set-up
-    nvtest::Sh("xdotool mousemove 300 300 >/dev/null 2>&1");
-    opaque = OpaqueCursorPixels();
-    if (opaque == 0) break;
-    nvtest::SleepMs(50);
-  }
-  EXPECT_EQ(opaque, 0);
-}
-
-class RendererKey : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(RendererKey, CharacterKeyEndsWithStatusZero) {
-  nvtest::Proc proc;
-  const unsigned long w = StartAndFind(proc);
-  ASSERT_NE(w, 0u);
-  // xdotool fails on the key release once the window is gone: its status
-  // says nothing here.
-  nvtest::Sh("xdotool key --window " + std::to_string(w) + " " + GetParam() +
-             " >/dev/null 2>&1");
-  EXPECT_EQ(proc.Wait(20000), 0);
-  EXPECT_TRUE(nvtest::WaitForNoWindow(kTitle, 5000));
-}
-
-INSTANTIATE_TEST_SUITE_P(Keys, RendererKey,
-                         ::testing::Values("a", "space", "Escape", "Return", "BackSpace", "1"),
-                         [](const auto& info) { return std::string("key_") + info.param; });
-
-TEST(RendererInput, ClicksArrowsFunctionKeysAndModifiersAreIgnored) {
-  nvtest::Proc proc;
-  const unsigned long w = StartAndFind(proc);
-  ASSERT_NE(w, 0u);
-  const std::string id = std::to_string(w);
-  EXPECT_EQ(nvtest::Sh("xdotool mousemove 512 384 click 1 click 3 mousedown 1 mousemove 600 500 "
-                       "mouseup 1 >/dev/null 2>&1"),
-            0);
-  EXPECT_EQ(nvtest::Sh("xdotool key --window " + id +
-                       " Up Down Left Right F1 F5 F12 Shift_L Control_L Alt_L >/dev/null 2>&1"),
-            0);
-  for (int i = 0; i < 40; ++i) {  // time for the events to be handled
-    ASSERT_TRUE(proc.Running()) << "ended after ignored input";
-    nvtest::SleepMs(50);
-  }
-  EXPECT_NE(nvtest::WaitForWindow(kTitle, 1000), 0u);
-  nvtest::Sh("xdotool key --window " + id + " q >/dev/null 2>&1");
-  EXPECT_EQ(proc.Wait(20000), 0);
 }
 
 TEST(RendererPicture, ShowsBillsOnTheScreen) {
