@@ -15,8 +15,8 @@
 #include <ostream>
 #include <string>
 
-#include "launcher/dialog/tavorine_p.h"
-#include "launcher/settings.h"
+#include "launcher/core/settings.h"
+#include "launcher/dialog/qt/tavorine_p.h"
 #include "platform/codepage.h"
 #include "platform/handover.h"
 #include "tests/support/test_world.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "launcher/dialog/dialog_logic.h"
-#include "launcher/dialog/dialog_model.h"
-#include "launcher/settings.h"
+#include "launcher/core/settings.h"
+#include "launcher/dialog/core/dialog_logic.h"
+#include "launcher/dialog/core/dialog_model.h"
 #include "platform/codepage.h"
 #include "platform/handover.h"
 #include "tests/support/nvtest.h"

@@ -15,10 +15,10 @@
 
 #include <memory>
 
-#include "launcher/dialog/cc_xp_button.h"
-#include "launcher/dialog/dialog_logic.h"
-#include "launcher/dialog/gfx_frame_x.h"
-#include "launcher/dialog/zoom.h"
+#include "launcher/dialog/core/dialog_logic.h"
+#include "launcher/dialog/qt/cc_xp_button.h"
+#include "launcher/dialog/qt/gfx_frame_x.h"
+#include "launcher/dialog/qt/zoom.h"
 #include "tests/dialog/dialog_fixture.h"
 #include "tests/support/nvtest.h"
 

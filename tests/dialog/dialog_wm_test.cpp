@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "launcher/dialog/dialog_logic.h"
+#include "launcher/dialog/core/dialog_logic.h"
 #include "platform/contract.h"
 #include "tests/support/nvtest.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "launcher/forms_rt.h"
-#include "launcher/hosted.h"
+#include "launcher/core/forms_rt.h"
+#include "launcher/linux/start_options.h"
 
 namespace {
 

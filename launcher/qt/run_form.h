@@ -7,8 +7,8 @@
 #include <QTimer>
 #include <cstdint>
 
-#include "launcher/renderer_process.h"
-#include "launcher/run_steps.h"
+#include "launcher/core/run_steps.h"
+#include "launcher/linux/renderer_process.h"
 
 class QSocketNotifier;
 

@@ -1,4 +1,4 @@
-#include "launcher/renderer_process.h"
+#include "launcher/linux/renderer_process.h"
 
 #include <fcntl.h>
 #include <sys/prctl.h>

@@ -1,4 +1,4 @@
-#include "launcher/run_form.h"
+#include "launcher/qt/run_form.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -10,8 +10,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "launcher/hosted.h"
-#include "launcher/settings.h"
+#include "launcher/core/settings.h"
+#include "launcher/linux/start_options.h"
 #include "platform/contract.h"
 #include "platform/pointer.h"
 #include "platform/program_path.h"

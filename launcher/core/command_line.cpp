@@ -1,6 +1,6 @@
-#include "launcher/command_line.h"
+#include "launcher/core/command_line.h"
 
-#include "launcher/forms_rt.h"
+#include "launcher/core/forms_rt.h"
 
 namespace nv::launcher {
 

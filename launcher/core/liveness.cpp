@@ -1,4 +1,4 @@
-#include "launcher/liveness.h"
+#include "launcher/core/liveness.h"
 
 namespace nv::launcher {
 

@@ -1,10 +1,10 @@
-#include "launcher/dialog/dialog_model.h"
+#include "launcher/dialog/core/dialog_model.h"
 
 #include <string_view>
 
-#include "launcher/dialog/dialog_logic.h"
-#include "launcher/forms_rt.h"
-#include "launcher/settings.h"
+#include "launcher/core/forms_rt.h"
+#include "launcher/core/settings.h"
+#include "launcher/dialog/core/dialog_logic.h"
 
 namespace nv::launcher::dialog {
 

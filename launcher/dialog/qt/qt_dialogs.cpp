@@ -1,4 +1,4 @@
-#include "launcher/dialog/qt_dialogs.h"
+#include "launcher/dialog/qt/qt_dialogs.h"
 
 #include <QCoreApplication>
 #include <QEvent>

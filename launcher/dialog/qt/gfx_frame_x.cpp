@@ -1,4 +1,4 @@
-#include "launcher/dialog/gfx_frame_x.h"
+#include "launcher/dialog/qt/gfx_frame_x.h"
 
 #include <QPainter>
 #include <algorithm>

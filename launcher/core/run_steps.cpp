@@ -1,8 +1,8 @@
-#include "launcher/run_steps.h"
+#include "launcher/core/run_steps.h"
 
-#include "launcher/forms_rt.h"
+#include "launcher/core/forms_rt.h"
 #include "launcher/music/bgm.h"
-#include "launcher/settings.h"
+#include "launcher/core/settings.h"
 #include "platform/contract.h"
 
 namespace nv::launcher {

@@ -1,4 +1,4 @@
-#include "launcher/forms_rt.h"
+#include "launcher/core/forms_rt.h"
 
 #include <cfenv>
 #include <cmath>

@@ -1,9 +1,9 @@
-#include "launcher/settings.h"
+#include "launcher/core/settings.h"
 
 #include <optional>
 #include <string_view>
 
-#include "launcher/forms_rt.h"
+#include "launcher/core/forms_rt.h"
 #include "platform/codepage.h"
 #include "platform/handover.h"
 #include "platform/profile.h"

@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-#include "launcher/dialog/dialog_model.h"
+#include "launcher/dialog/core/dialog_model.h"
 
 class QComboBox;
 class QGroupBox;

@@ -1,10 +1,10 @@
-#include "launcher/dialog/dialog_logic.h"
+#include "launcher/dialog/core/dialog_logic.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string_view>
 
-#include "launcher/forms_rt.h"
+#include "launcher/core/forms_rt.h"
 #include "platform/codepage.h"
 
 namespace nv::launcher::dialog {

@@ -1,4 +1,4 @@
-#include "launcher/hosted_start.h"
+#include "launcher/qt/hosted_start.h"
 
 #include <QEvent>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "launcher/dialog/zoom.h"
+#include "launcher/dialog/qt/zoom.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

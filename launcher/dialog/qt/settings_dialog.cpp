@@ -1,6 +1,6 @@
-#include "launcher/dialog/settings_dialog.h"
+#include "launcher/dialog/core/settings_dialog.h"
 
-#include "launcher/dialog/tavorine_p.h"
+#include "launcher/dialog/qt/tavorine_p.h"
 
 namespace nv::launcher {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "launcher/command_line.h"
+#include "launcher/core/command_line.h"
 
 namespace nv::launcher {
 

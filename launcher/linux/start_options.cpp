@@ -1,4 +1,4 @@
-#include "launcher/hosted.h"
+#include "launcher/linux/start_options.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

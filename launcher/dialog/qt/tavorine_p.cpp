@@ -1,4 +1,4 @@
-#include "launcher/dialog/tavorine_p.h"
+#include "launcher/dialog/qt/tavorine_p.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -23,15 +23,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "launcher/dialog/cc_xp_button.h"
-#include "launcher/dialog/dialog_logic.h"
-#include "launcher/dialog/dialog_model.h"
-#include "launcher/dialog/gfx_frame_x.h"
-#include "launcher/dialog/qt_dialogs.h"
-#include "launcher/dialog/zoom.h"
-#include "launcher/forms_rt.h"
-#include "launcher/qt_x11.h"
-#include "launcher/settings.h"
+#include "launcher/core/forms_rt.h"
+#include "launcher/core/settings.h"
+#include "launcher/dialog/core/dialog_logic.h"
+#include "launcher/dialog/core/dialog_model.h"
+#include "launcher/dialog/qt/cc_xp_button.h"
+#include "launcher/dialog/qt/gfx_frame_x.h"
+#include "launcher/dialog/qt/qt_dialogs.h"
+#include "launcher/dialog/qt/zoom.h"
+#include "launcher/qt/qt_x11.h"
 #include "platform/codepage.h"
 #include "platform/contract.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "launcher/liveness.h"
+#include "launcher/core/liveness.h"
 
 namespace nv::launcher {
 

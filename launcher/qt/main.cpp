@@ -1,7 +1,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "launcher/launcher_main.h"
+#include "launcher/qt/launcher_main.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "launcher/preview.h"
+#include "launcher/qt/preview.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
@@ -13,8 +13,8 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
-#include "launcher/forms_rt.h"
-#include "launcher/qt_x11.h"
+#include "launcher/core/forms_rt.h"
+#include "launcher/qt/qt_x11.h"
 
 namespace nv::launcher {
 

@@ -1,4 +1,4 @@
-#include "launcher/launcher_main.h"
+#include "launcher/qt/launcher_main.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "launcher/command_line.h"
-#include "launcher/dialog/settings_dialog.h"
-#include "launcher/dispatch.h"
-#include "launcher/hosted.h"
-#include "launcher/hosted_start.h"
-#include "launcher/preview.h"
-#include "launcher/run_form.h"
-#include "launcher/settings.h"
+#include "launcher/core/command_line.h"
+#include "launcher/core/dispatch.h"
+#include "launcher/core/settings.h"
+#include "launcher/dialog/core/settings_dialog.h"
+#include "launcher/linux/start_options.h"
+#include "launcher/qt/hosted_start.h"
+#include "launcher/qt/preview.h"
+#include "launcher/qt/run_form.h"
 #include "platform/contract.h"
 #include "platform/pointer.h"
 #include "platform/window_find.h"

@@ -1,7 +1,7 @@
-#include "launcher/dispatch.h"
+#include "launcher/core/dispatch.h"
 
-#include "launcher/forms_rt.h"
-#include "launcher/settings.h"
+#include "launcher/core/forms_rt.h"
+#include "launcher/core/settings.h"
 #include "platform/handover.h"
 
 namespace nv::launcher {
