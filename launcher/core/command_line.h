@@ -18,7 +18,8 @@ std::string CommandText(const std::vector<std::string>& args);
 // empty for shorter texts.
 std::string ModeLetter(const std::string& command);
 
-// Mode for the letter (and the text itself: an empty command line runs).
+// The mode table: the mode for the letter (and the text itself: an empty
+// command line runs).
 Mode ModeFor(const std::string& command);
 
 // Host window number of "/p N": the text from the fourth character on, read

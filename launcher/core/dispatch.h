@@ -1,6 +1,6 @@
 #pragma once
-// What the launcher does for one of the original modes, the same on every
-// system; the front end supplies the forms and the system's services.
+// What the launcher does for a mode of the mode table (ModeFor), the same on
+// every system; the front end supplies the forms and the system's services.
 #include <cstdint>
 #include <utility>
 

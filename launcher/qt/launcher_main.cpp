@@ -15,6 +15,7 @@
 #include "launcher/core/settings.h"
 #include "launcher/dialog/core/settings_dialog.h"
 #include "launcher/linux/start_options.h"
+#include "launcher/linux/usage_text.h"
 #include "launcher/qt/hosted_start.h"
 #include "launcher/qt/preview.h"
 #include "launcher/qt/run_form.h"
@@ -30,8 +31,8 @@ namespace {
 // the run without a pointer step, drawn into the host's window.
 class QtFrontend : public Frontend {
  public:
-  QtFrontend(int& argc, char** argv, const CommandLine& line, uint32_t rootWindow)
-      : argc_(argc), argv_(argv), line_(line), rootWindow_(rootWindow) {}
+  QtFrontend(int& argc, char** argv, const StartOptions& options, uint32_t rootWindow)
+      : argc_(argc), argv_(argv), options_(options), rootWindow_(rootWindow) {}
 
   bool AnotherInstance() override {
     // Both lookups are made, as the dialog may carry either title. They need
@@ -77,9 +78,9 @@ class QtFrontend : public Frontend {
   int Run(bool hidePointer) override {
     auto* form = new RunForm(hidePointer, &*app_);
     if (Hosted()) {
-      uint32_t window = line_.window;
-      if (line_.target == Target::Root && !window) window = rootWindow_;
-      if (line_.target == Target::OwnWindow)
+      uint32_t window = options_.window;
+      if (options_.target == Target::Root && !window) window = rootWindow_;
+      if (options_.target == Target::OwnWindow)
         window = uint32_t(OpenOwnWindow([form] { form->Stop(); })->winId());
       form->HostIn(window);
     }
@@ -88,11 +89,11 @@ class QtFrontend : public Frontend {
   }
 
  private:
-  bool Hosted() const { return line_.start == Start::Hosted; }
+  bool Hosted() const { return options_.start == Start::Hosted; }
 
   int& argc_;
   char** argv_;
-  const CommandLine& line_;
+  const StartOptions& options_;
   uint32_t rootWindow_;
   std::optional<QApplication> app_;
 };
@@ -104,13 +105,13 @@ int LauncherMain(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   const std::string command = CommandText(args);
 
-  const CommandLine line = ParseCommandLine(args, std::getenv("XSCREENSAVER_WINDOW"));
-  if (line.start == Start::Help) {
+  const StartOptions options = ParseStartOptions(args, std::getenv("XSCREENSAVER_WINDOW"));
+  if (options.start == Start::Help) {
     std::fputs(UsageText().c_str(), stdout);
     return 0;
   }
-  if (line.start == Start::Bad) {
-    std::fprintf(stderr, "%s\n", line.error.c_str());
+  if (options.start == Start::Bad) {
+    std::fprintf(stderr, "%s\n", options.error.c_str());
     return 1;
   }
   // The toolkit aborts on a display it cannot open: say which, and leave
@@ -118,8 +119,8 @@ int LauncherMain(int argc, char** argv) {
   uint32_t rootWindow = 0;
   if (!DisplayOpens(argc, argv, &rootWindow)) return 1;
 
-  QtFrontend frontend(argc, argv, line, rootWindow);
-  const Mode mode = line.start == Start::Hosted ? Mode::Run : ModeFor(command);
+  QtFrontend frontend(argc, argv, options, rootWindow);
+  const Mode mode = options.start == Start::Hosted ? Mode::Run : ModeFor(command);
   return Dispatch(mode, HostWindowNumber(command), frontend);
 }
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "launcher/core/settings.h"
-#include "launcher/linux/start_options.h"
+#include "launcher/linux/music_lock.h"
 #include "platform/contract.h"
 #include "platform/pointer.h"
 #include "platform/program_path.h"

@@ -1,5 +1,6 @@
-// Command lines: the hosts' forms, which of them wins, what is ignored, and
-// the original modes, untouched.
+// How the launcher starts for a command line: the hosts' forms, which of
+// them wins, what is ignored, and the modes of the mode table, untouched;
+// and the usage text.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "launcher/core/forms_rt.h"
 #include "launcher/linux/start_options.h"
+#include "launcher/linux/usage_text.h"
 
 namespace {
 
@@ -30,7 +32,7 @@ class CommandLines : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(CommandLines, StartModeAndWindow) {
   const LineCase& c = GetParam();
-  const auto line = nv::launcher::ParseCommandLine(c.args, c.env);
+  const auto line = nv::launcher::ParseStartOptions(c.args, c.env);
   EXPECT_EQ(line.start, c.start);
   EXPECT_EQ(line.mode, c.mode);
   if (c.start == Start::Hosted) {
@@ -44,7 +46,7 @@ TEST_P(CommandLines, StartModeAndWindow) {
 }
 
 constexpr auto H = Start::Hosted;
-constexpr auto D = Start::Original;
+constexpr auto D = Start::ModeTable;
 constexpr auto R = Target::Root;
 constexpr auto W = Target::WindowId;
 constexpr auto O = Target::OwnWindow;
@@ -90,21 +92,22 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"help", {"--help"}, nullptr, Start::Help, Mode::End, R, 0},
         LineCase{"help_short", {"-h"}, nullptr, Start::Help, Mode::End, R, 0},
         LineCase{"help_wins", {"--root", "--help"}, nullptr, Start::Help, Mode::End, R, 0},
-        // The original modes, exactly as they were.
-        LineCase{"original_s", {"/s"}, "0x5", D, Mode::RunHidePointer, R, 0},
-        LineCase{"original_dash_s", {"-s"}, nullptr, D, Mode::RunHidePointer, R, 0},
-        LineCase{"original_upper_S", {"/S"}, nullptr, D, Mode::RunHidePointer, R, 0},
-        LineCase{"original_empty", {}, "0x5", D, Mode::Run, R, 0},
-        LineCase{"original_configure", {"/c:1234"}, nullptr, D, Mode::Configure, R, 0},
-        LineCase{"original_preview", {"/p", "1234"}, nullptr, D, Mode::Preview, R, 0},
-        LineCase{"original_other", {"/x"}, nullptr, D, Mode::End, R, 0},
-        LineCase{"original_one_char", {"s"}, nullptr, D, Mode::End, R, 0},
-        LineCase{"original_fps_alone_ends", {"-fps"}, nullptr, D, Mode::End, R, 0},
-        LineCase{"original_capital_H_ends", {"-H"}, nullptr, D, Mode::End, R, 0},
+        // The modes of the mode table, exactly as they were.
+        LineCase{"mode_table_s", {"/s"}, "0x5", D, Mode::RunHidePointer, R, 0},
+        LineCase{"mode_table_dash_s", {"-s"}, nullptr, D, Mode::RunHidePointer, R, 0},
+        LineCase{"mode_table_upper_S", {"/S"}, nullptr, D, Mode::RunHidePointer, R, 0},
+        LineCase{"mode_table_empty", {}, "0x5", D, Mode::Run, R, 0},
+        LineCase{"mode_table_configure", {"/c:1234"}, nullptr, D, Mode::Configure, R, 0},
+        LineCase{"mode_table_preview", {"/p", "1234"}, nullptr, D, Mode::Preview, R, 0},
+        LineCase{"mode_table_other", {"/x"}, nullptr, D, Mode::End, R, 0},
+        LineCase{"mode_table_one_char", {"s"}, nullptr, D, Mode::End, R, 0},
+        LineCase{"mode_table_fps_alone_ends", {"-fps"}, nullptr, D, Mode::End, R, 0},
+        LineCase{"mode_table_capital_H_ends", {"-H"}, nullptr, D, Mode::End, R, 0},
         // A line whose letter picks a mode keeps it, hosted options or not.
-        LineCase{"original_s_before_root", {"-s", "--root"}, nullptr, D, Mode::RunHidePointer, R, 0},
-        LineCase{"original_preview_before_help", {"/p", "-h"}, nullptr, D, Mode::Preview, R, 0},
-        LineCase{"original_configure_before_id", {"/c", "--window-id", "zz"}, nullptr, D,
+        LineCase{"mode_table_s_before_root", {"-s", "--root"}, nullptr, D, Mode::RunHidePointer, R,
+                 0},
+        LineCase{"mode_table_preview_before_help", {"/p", "-h"}, nullptr, D, Mode::Preview, R, 0},
+        LineCase{"mode_table_configure_before_id", {"/c", "--window-id", "zz"}, nullptr, D,
                  Mode::Configure, R, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
