@@ -11,7 +11,7 @@ bool LivenessPoll::Tick(int64_t nowMs, bool windowFound, bool processAlive) {
     return false;
   }
   if (seen_) return true;
-  return nowMs - startMs_ >= kGraceMs;
+  return nowMs - startMs_ >= graceMs_;
 }
 
 }  // namespace nv::launcher

@@ -12,6 +12,9 @@ class LivenessPoll {
  public:
   static constexpr int64_t kGraceMs = 10000;
 
+  // Before RendererStarted; kGraceMs unless a front end says otherwise.
+  void SetGraceMs(int64_t graceMs) { graceMs_ = graceMs; }
+
   // The renderer was started at startMs; started is false when it could not
   // be started at all (then nothing is waited for).
   void RendererStarted(int64_t startMs, bool started) {
@@ -26,6 +29,7 @@ class LivenessPoll {
   bool WindowSeen() const { return seen_; }
 
  private:
+  int64_t graceMs_ = kGraceMs;
   int64_t startMs_ = 0;
   bool started_ = false;
   bool seen_ = false;

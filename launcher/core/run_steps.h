@@ -54,6 +54,10 @@ class RunSteps {
   // The load steps: pictures, pause, renderer, music.
   void Load();
 
+  // How long the liveness poll waits for the renderer's first window
+  // (LivenessPoll::kGraceMs unless set, before Load).
+  void SetRendererGraceMs(int64_t graceMs) { poll_.SetGraceMs(graceMs); }
+
   void OnTimer1();
   void OnTimer2();
   // True when the run must end (the front end then calls Unload).

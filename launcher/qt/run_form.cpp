@@ -45,6 +45,11 @@ RunForm::RunForm(bool hidePointer, QObject* parent)
   connect(&timer3_, &QTimer::timeout, this, [this] {
     if (steps_.OnTimer3()) steps_.Unload();
   });
+  // A test seam, read only when set: end-to-end tests of a renderer that
+  // never shows its window need not wait the whole grace period.
+  bool ok = false;
+  const int graceMs = qEnvironmentVariableIntValue("NV_TEST_RENDERER_GRACE_MS", &ok);
+  if (ok && graceMs >= 0) steps_.SetRendererGraceMs(graceMs);
   steps_.Create();
   InstallEndSignals();
 }

@@ -18,6 +18,21 @@ TEST(LauncherLiveness, PollWaitsForTheFirstWindowWithinTheGrace) {
   EXPECT_TRUE(p.Tick(11500, false));   // gone: the run ends
 }
 
+TEST(LauncherLiveness, GraceGivenByTheFrontEndCountsFromTheStart) {
+  LivenessPoll p;
+  p.SetGraceMs(1500);
+  p.RendererStarted(1000, true);
+  EXPECT_FALSE(p.Tick(2499, false));
+  EXPECT_TRUE(p.Tick(2500, false));
+
+  LivenessPoll seen;  // a window seen within it ends the waiting as before
+  seen.SetGraceMs(1500);
+  seen.RendererStarted(0, true);
+  EXPECT_FALSE(seen.Tick(500, true));
+  EXPECT_FALSE(seen.Tick(5000, true));
+  EXPECT_TRUE(seen.Tick(5500, false));
+}
+
 TEST(LauncherLiveness, PollEndsWhenNothingIsLeftToWaitFor) {
   LivenessPoll never;
   never.RendererStarted(0, true);
