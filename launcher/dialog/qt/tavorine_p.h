@@ -1,6 +1,6 @@
 #pragma once
-// Tavorine_P, the settings dialog. Its controls keep their form names and
-// are reachable from outside so the tests can drive the real dialog.
+// Tavorine_P, the settings dialog. Its controls keep their form names, as
+// members and as object names (by which tests and other tools find them).
 #include <QDialog>
 #include <QLabel>
 #include <QPixmap>
@@ -62,8 +62,30 @@ class Tavorine_P : public QDialog {
   explicit Tavorine_P(QWidget* parent = nullptr);
   ~Tavorine_P() override;
 
+  // Handlers, public so that tests can run them without real waiting.
+  void BannerStep();
+  void MusicChoice(int i);
+  void CountLabelUpdate();
+  void FileChoice();
+  // Steps 3 to 5 of the file choice. Refuses (with a message, changing
+  // nothing) a path the settings file's code page cannot hold.
+  bool TakeChosenFile(const QString& path);
+  void Confirm();
+  void OpenHomePage();
+
+  // The window placement of the load, for the outer size it has now.
+  void PlaceWindow();
+
+  void done(int result) override;
+
+ signals:
+  // The file chooser is about to be shown (for tests to drive it).
+  void fileDialogAboutToShow(QWidget* fileDialog);
+
+ private:
   // Controls, by their form names: Cmd_ buttons, lbl_ labels, Img_ images,
-  // Pic_ picture boxes, HS_ a horizontal scroll bar.
+  // Pic_ picture boxes, HS_ a horizontal scroll bar. Each has its name as
+  // its object name too, an index in parentheses ("Img_BGM(1)", "lbl(14)").
   GFXFrameX* GFXFrameX1 = nullptr;  // the shadowed panel holding the frames
   QGroupBox* Frame3 = nullptr;      // "BGM": the music choice
   QGroupBox* Frame2 = nullptr;      // the bill count
@@ -89,27 +111,6 @@ class Tavorine_P : public QDialog {
   int16_t BannerTick = 0;
   QString HomePageAddress;
 
-  // Handlers, public so that tests can run them without real waiting.
-  void BannerStep();
-  void MusicChoice(int i);
-  void CountLabelUpdate();
-  void FileChoice();
-  // Steps 3 to 5 of the file choice. Refuses (with a message, changing
-  // nothing) a path the settings file's code page cannot hold.
-  bool TakeChosenFile(const QString& path);
-  void Confirm();
-  void OpenHomePage();
-
-  // The window placement of the load, for the outer size it has now.
-  void PlaceWindow();
-
-  void done(int result) override;
-
- signals:
-  // The file chooser is about to be shown (for tests to drive it).
-  void fileDialogAboutToShow(QWidget* fileDialog);
-
- private:
   void BuildControls();
   void Load();
   // The view's marks, enabled states and file name onto the controls.
