@@ -1,10 +1,8 @@
 #include "renderer/display_options.h"
 
-#include <charconv>
-#include <system_error>
-
 #include "platform/handover.h"
 #include "platform/profile.h"
+#include "platform/window_id.h"
 
 namespace nv::renderer {
 
@@ -27,17 +25,9 @@ DisplayOptions ReadDisplayOptions(std::string_view contents) {
 }
 
 std::optional<unsigned long> ParseWindowId(std::string_view text) {
-  int base = 10;
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    text.remove_prefix(2);
-    base = 16;
-  }
-  if (text.empty() || text[0] == '+' || text[0] == '-') return std::nullopt;
-  unsigned long id = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), id, base);
-  if (ec != std::errc() || end != text.data() + text.size() || id == 0 ||
-      id > 0xFFFFFFFFul) return std::nullopt;
-  return id;
+  const auto id = nv::ParseWindowId(text);
+  if (!id) return std::nullopt;
+  return *id;
 }
 
 }  // namespace nv::renderer

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "launcher/music/bgm.h"
-#include "launcher/settings.h"
+#include "launcher/core/settings.h"
 #include "tests/music/music_support.h"
 
 using namespace musictest;

@@ -13,9 +13,9 @@
 #include <fstream>
 #include <string>
 
-#include "launcher/forms_rt.h"
-#include "launcher/settings.h"
 #include "fuzz/fuzz_support.h"
+#include "launcher/core/forms_rt.h"
+#include "launcher/core/settings.h"
 #include "platform/codepage.h"
 #include "platform/handover.h"
 #include "platform/profile.h"

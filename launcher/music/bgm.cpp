@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "launcher/forms_rt.h"
+#include "launcher/core/forms_rt.h"
 #include "launcher/music/bgm_services.h"
-#include "launcher/settings.h"
+#include "launcher/core/settings.h"
 #include "platform/codepage.h"
 #include "platform/mci.h"
 #include "platform/wave_player.h"

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "launcher/dialog/settings_dialog.h"
-#include "launcher/settings.h"
+#include "launcher/core/settings.h"
+#include "launcher/dialog/core/settings_dialog.h"
 #include "launcher/win32/win32_frontend.h"
 #include "platform/codepage.h"
 #include "platform/contract.h"

@@ -2,8 +2,8 @@
 // dispatch as everywhere.
 #include <windows.h>
 
-#include "launcher/command_line.h"
-#include "launcher/dispatch.h"
+#include "launcher/core/command_line.h"
+#include "launcher/core/dispatch.h"
 #include "launcher/win32/win32_frontend.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {

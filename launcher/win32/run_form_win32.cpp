@@ -6,8 +6,8 @@
 #include <set>
 #include <string>
 
-#include "launcher/run_steps.h"
-#include "launcher/settings.h"
+#include "launcher/core/run_steps.h"
+#include "launcher/core/settings.h"
 #include "launcher/win32/resources.h"
 #include "launcher/win32/win32_frontend.h"
 #include "platform/codepage.h"

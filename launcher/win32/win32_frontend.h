@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/dispatch.h"
+#include "launcher/core/dispatch.h"
 
 namespace nv::launcher::win32 {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "launcher/dialog/dialog_logic.h"
-#include "launcher/dialog/dialog_model.h"
-#include "launcher/settings.h"
+#include "launcher/core/settings.h"
+#include "launcher/dialog/core/dialog_logic.h"
+#include "launcher/dialog/core/dialog_model.h"
 #include "platform/codepage.h"
 #include "platform/handover.h"
 #include "tests/support/nvtest.h"
@@ -39,12 +39,23 @@ TEST_F(DialogModel, LoadShowsTheStoredChoice) {
     const char* caption;
     std::optional<int> value;
   };
+  const char* const song = "/music/曲.mp3";
   const Case cases[] = {
       {0, 0, 2000, "", false, false, "", "2000枚", 2000},
       {1, 3, 100, "", true, false, "3", "100枚", 100},
       {2, 0, 5000, "/m/曲.mp3", false, true, "", "5000枚", 5000},
+      // A choice out of range: no mark, nothing enabled.
       {7, -2, 99, "", false, false, "-2", "99枚", std::nullopt},  // no mark, bar keeps 1000
+      {5, 0, 2000, song, false, false, "", "2000枚", 2000},
+      {-1, 0, 2000, song, false, false, "", "2000枚", 2000},
+      // Repeat tracks beyond the list's, or below 0, shown as stored.
       {1, 45, 0, "", true, false, "45", "0枚", std::nullopt},
+      {1, 45, 2000, song, true, false, "45", "2000枚", 2000},
+      {0, -4, 2000, song, false, false, "-4", "2000枚", 2000},
+      // Counts outside the bar's range: the caption says them, the bar keeps 1000.
+      {0, 0, 99, song, false, false, "", "99枚", std::nullopt},
+      {0, 0, 5001, song, false, false, "", "5001枚", std::nullopt},
+      {0, 0, 0, song, false, false, "", "0枚", std::nullopt},
   };
   for (const Case& c : cases) {
     BgmMode = c.mode;
@@ -52,7 +63,8 @@ TEST_F(DialogModel, LoadShowsTheStoredChoice) {
     BillCount = c.count;
     BgmFile = c.file;
     const dlg::DialogView v = dlg::LoadView();
-    SCOPED_TRACE("mode " + std::to_string(c.mode));
+    SCOPED_TRACE("mode " + std::to_string(c.mode) + ", repeat " + std::to_string(c.repeat) +
+                 ", count " + std::to_string(c.count));
     EXPECT_EQ(v.chosenMusic, c.mode);
     EXPECT_EQ(v.repeatEnabled, c.repeatEnabled);
     EXPECT_EQ(v.fileButtonEnabled, c.fileButton);
@@ -149,6 +161,39 @@ TEST_F(DialogModel, ConfirmWritesTheFourKeysAndSaysWhenItCouldNot) {
   ASSERT_EQ(nvtest::Sh("rm -f '" + ini + "' && mkdir '" + ini + "'"), 0);
   EXPECT_EQ(dlg::Confirm(1500, "7"), "設定を保存できませんでした。\n" + ini);
   EXPECT_EQ(BgmRepeatTrack, 7) << "the variable takes the text all the same";
+}
+
+TEST_F(DialogModel, ConfirmStoresTheRepeatTrackAsANumber) {
+  struct Case {
+    int16_t stored;
+    const char* typed;  // nullptr: the box's text left as loaded
+    const char* written;
+    int16_t track;
+  };
+  const Case cases[] = {
+      {0, "abc", " 0", 0},
+      {0, "2.5", " 2", 2},  // halves to even
+      {0, "3.5", " 4", 4},
+      {5, "", " 0", 0},
+      {45, nullptr, " 45", 45},
+      {0, nullptr, " 0", 0},
+      {0, " 12 ", " 12", 12},
+      {0, "-2", "-2", -2},
+      {0, "99999", " 0", 0},  // no 16-bit track number
+      {0, "3曲", " 0", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "stored " << c.stored << ", typed '"
+                                      << (c.typed ? c.typed : "(none)") << "'");
+    BgmRepeatTrack = c.stored;
+    BgmMode = 0;  // written even when the CD is not the choice
+    const dlg::DialogView v = dlg::LoadView();
+    EXPECT_EQ(dlg::Confirm(2000, c.typed ? c.typed : v.repeatText), std::nullopt);
+    const std::string file = nvtest::ReadFile(ini);
+    EXPECT_NE(file.find(Cp932(std::string("BGMﾘﾋﾟｰﾄ=") + c.written + "\r\n")), std::string::npos)
+        << file;
+    EXPECT_EQ(BgmRepeatTrack, c.track);
+  }
 }
 
 // Web addresses, each as a strict URL parser judges it (checked against

@@ -15,10 +15,10 @@
 
 #include <memory>
 
-#include "launcher/dialog/cc_xp_button.h"
-#include "launcher/dialog/dialog_logic.h"
-#include "launcher/dialog/gfx_frame_x.h"
-#include "launcher/dialog/zoom.h"
+#include "launcher/dialog/core/dialog_logic.h"
+#include "launcher/dialog/qt/cc_xp_button.h"
+#include "launcher/dialog/qt/gfx_frame_x.h"
+#include "launcher/dialog/qt/zoom.h"
 #include "tests/dialog/dialog_fixture.h"
 #include "tests/support/nvtest.h"
 
@@ -30,22 +30,22 @@ namespace {
 QImage Pixels(const QPixmap& p) { return p.toImage().convertToFormat(QImage::Format_RGB32); }
 
 // Which of the 24 frames a box shows: 0 for none.
-int FrameShown(const Tavorine_P& d, int box) {
-  const QPixmap p = d.Pic_m[size_t(box)]->picture();
+int FrameShown(const Form& f, int box) {
+  const QPixmap p = f.Pic_m[size_t(box)]->picture();
   if (p.isNull()) return 0;
   const QImage img = Pixels(p);
   for (int n = 1; n <= 24; ++n)
-    if (Pixels(d.Pic_t[size_t(n)]) == img) return n;
+    if (Pixels(BannerFrame(n)) == img) return n;
   return -1;
 }
 
 // Index of the mark showing the chosen picture; -1 for none, -2 for several.
-int MarkedChoice(const Tavorine_P& d) {
+int MarkedChoice(const Form& f) {
   int found = -1;
-  const QImage on = Pixels(d.Img_Ra[1]);
-  const QImage off = Pixels(d.Img_Ra[0]);
+  const QImage on = Pixels(RadioMark(true));
+  const QImage off = Pixels(RadioMark(false));
   for (int i = 0; i < 3; ++i) {
-    const QImage shown = Pixels(d.Img_BGM[size_t(i)]->pixmap());
+    const QImage shown = Pixels(f.Img_BGM[size_t(i)]->pixmap());
     if (shown == on) {
       found = found == -1 ? i : -2;
     } else if (shown != off) {
@@ -57,7 +57,7 @@ int MarkedChoice(const Tavorine_P& d) {
 
 std::unique_ptr<Tavorine_P> Open() {
   auto d = std::make_unique<Tavorine_P>();
-  d->Timer1->stop();  // the tests drive the banner themselves
+  Form(*d).Timer1->stop();  // the tests drive the banner themselves
   return d;
 }
 
@@ -67,13 +67,14 @@ std::unique_ptr<Tavorine_P> Open() {
 
 TEST_F(DialogTest, WindowAndControlsSitWhereTheTwipsSay) {
   auto d = Open();
+  const Form f(*d);
   EXPECT_EQ(d->windowTitle(), QString::fromUtf8(nv::kDialogWindowTitle));
   EXPECT_EQ(d->size(), QSize(547, 260));
   EXPECT_EQ(d->minimumSize(), d->maximumSize());
-  const Qt::WindowFlags f = d->windowFlags();
-  EXPECT_TRUE(f & Qt::WindowCloseButtonHint);
-  EXPECT_FALSE(f & Qt::WindowMinimizeButtonHint);
-  EXPECT_FALSE(f & Qt::WindowMaximizeButtonHint);
+  const Qt::WindowFlags flags = d->windowFlags();
+  EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+  EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
   EXPECT_EQ(d->palette().color(QPalette::Window), QColor(224, 224, 224));
   EXPECT_FALSE(d->windowIcon().isNull());
 
@@ -83,27 +84,27 @@ TEST_F(DialogTest, WindowAndControlsSitWhereTheTwipsSay) {
     int l, t, wd, h;  // twips; wd 0 for controls sized to their text
   };
   const Place table[] = {
-      {d->GFXFrameX1, d.get(), 180, 180, 7935, 2715},
-      {d->Frame3, d->GFXFrameX1, 180, 120, 2955, 1755},
-      {d->Img_BGM[1], d->Frame3, 180, 360, 195, 195},
-      {d->lbl_BGM[1], d->Frame3, 420, 360, 0, 0},
-      {d->BGM_Repeat, d->Frame3, 1200, 300, 615, 300},
-      {d->lbl[14], d->Frame3, 1860, 360, 0, 0},
-      {d->Img_BGM[0], d->Frame3, 180, 660, 195, 195},
-      {d->lbl_BGM[0], d->Frame3, 420, 660, 0, 0},
-      {d->Img_BGM[2], d->Frame3, 180, 960, 195, 195},
-      {d->lbl_BGM[2], d->Frame3, 420, 960, 0, 0},
-      {d->Cmd_File, d->Frame3, 180, 1260, 675, 375},
-      {d->Frame2, d->GFXFrameX1, 3240, 120, 1935, 1755},
-      {d->HS_Num, d->Frame2, 180, 360, 1455, 255},
-      {d->lbl_Num, d->Frame2, 180, 660, 1485, 195},
-      {d->Label1, d->Frame2, 180, 960, 1455, 495},
-      {d->lbl_Fname, d->GFXFrameX1, 180, 1920, 7395, 495},
-      {d->Cmd_Set, d.get(), 2100, 2940, 1335, 435},
-      {d->Cmd_Can, d.get(), 4740, 2940, 1335, 435},
-      {d->Pic_m[0], d.get(), 180, 2940, 1845, 780},
-      {d->Pic_m[1], d.get(), 6180, 2940, 1845, 780},
-      {d->lbl[7], d.get(), 2100, 3480, 0, 0},
+      {f.GFXFrameX1, d.get(), 180, 180, 7935, 2715},
+      {f.Frame3, f.GFXFrameX1, 180, 120, 2955, 1755},
+      {f.Img_BGM[1], f.Frame3, 180, 360, 195, 195},
+      {f.lbl_BGM[1], f.Frame3, 420, 360, 0, 0},
+      {f.BGM_Repeat, f.Frame3, 1200, 300, 615, 300},
+      {f.lbl[14], f.Frame3, 1860, 360, 0, 0},
+      {f.Img_BGM[0], f.Frame3, 180, 660, 195, 195},
+      {f.lbl_BGM[0], f.Frame3, 420, 660, 0, 0},
+      {f.Img_BGM[2], f.Frame3, 180, 960, 195, 195},
+      {f.lbl_BGM[2], f.Frame3, 420, 960, 0, 0},
+      {f.Cmd_File, f.Frame3, 180, 1260, 675, 375},
+      {f.Frame2, f.GFXFrameX1, 3240, 120, 1935, 1755},
+      {f.HS_Num, f.Frame2, 180, 360, 1455, 255},
+      {f.lbl_Num, f.Frame2, 180, 660, 1485, 195},
+      {f.Label1, f.Frame2, 180, 960, 1455, 495},
+      {f.lbl_Fname, f.GFXFrameX1, 180, 1920, 7395, 495},
+      {f.Cmd_Set, d.get(), 2100, 2940, 1335, 435},
+      {f.Cmd_Can, d.get(), 4740, 2940, 1335, 435},
+      {f.Pic_m[0], d.get(), 180, 2940, 1845, 780},
+      {f.Pic_m[1], d.get(), 6180, 2940, 1845, 780},
+      {f.lbl[7], d.get(), 2100, 3480, 0, 0},
   };
   for (const Place& p : table) {
     SCOPED_TRACE(p.w->objectName().toStdString());
@@ -117,42 +118,44 @@ TEST_F(DialogTest, WindowAndControlsSitWhereTheTwipsSay) {
       EXPECT_EQ(l->size(), l->sizeHint()) << "sized to its text";
     }
   }
-  EXPECT_EQ(d->GFXFrameX1->shadowDepth(), 7);
-  EXPECT_EQ(d->Frame3->title(), QStringLiteral("BGM"));
-  EXPECT_EQ(d->Frame2->title(), QStringLiteral("一万円札の枚数"));
-  EXPECT_EQ(d->Frame2->palette().color(QPalette::Window), QColor(224, 224, 224));
-  EXPECT_EQ(d->lbl_BGM[0]->text(), QStringLiteral("なし"));
-  EXPECT_EQ(d->lbl_BGM[1]->text(), QStringLiteral("音楽CD"));
-  EXPECT_EQ(d->lbl_BGM[2]->text(), QStringLiteral("MP3、WAV"));
-  EXPECT_EQ(d->lbl[14]->text(), QStringLiteral("曲目をﾘﾋﾟｰﾄ"));
-  EXPECT_EQ(d->Label1->text(), QStringLiteral("同時に表示する万札の最大枚数"));
-  EXPECT_EQ(d->lbl[7]->text(), QStringLiteral("Designed by t-vosk Ver.1.0.0"));
-  EXPECT_EQ(d->Cmd_File->text(), QStringLiteral("..."));
-  EXPECT_EQ(d->Cmd_Set->text(), QStringLiteral("設定"));
-  EXPECT_EQ(d->Cmd_Can->text(), QStringLiteral("ｷｬﾝｾﾙ"));
-  EXPECT_TRUE(d->BGM_Repeat->isEditable());
-  EXPECT_EQ(d->HS_Num->minimum(), 100);
-  EXPECT_EQ(d->HS_Num->maximum(), 5000);
-  EXPECT_EQ(d->HS_Num->pageStep(), 100);
-  EXPECT_EQ(d->HS_Num->singleStep(), 1);
-  EXPECT_EQ(d->Timer1->interval(), 100);
-  for (int n = 1; n <= 24; ++n) EXPECT_EQ(d->Pic_t[size_t(n)].size(), QSize(120, 50)) << n;
-  EXPECT_EQ(d->Img_Ra[0].size(), QSize(12, 12));
-  EXPECT_EQ(d->Img_Ra[1].size(), QSize(12, 12));
-  const QCursor hand = d->Pic_m[0]->cursor();
+  EXPECT_EQ(f.GFXFrameX1->shadowDepth(), 7);
+  EXPECT_EQ(f.Frame3->title(), QStringLiteral("BGM"));
+  EXPECT_EQ(f.Frame2->title(), QStringLiteral("一万円札の枚数"));
+  EXPECT_EQ(f.Frame2->palette().color(QPalette::Window), QColor(224, 224, 224));
+  EXPECT_EQ(f.lbl_BGM[0]->text(), QStringLiteral("なし"));
+  EXPECT_EQ(f.lbl_BGM[1]->text(), QStringLiteral("音楽CD"));
+  EXPECT_EQ(f.lbl_BGM[2]->text(), QStringLiteral("MP3、WAV"));
+  EXPECT_EQ(f.lbl[14]->text(), QStringLiteral("曲目をﾘﾋﾟｰﾄ"));
+  EXPECT_EQ(f.Label1->text(), QStringLiteral("同時に表示する万札の最大枚数"));
+  EXPECT_EQ(f.lbl[7]->text(), QStringLiteral("Designed by t-vosk Ver.1.0.0"));
+  EXPECT_EQ(f.Cmd_File->text(), QStringLiteral("..."));
+  EXPECT_EQ(f.Cmd_Set->text(), QStringLiteral("設定"));
+  EXPECT_EQ(f.Cmd_Can->text(), QStringLiteral("ｷｬﾝｾﾙ"));
+  EXPECT_TRUE(f.BGM_Repeat->isEditable());
+  EXPECT_EQ(f.HS_Num->minimum(), 100);
+  EXPECT_EQ(f.HS_Num->maximum(), 5000);
+  EXPECT_EQ(f.HS_Num->pageStep(), 100);
+  EXPECT_EQ(f.HS_Num->singleStep(), 1);
+  EXPECT_EQ(f.Timer1->interval(), 100);
+  for (int n = 1; n <= 24; ++n) EXPECT_EQ(BannerFrame(n).size(), QSize(120, 50)) << n;
+  EXPECT_EQ(RadioMark(false).size(), QSize(12, 12));
+  EXPECT_EQ(RadioMark(true).size(), QSize(12, 12));
+  for (auto* mark : f.Img_BGM) EXPECT_EQ(mark->pixmap().size(), QSize(12, 12));
+  const QCursor hand = f.Pic_m[0]->cursor();
   EXPECT_EQ(hand.pixmap().size(), QSize(32, 32));
   EXPECT_EQ(hand.hotSpot(), QPoint(12, 1));
 }
 
 TEST_F(DialogTest, EveryCaptionRendersWithNoMissingGlyph) {
   auto d = Open();
+  const Form f(*d);
   const QFont font = d->font();
   EXPECT_DOUBLE_EQ(font.pointSizeF(), 9.75);
   EXPECT_EQ(font.families().value(0), QStringLiteral("ＭＳ Ｐゴシック"));
   const QStringList captions = {
-      d->windowTitle(), d->Frame3->title(), d->Frame2->title(),   d->lbl_BGM[0]->text(),
-      d->lbl_BGM[1]->text(), d->lbl_BGM[2]->text(), d->lbl[14]->text(), d->Label1->text(),
-      d->lbl[7]->text(), d->Cmd_Set->text(), d->Cmd_Can->text(), d->lbl_Num->text(),
+      d->windowTitle(), f.Frame3->title(), f.Frame2->title(),   f.lbl_BGM[0]->text(),
+      f.lbl_BGM[1]->text(), f.lbl_BGM[2]->text(), f.lbl[14]->text(), f.Label1->text(),
+      f.lbl[7]->text(), f.Cmd_Set->text(), f.Cmd_Can->text(), f.lbl_Num->text(),
       QStringLiteral("ﾌｧｲﾙを開く"), QStringLiteral("BGMﾌｧｲﾙ (MP3 WAV)")};
   for (const QString& text : captions) {
     SCOPED_TRACE(text.toStdString());
@@ -173,6 +176,8 @@ TEST_F(DialogTest, EveryCaptionRendersWithNoMissingGlyph) {
 
 // --- Load ------------------------------------------------------------------------
 
+// What a load shows for each stored choice is the model's table
+// (dialog_model_test); here, that the view reaches every control.
 struct LoadCase {
   int16_t mode, repeat, count;
   int marked;  // -1: none
@@ -195,34 +200,27 @@ TEST_P(LoadTable, ShowsTheSettings) {
   BillCount = c.count;
   BgmFile = "/music/曲.mp3";
   auto d = Open();
-  EXPECT_EQ(MarkedChoice(*d), c.marked);
-  EXPECT_EQ(d->BGM_Repeat->isEnabled(), c.repeatEnabled);
-  EXPECT_EQ(d->Cmd_File->isEnabled(), c.fileEnabled);
-  EXPECT_EQ(d->BGM_Repeat->currentText(), QString::fromUtf8(c.repeatText));
-  EXPECT_EQ(d->HS_Num->value(), c.scroll);
-  EXPECT_EQ(d->lbl_Num->text(), QString::fromUtf8(c.countText));
-  EXPECT_EQ(d->lbl_Fname->text(), QStringLiteral("/music/曲.mp3"));
-  ASSERT_EQ(d->BGM_Repeat->count(), 31);
-  EXPECT_EQ(d->BGM_Repeat->itemText(0), QString());
-  for (int n = 1; n <= 30; ++n) EXPECT_EQ(d->BGM_Repeat->itemText(n), QString::number(n));
-  EXPECT_EQ(d->BannerTick, 0);
-  EXPECT_EQ(FrameShown(*d, 0), 0);
-  EXPECT_EQ(FrameShown(*d, 1), 0);
+  const Form f(*d);
+  EXPECT_EQ(MarkedChoice(f), c.marked);
+  EXPECT_EQ(f.BGM_Repeat->isEnabled(), c.repeatEnabled);
+  EXPECT_EQ(f.Cmd_File->isEnabled(), c.fileEnabled);
+  EXPECT_EQ(f.BGM_Repeat->currentText(), QString::fromUtf8(c.repeatText));
+  EXPECT_EQ(f.HS_Num->value(), c.scroll);
+  EXPECT_EQ(f.lbl_Num->text(), QString::fromUtf8(c.countText));
+  EXPECT_EQ(f.lbl_Fname->text(), QStringLiteral("/music/曲.mp3"));
+  ASSERT_EQ(f.BGM_Repeat->count(), 31);
+  EXPECT_EQ(f.BGM_Repeat->itemText(0), QString());
+  for (int n = 1; n <= 30; ++n) EXPECT_EQ(f.BGM_Repeat->itemText(n), QString::number(n));
+  EXPECT_EQ(FrameShown(f, 0), 0);
+  EXPECT_EQ(FrameShown(f, 1), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Dialog, LoadTable,
     ::testing::Values(
-        LoadCase{0, 0, 2000, 0, false, false, "", 2000, "2000枚"},
         LoadCase{1, 3, 100, 1, true, false, "3", 100, "100枚"},
         LoadCase{2, 0, 5000, 2, false, true, "", 5000, "5000枚"},
-        LoadCase{5, 0, 2000, -1, false, false, "", 2000, "2000枚"},
-        LoadCase{-1, 0, 2000, -1, false, false, "", 2000, "2000枚"},
-        LoadCase{1, 45, 2000, 1, true, false, "45", 2000, "2000枚"},
-        LoadCase{0, -4, 2000, 0, false, false, "-4", 2000, "2000枚"},
-        LoadCase{0, 0, 99, 0, false, false, "", 1000, "99枚"},
-        LoadCase{0, 0, 5001, 0, false, false, "", 1000, "5001枚"},
-        LoadCase{0, 0, 0, 0, false, false, "", 1000, "0枚"}),
+        LoadCase{5, -4, 99, -1, false, false, "-4", 1000, "99枚"}),
     [](const auto& info) {
       auto n = [](int v) { return v < 0 ? "minus" + std::to_string(-v) : std::to_string(v); };
       return "mode" + n(info.param.mode) + "_repeat" + n(info.param.repeat) + "_count" +
@@ -247,15 +245,16 @@ TEST_P(Presses, AnyButtonOnMarkOrLabelChooses) {
   const PressCase& c = GetParam();
   BgmMode = 7;  // out of range: nothing marked until a press repairs it
   auto d = Open();
-  ASSERT_EQ(MarkedChoice(*d), -1);
-  QWidget* target = c.onLabel ? static_cast<QWidget*>(d->lbl_BGM[size_t(c.choice)])
-                              : static_cast<QWidget*>(d->Img_BGM[size_t(c.choice)]);
+  const Form f(*d);
+  ASSERT_EQ(MarkedChoice(f), -1);
+  QWidget* target = c.onLabel ? static_cast<QWidget*>(f.lbl_BGM[size_t(c.choice)])
+                              : static_cast<QWidget*>(f.Img_BGM[size_t(c.choice)]);
   QTest::mousePress(target, c.button, {}, QPoint(3, 3));
   QTest::mouseRelease(target, c.button, {}, QPoint(3, 3));
   EXPECT_EQ(BgmMode, c.choice);
-  EXPECT_EQ(MarkedChoice(*d), c.choice);
-  EXPECT_EQ(d->BGM_Repeat->isEnabled(), c.choice == 1);
-  EXPECT_EQ(d->Cmd_File->isEnabled(), c.choice == 2);
+  EXPECT_EQ(MarkedChoice(f), c.choice);
+  EXPECT_EQ(f.BGM_Repeat->isEnabled(), c.choice == 1);
+  EXPECT_EQ(f.Cmd_File->isEnabled(), c.choice == 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialog, Presses,
@@ -276,14 +275,15 @@ INSTANTIATE_TEST_SUITE_P(Dialog, Presses,
 TEST_F(DialogTest, ChoosingAgainMovesTheMarkAndTheEnabledControls) {
   BgmMode = 1;
   auto d = Open();
-  QTest::mousePress(d->lbl_BGM[2], Qt::LeftButton);
-  EXPECT_EQ(MarkedChoice(*d), 2);
-  EXPECT_FALSE(d->BGM_Repeat->isEnabled());
-  EXPECT_TRUE(d->Cmd_File->isEnabled());
-  QTest::mousePress(d->Img_BGM[0], Qt::LeftButton);
-  EXPECT_EQ(MarkedChoice(*d), 0);
-  EXPECT_FALSE(d->BGM_Repeat->isEnabled());
-  EXPECT_FALSE(d->Cmd_File->isEnabled());
+  const Form f(*d);
+  QTest::mousePress(f.lbl_BGM[2], Qt::LeftButton);
+  EXPECT_EQ(MarkedChoice(f), 2);
+  EXPECT_FALSE(f.BGM_Repeat->isEnabled());
+  EXPECT_TRUE(f.Cmd_File->isEnabled());
+  QTest::mousePress(f.Img_BGM[0], Qt::LeftButton);
+  EXPECT_EQ(MarkedChoice(f), 0);
+  EXPECT_FALSE(f.BGM_Repeat->isEnabled());
+  EXPECT_FALSE(f.Cmd_File->isEnabled());
   EXPECT_EQ(BgmMode, 0);
 }
 
@@ -292,14 +292,15 @@ TEST_F(DialogTest, ChoosingAgainMovesTheMarkAndTheEnabledControls) {
 TEST_F(DialogTest, CountLabelFollowsTheScrollBar) {
   BillCount = 2000;
   auto d = Open();
+  const Form f(*d);
   d->show();  // the scroll bar needs its real size for clicks and drags
   ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
-  QScrollBar* bar = d->HS_Num;
+  QScrollBar* bar = f.HS_Num;
 
   // A click in the track beyond the thumb: one large step.
   QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() - 20, bar->height() / 2));
   EXPECT_EQ(bar->value(), 2100);
-  EXPECT_EQ(d->lbl_Num->text(), QStringLiteral("2100枚"));
+  EXPECT_EQ(f.lbl_Num->text(), QStringLiteral("2100枚"));
 
   // The arrow button and the Right key: one small step each; Left goes back.
   QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() - 3, bar->height() / 2));
@@ -309,7 +310,7 @@ TEST_F(DialogTest, CountLabelFollowsTheScrollBar) {
   EXPECT_EQ(bar->value(), 2102);
   QTest::keyClick(bar, Qt::Key_Left);
   EXPECT_EQ(bar->value(), 2101);
-  EXPECT_EQ(d->lbl_Num->text(), QStringLiteral("2101枚"));
+  EXPECT_EQ(f.lbl_Num->text(), QStringLiteral("2101枚"));
 
   // Dragging the thumb: the label follows every move, before release.
   QStyleOptionSlider opt;
@@ -326,15 +327,15 @@ TEST_F(DialogTest, CountLabelFollowsTheScrollBar) {
   ASSERT_TRUE(handle.isValid());
   const QPoint start = handle.center();
   QTest::mousePress(bar, Qt::LeftButton, {}, start);
-  const QString before = d->lbl_Num->text();
+  const QString before = f.lbl_Num->text();
   QTest::mouseMove(bar, start + QPoint(15, 0));
-  const QString during = d->lbl_Num->text();
+  const QString during = f.lbl_Num->text();
   EXPECT_NE(during, before);
   EXPECT_EQ(during.toStdString(), dialog::CountCaption(bar->sliderPosition()));
   EXPECT_GT(bar->sliderPosition(), 2101);
   QTest::mouseRelease(bar, Qt::LeftButton, {}, start + QPoint(15, 0));
-  EXPECT_EQ(d->lbl_Num->text().toStdString(), dialog::CountCaption(bar->value()));
-  d->Cmd_Can->click();
+  EXPECT_EQ(f.lbl_Num->text().toStdString(), dialog::CountCaption(bar->value()));
+  f.Cmd_Can->click();
 }
 
 // --- Confirm and cancel --------------------------------------------------------
@@ -346,10 +347,11 @@ TEST_F(DialogTest, ConfirmWritesTheFourKeysInOrder) {
   BgmFile = song;
   BgmMode = 0;
   auto d = Open();
-  d->HS_Num->setValue(2500);
-  QTest::mousePress(d->lbl_BGM[1], Qt::LeftButton);
-  d->BGM_Repeat->setEditText(QStringLiteral("3"));
-  d->Cmd_Set->click();
+  const Form f(*d);
+  f.HS_Num->setValue(2500);
+  QTest::mousePress(f.lbl_BGM[1], Qt::LeftButton);
+  f.BGM_Repeat->setEditText(QStringLiteral("3"));
+  f.Cmd_Set->click();
   EXPECT_EQ(d->result(), QDialog::Accepted);
   EXPECT_EQ(nvtest::ReadFile(SettingsPath()),
             Cp932(QStringLiteral("[Section]\r\nWidth= 1024\r\nNum= 2500\r\nBGM区分= 1\r\n"
@@ -358,6 +360,9 @@ TEST_F(DialogTest, ConfirmWritesTheFourKeysInOrder) {
   EXPECT_EQ(BgmRepeatTrack, 3);
 }
 
+// How a text becomes the stored track is the model's table
+// (dialog_model_test); here, that the box's text reaches it, as typed or as
+// loaded.
 struct RepeatCase {
   int16_t stored;
   const char* typed;  // nullptr: left as loaded
@@ -375,8 +380,9 @@ TEST_P(RepeatTexts, ConfirmStoresTheRepeatTrackAsANumber) {
   BgmRepeatTrack = c.stored;
   BgmMode = 0;  // written even when the CD is not the choice
   auto d = Open();
-  if (c.typed) d->BGM_Repeat->setEditText(QString::fromUtf8(c.typed));
-  d->Cmd_Set->click();
+  const Form f(*d);
+  if (c.typed) f.BGM_Repeat->setEditText(QString::fromUtf8(c.typed));
+  f.Cmd_Set->click();
   const std::string file = nvtest::ReadFile(SettingsPath());
   EXPECT_NE(file.find(Cp932(QStringLiteral("BGMﾘﾋﾟｰﾄ=") + QString::fromUtf8(c.written) +
                             QStringLiteral("\r\n"))),
@@ -385,15 +391,11 @@ TEST_P(RepeatTexts, ConfirmStoresTheRepeatTrackAsANumber) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialog, RepeatTexts,
-                         ::testing::Values(RepeatCase{0, "abc", " 0"}, RepeatCase{0, "2.5", " 2"},
-                                           RepeatCase{0, "3.5", " 4"}, RepeatCase{5, "", " 0"},
-                                           RepeatCase{45, nullptr, " 45"},
-                                           RepeatCase{0, nullptr, " 0"},
-                                           RepeatCase{0, " 12 ", " 12"},
-                                           RepeatCase{0, "-2", "-2"},
-                                           RepeatCase{0, "99999", " 0"},
-                                           RepeatCase{0, "3曲", " 0"}),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+                         ::testing::Values(RepeatCase{0, "3.5", " 4"},
+                                           RepeatCase{45, nullptr, " 45"}),
+                         [](const auto& info) {
+                           return std::string(info.param.typed ? "typed" : "as_loaded");
+                         });
 
 TEST_F(DialogTest, CancelAndCloseBoxLeaveTheFileByteIdentical) {
   const std::string song = TmpDir() + "/other.wav";
@@ -408,22 +410,23 @@ TEST_F(DialogTest, CancelAndCloseBoxLeaveTheFileByteIdentical) {
     BgmRepeatTrack = 4;
     BillCount = 1200;
     auto d = Open();
+    const Form f(*d);
     d->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
-    QTest::mousePress(d->Img_BGM[2], Qt::LeftButton);
+    QTest::mousePress(f.Img_BGM[2], Qt::LeftButton);
     ASSERT_TRUE(d->TakeChosenFile(QString::fromStdString(song)));
-    d->HS_Num->setValue(4000);
-    d->BGM_Repeat->setEditText(QStringLiteral("9"));
+    f.HS_Num->setValue(4000);
+    f.BGM_Repeat->setEditText(QStringLiteral("9"));
     EXPECT_EQ(BgmMode, 2);
     EXPECT_EQ(BgmFile, song);
     if (way == 0) {
-      QTest::mouseClick(d->Cmd_Can, Qt::LeftButton);
+      QTest::mouseClick(f.Cmd_Can, Qt::LeftButton);
     } else {
       d->close();
     }
     EXPECT_FALSE(d->isVisible());
     EXPECT_EQ(d->result(), QDialog::Rejected);
-    EXPECT_FALSE(d->Timer1->isActive());
+    EXPECT_FALSE(f.Timer1->isActive());
     EXPECT_EQ(nvtest::ReadFile(SettingsPath()), before);
     EXPECT_EQ(BgmRepeatTrack, 4) << "only a confirm takes the repeat text";
   }
@@ -433,9 +436,10 @@ TEST_F(DialogTest, ConfirmThatCannotSaveSaysSo) {
   // A folder where the settings file should be: no write can replace it.
   ASSERT_EQ(nvtest::Sh("mkdir -p '" + SettingsPath() + "'"), 0);
   auto d = Open();
+  const Form f(*d);
   QString seen;
   CloseNextModal(&seen);
-  d->Cmd_Set->click();
+  f.Cmd_Set->click();
   EXPECT_TRUE(seen.startsWith(QStringLiteral("設定を保存できませんでした。"))) << seen.toStdString();
   EXPECT_EQ(d->result(), QDialog::Accepted);
 }
@@ -450,6 +454,7 @@ TEST_F(DialogTest, FileChooserOffersMusicFilesInAnyCaseAndTakesTheChoice) {
   BgmMode = 2;
   BgmFolder = dir;
   auto d = Open();
+  const Form f(*d);
   QString title, directory;
   QString shownFilter;
   QStringList filters, listed;
@@ -476,7 +481,7 @@ TEST_F(DialogTest, FileChooserOffersMusicFilesInAnyCaseAndTakesTheChoice) {
       QTest::keyClick(name, Qt::Key_Return);
     });
   });
-  QTest::mouseClick(d->Cmd_File, Qt::LeftButton);
+  QTest::mouseClick(f.Cmd_File, Qt::LeftButton);
   EXPECT_EQ(title, QStringLiteral("ﾌｧｲﾙを開く"));
   EXPECT_EQ(directory, QString::fromStdString(dir));
   ASSERT_EQ(filters.size(), 1);
@@ -485,7 +490,7 @@ TEST_F(DialogTest, FileChooserOffersMusicFilesInAnyCaseAndTakesTheChoice) {
   listed.sort();
   EXPECT_EQ(listed, (QStringList{"a.MP3", "b.mp3", "c.Wav"}));
   EXPECT_EQ(BgmFile, dir + "/b.mp3");
-  EXPECT_EQ(d->lbl_Fname->text().toStdString(), BgmFile);
+  EXPECT_EQ(f.lbl_Fname->text().toStdString(), BgmFile);
   EXPECT_EQ(BgmFolder, dir);
   EXPECT_EQ(BgmMode, 2) << "choosing a file does not change the music choice";
 }
@@ -495,18 +500,19 @@ TEST_F(DialogTest, CancelledChooserChangesNothing) {
   BgmFile = "/old/song.mp3";
   BgmFolder = "/old";
   auto d = Open();
+  const Form f(*d);
   WhenModalShows([](QWidget* w) {
     if (auto* chooser = qobject_cast<QFileDialog*>(w)) chooser->reject();
   });
-  QTest::mouseClick(d->Cmd_File, Qt::LeftButton);
+  QTest::mouseClick(f.Cmd_File, Qt::LeftButton);
   EXPECT_EQ(BgmFile, "/old/song.mp3");
   EXPECT_EQ(BgmFolder, "/old");
-  EXPECT_EQ(d->lbl_Fname->text(), QStringLiteral("/old/song.mp3"));
+  EXPECT_EQ(f.lbl_Fname->text(), QStringLiteral("/old/song.mp3"));
 }
 
 // A chosen file refused with a message naming it and Shift_JIS, the earlier
 // file "/old/曲.mp3" kept.
-void ExpectRefusedAsNotShiftJis(Tavorine_P& d, const QString& bad) {
+void ExpectRefusedAsNotShiftJis(Tavorine_P& d, const Form& f, const QString& bad) {
   SCOPED_TRACE(bad.toStdString());
   QString seen;
   CloseNextModal(&seen);
@@ -515,7 +521,7 @@ void ExpectRefusedAsNotShiftJis(Tavorine_P& d, const QString& bad) {
   EXPECT_TRUE(seen.contains(bad));
   EXPECT_EQ(BgmFile, "/old/曲.mp3");
   EXPECT_EQ(BgmFolder, "/old");
-  EXPECT_EQ(d.lbl_Fname->text(), QStringLiteral("/old/曲.mp3"));
+  EXPECT_EQ(f.lbl_Fname->text(), QStringLiteral("/old/曲.mp3"));
 }
 
 TEST_F(DialogTest, PathWithoutAShiftJisFormIsRefusedAndTheEarlierFileKept) {
@@ -523,10 +529,11 @@ TEST_F(DialogTest, PathWithoutAShiftJisFormIsRefusedAndTheEarlierFileKept) {
   BgmFile = "/old/曲.mp3";
   BgmFolder = "/old";
   auto d = Open();
+  const Form f(*d);
   for (const QString& bad : {QStringLiteral("/music/song\U0001F3B5.mp3"),
                              QStringLiteral("/music/한국어.wav"), QStringLiteral("/music/ü€.wav")}) {
     if (Cp932(bad).size()) continue;  // has a CP932 form after all
-    ExpectRefusedAsNotShiftJis(*d, bad);
+    ExpectRefusedAsNotShiftJis(*d, f, bad);
   }
   // Longer than the settings file gives back: refused too.
   const QString longPath = QStringLiteral("/") + QString(126, QChar(u'曲')) + QStringLiteral(".mp3");
@@ -555,9 +562,10 @@ TEST_F(DialogTest, PathThatWouldReadBackChangedIsRefused) {
   nv::launcher::BgmFile = "/old/曲.mp3";
   nv::launcher::BgmFolder = "/old";
   auto d = Open();
+  const Form f(*d);
   for (const char* ch : kChangedByCp932) {
     const QString bad = QStringLiteral("/music/a") + QString::fromUtf8(ch) + QStringLiteral(".mp3");
-    ExpectRefusedAsNotShiftJis(*d, bad);
+    ExpectRefusedAsNotShiftJis(*d, f, bad);
   }
 }
 
@@ -588,8 +596,9 @@ TEST(DialogLogic, StorablePathsReadBackUnchanged) {
 
 TEST_F(DialogTest, BannerShowsItsFramesAtTheirTimes) {
   auto d = Open();
-  EXPECT_FALSE(d->Timer1->isActive());
-  EXPECT_EQ(d->Pic_m[1]->size(), QSize(123, 52)) << "no picture yet";
+  const Form f(*d);
+  EXPECT_FALSE(f.Timer1->isActive());
+  EXPECT_EQ(f.Pic_m[1]->size(), QSize(123, 52)) << "no picture yet";
   int ticks = 0;
   auto runTo = [&](int tick) {
     while (ticks < tick) {
@@ -598,43 +607,42 @@ TEST_F(DialogTest, BannerShowsItsFramesAtTheirTimes) {
     }
   };
   runTo(1);  // 0.1 s
-  EXPECT_EQ(FrameShown(*d, 0), 1);
-  EXPECT_EQ(FrameShown(*d, 1), 0);
-  EXPECT_EQ(d->Pic_m[0]->size(), QSize(120, 50));
+  EXPECT_EQ(FrameShown(f, 0), 1);
+  EXPECT_EQ(FrameShown(f, 1), 0);
+  EXPECT_EQ(f.Pic_m[0]->size(), QSize(120, 50));
   runTo(24);  // 2.4 s
-  EXPECT_EQ(FrameShown(*d, 0), 24);
-  EXPECT_EQ(FrameShown(*d, 1), 0);
-  EXPECT_EQ(d->Pic_m[1]->size(), QSize(123, 52));
+  EXPECT_EQ(FrameShown(f, 0), 24);
+  EXPECT_EQ(FrameShown(f, 1), 0);
+  EXPECT_EQ(f.Pic_m[1]->size(), QSize(123, 52));
   runTo(25);  // 2.5 s: the left box keeps its last frame
-  EXPECT_EQ(FrameShown(*d, 0), 24);
-  EXPECT_EQ(FrameShown(*d, 1), 1);
-  EXPECT_EQ(d->Pic_m[1]->size(), QSize(120, 50));
+  EXPECT_EQ(FrameShown(f, 0), 24);
+  EXPECT_EQ(FrameShown(f, 1), 1);
+  EXPECT_EQ(f.Pic_m[1]->size(), QSize(120, 50));
   runTo(48);
-  EXPECT_EQ(FrameShown(*d, 1), 24);
-  EXPECT_EQ(d->BannerTick, 48);
+  EXPECT_EQ(FrameShown(f, 1), 24);
   runTo(49);  // nothing changes on the 49th tick
-  EXPECT_EQ(d->BannerTick, 0);
-  EXPECT_EQ(FrameShown(*d, 0), 24);
-  EXPECT_EQ(FrameShown(*d, 1), 24);
+  EXPECT_EQ(FrameShown(f, 0), 24);
+  EXPECT_EQ(FrameShown(f, 1), 24);
   runTo(50);  // 5.0 s
-  EXPECT_EQ(FrameShown(*d, 0), 1);
-  EXPECT_EQ(FrameShown(*d, 1), 24);
+  EXPECT_EQ(FrameShown(f, 0), 1);
+  EXPECT_EQ(FrameShown(f, 1), 24);
   // Every frame is a picture of its own.
   for (int n = 1; n < 24; ++n)
-    EXPECT_NE(Pixels(d->Pic_t[size_t(n)]), Pixels(d->Pic_t[size_t(n + 1)])) << n;
+    EXPECT_NE(Pixels(BannerFrame(n)), Pixels(BannerFrame(n + 1))) << n;
 }
 
 TEST_F(DialogTest, BannerTimerRunsFromLoadAndStopsOnEveryClose) {
   auto d = std::make_unique<Tavorine_P>();
-  EXPECT_TRUE(d->Timer1->isActive());
+  const Form f(*d);
+  EXPECT_TRUE(f.Timer1->isActive());
   d->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return d->BannerTick >= 2; }, 10000));
-  d->Cmd_Set->click();
-  EXPECT_FALSE(d->Timer1->isActive());
-  const int16_t stopped = d->BannerTick;
+  EXPECT_TRUE(QTest::qWaitFor([&] { return FrameShown(f, 0) >= 2; }, 10000));
+  f.Cmd_Set->click();
+  EXPECT_FALSE(f.Timer1->isActive());
+  const int stopped = FrameShown(f, 0);
   QTest::qWait(300);
-  EXPECT_EQ(d->BannerTick, stopped);
+  EXPECT_EQ(FrameShown(f, 0), stopped);
 }
 
 TEST(DialogLogic, BannerCycleIs49Ticks) {

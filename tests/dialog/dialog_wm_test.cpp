@@ -1,10 +1,12 @@
 // The settings dialog under a window manager (openbox), started as users
 // start it: placed by its outer size, frame included.
 #include <gtest/gtest.h>
+// Xlib after gtest: its macros (None, Bool) break gtest's headers.
+#include <X11/Xlib.h>
 
 #include <string>
 
-#include "launcher/dialog/dialog_logic.h"
+#include "launcher/dialog/core/dialog_logic.h"
 #include "platform/contract.h"
 #include "tests/support/nvtest.h"
 
@@ -66,8 +68,21 @@ TEST(DialogUnderWindowManager, ComesBackWhenIconified) {
   };
   for (int i = 0; i < 200 && !shown(); ++i) nvtest::SleepMs(50);
   ASSERT_TRUE(shown()) << nvtest::ReadFile(info);
+  // The manager iconifies by unmapping the window: seen by a client of our
+  // own, however briefly it lasts.
+  Display* dpy = XOpenDisplay(nullptr);
+  ASSERT_NE(dpy, nullptr);
+  XSelectInput(dpy, Window(id), StructureNotifyMask);
+  XSync(dpy, False);
   ASSERT_EQ(nvtest::Sh("xdotool windowminimize " + std::to_string(id)), 0);
-  nvtest::SleepMs(500);  // long enough for the manager to have iconified it
+  bool iconified = false;
+  for (int i = 0; i < 500 && !iconified; ++i) {
+    XEvent ev;
+    iconified = XCheckTypedWindowEvent(dpy, Window(id), UnmapNotify, &ev);
+    if (!iconified) nvtest::SleepMs(20);
+  }
+  XCloseDisplay(dpy);
+  ASSERT_TRUE(iconified) << "the manager never iconified it";
   bool back = false;
   for (int i = 0; i < 100 && !(back = shown()); ++i) nvtest::SleepMs(50);
   EXPECT_TRUE(back) << nvtest::ReadFile(info);

@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "launcher/dialog/cc_xp_button.h"
-#include "launcher/dialog/dialog_logic.h"
-#include "launcher/dialog/zoom.h"
+#include "launcher/dialog/core/dialog_logic.h"
+#include "launcher/dialog/qt/cc_xp_button.h"
+#include "launcher/dialog/qt/zoom.h"
 #include "tests/dialog/dialog_fixture.h"
 #include "tests/support/nvtest.h"
 
@@ -48,6 +48,7 @@ std::string Xprop(unsigned long window, const std::string& what) {
 
 TEST_F(DialogTest, WindowAsOtherProgramsSeeIt) {
   auto d = std::make_unique<Tavorine_P>();
+  const Form f(*d);
   d->show();
   const unsigned long id = nvtest::WaitForWindow(nv::kDialogWindowTitle, 10000);
   ASSERT_NE(id, 0u);
@@ -60,7 +61,7 @@ TEST_F(DialogTest, WindowAsOtherProgramsSeeIt) {
   EXPECT_NE(Xprop(id, "_NET_WM_ICON").find("Icon ("), std::string::npos);
 
   ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
-  d->Timer1->stop();
+  f.Timer1->stop();
   QTest::qWait(200);
   QCoreApplication::processEvents();
   const nvtest::Image shot = nvtest::Grab(id);
@@ -75,7 +76,7 @@ TEST_F(DialogTest, WindowAsOtherProgramsSeeIt) {
   const QRect panel = QRect(12, 12, 529 - 7, 181 - 7);
   EXPECT_LT(at(panel.right() + 3, panel.center().y()).lightness(), 224);
   EXPECT_LT(at(panel.center().x(), panel.bottom() + 3).lightness(), 224);
-  d->Cmd_Can->click();
+  f.Cmd_Can->click();
   EXPECT_TRUE(nvtest::WaitForNoWindow(nv::kDialogWindowTitle, 10000));
 }
 
@@ -90,6 +91,7 @@ TEST_F(DialogTest, ZoomOutlineRunsBetweenPointerAndWindowOnScreen) {
   QObject::connect(&sampler, &QTimer::timeout, [&] { during.push_back(OutlineOnScreen()); });
   sampler.start();
   auto d = std::make_unique<Tavorine_P>();
+  const Form f(*d);
   sampler.stop();
   EXPECT_EQ(ZoomPointX, 30);
   EXPECT_EQ(ZoomPointY, 20);
@@ -110,7 +112,7 @@ TEST_F(DialogTest, ZoomOutlineRunsBetweenPointerAndWindowOnScreen) {
   QCursor::setPos(900, 700);  // the closing zoom goes to the point read at load
   during.clear();
   sampler.start();
-  d->Cmd_Can->click();
+  f.Cmd_Can->click();
   sampler.stop();
   framesWithOutline = 0;
   for (const Seen& s : during) {
@@ -136,14 +138,15 @@ class HomePage : public DialogTest {
   // What the desktop's opener was asked to open after a click on a box.
   std::string ClickBox(int box) {
     auto d = std::make_unique<Tavorine_P>();
-    d->Timer1->stop();
+    const Form f(*d);
+    f.Timer1->stop();
     d->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(d.get()));
-    QTest::mouseClick(d->Pic_m[size_t(box)], Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseClick(f.Pic_m[size_t(box)], Qt::LeftButton, {}, QPoint(10, 10));
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "pointer back to the default";
     std::string got;
     (void)QTest::qWaitFor([&] { return !(got = nvtest::ReadFile(opened_)).empty(); }, 10000);
-    d->Cmd_Can->click();
+    f.Cmd_Can->click();
     return got;
   }
 
@@ -213,14 +216,35 @@ TEST_F(DialogProgram, ConfirmWritesTheChoiceMadeWithTheMouse) {
   const nvtest::Rect g = nvtest::Geometry(window_);
   ASSERT_EQ(g.width, 547);
   ASSERT_TRUE(nvtest::WaitViewable(window_, 20000));  // shown once its opening zoom has played
-  nvtest::SleepMs(200);
+  // The mark of "なし" (panel 12,12 + frame 12,8 + mark 12,44) as the
+  // window shows it.
+  auto noneMark = [&] {
+    const nvtest::Image shot = nvtest::Grab(window_);
+    std::vector<uint8_t> px;
+    for (int y = 64; y < 64 + 12 && y < shot.height; ++y)
+      for (int x = 36; x < 36 + 12 && x < shot.width; ++x)
+        px.insert(px.end(), shot.At(x, y), shot.At(x, y) + 3);
+    return px;
+  };
+  // Drawn, so it takes clicks: the face in its corner.
+  ASSERT_TRUE(PollUntil(
+      [&] {
+        const nvtest::Image shot = nvtest::Grab(window_);
+        if (shot.width <= 4 || shot.height <= 4) return false;
+        const uint8_t* p = shot.At(4, 4);
+        return p[0] == 224 && p[1] == 224 && p[2] == 224;
+      },
+      10000))
+      << "the dialog never drew itself";
+  const std::vector<uint8_t> unchosen = noneMark();
   auto click = [&](int x, int y) {
     return nvtest::Sh("xdotool mousemove " + std::to_string(g.x + x) + " " +
                       std::to_string(g.y + y) + " click 1");
   };
   // The label "なし": panel 12,12 + frame 12,8 + label 28,44.
   ASSERT_EQ(click(12 + 12 + 28 + 6, 12 + 8 + 44 + 5), 0);
-  nvtest::SleepMs(200);
+  ASSERT_TRUE(PollUntil([&] { return noneMark() != unchosen; }, 10000))
+      << "the mark of なし never turned chosen";
   ASSERT_EQ(click(140 + 44, 196 + 14), 0);  // "設定"
   EXPECT_EQ(program_.Wait(15000), 0);
   std::string after = before_;

@@ -10,12 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "launcher/dialog/cc_xp_button.h"
+#include "launcher/dialog/qt/cc_xp_button.h"
 #include "tests/dialog/dialog_fixture.h"
 #include "tests/support/nvtest.h"
 
 using nv::launcher::Tavorine_P;
 using nvdlgtest::DialogTest;
+using nvdlgtest::Form;
 
 namespace {
 
@@ -32,7 +33,8 @@ std::vector<std::string> Found(const std::string& dir, const std::string& prefix
 TEST_F(DialogTest, FileChooserSpeaksJapaneseAndSavesNoStateOfItsOwn) {
   nv::launcher::BgmMode = 2;
   auto d = std::make_unique<Tavorine_P>();
-  d->Timer1->stop();
+  const Form f(*d);
+  f.Timer1->stop();
   QString lookIn, cancel;
   for (int round = 0; round < 2; ++round) {  // the second one would read saved state
     QObject::connect(d.get(), &Tavorine_P::fileDialogAboutToShow, d.get(), [&](QWidget* w) {
@@ -45,7 +47,7 @@ TEST_F(DialogTest, FileChooserSpeaksJapaneseAndSavesNoStateOfItsOwn) {
         chooser->reject();
       });
     }, Qt::SingleShotConnection);
-    QTest::mouseClick(d->Cmd_File, Qt::LeftButton);
+    QTest::mouseClick(f.Cmd_File, Qt::LeftButton);
   }
   EXPECT_FALSE(lookIn.isEmpty());
   EXPECT_NE(lookIn, QStringLiteral("Look in:"));

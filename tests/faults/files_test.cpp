@@ -22,7 +22,7 @@
 #include <pwd.h>
 #include <string>
 
-#include "launcher/settings.h"
+#include "launcher/core/settings.h"
 #include "platform/handover.h"
 #include "platform/profile.h"
 #include "platform/safe_open.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "launcher/command_line.h"
-#include "launcher/dispatch.h"
-#include "launcher/settings.h"
+#include "launcher/core/command_line.h"
+#include "launcher/core/dispatch.h"
+#include "launcher/core/settings.h"
 
 namespace {
 

@@ -187,29 +187,40 @@ struct EndCase {
 
 void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 
-class EndSignal : public ::testing::TestWithParam<EndCase> {
- protected:
-  void SetUp() override { BecomeSubreaper(); }
-};
-
 std::vector<std::string> WithHost(const std::vector<std::string>& args) {
   std::vector<std::string> out;
   for (const std::string& a : args) out.push_back(a == "ROOT" ? Hex(TheRootWindow()) : a);
   return out;
 }
 
+// A run of the case's command line with the stand-in renderer, up to where
+// a signal can end it: the renderer runs and the launcher catches the end
+// signals.
+class EndSignal : public ::testing::TestWithParam<EndCase> {
+ protected:
+  void SetUp() override { BecomeSubreaper(); }
+
+  void StartRun(const std::vector<std::string>& env) {
+    std::vector<std::string> argv = {AppWithFakeRenderer()};
+    for (const std::string& a : WithHost(GetParam().args)) argv.push_back(a);
+    proc_ = nvtest::Spawn(argv, env);
+    ASSERT_TRUE(WaitForReport("pid", 20000)) << "renderer never started";
+    renderer_ = FakePid();
+    ASSERT_TRUE(WaitForCaughtSignals(proc_.pid(), {SIGTERM, SIGINT, SIGHUP}, 10000))
+        << "the launcher never caught its end signals";
+  }
+
+  nvtest::Proc proc_;
+  pid_t renderer_ = 0;
+};
+
 TEST_P(EndSignal, RendererEndedFirstThenTheEndSteps) {
   const EndCase& c = GetParam();
-  std::vector<std::string> argv = {AppWithFakeRenderer()};
-  for (const std::string& a : WithHost(c.args)) argv.push_back(a);
-  nvtest::Proc proc = nvtest::Spawn(argv, ProbedEnv());
-  ASSERT_TRUE(WaitForReport("pid", 20000));
-  const pid_t renderer = FakePid();
-  nvtest::SleepMs(300);
-  proc.Kill(c.signal);
+  ASSERT_NO_FATAL_FAILURE(StartRun(ProbedEnv()));
+  proc_.Kill(c.signal);
   // The end steps finish with a normal exit, not death by the signal.
-  EXPECT_EQ(proc.Wait(10000), 0);
-  EXPECT_TRUE(WaitGone(renderer, 1000)) << "renderer left behind";
+  EXPECT_EQ(proc_.Wait(10000), 0);
+  EXPECT_TRUE(WaitGone(renderer_, 1000)) << "renderer left behind";
   EXPECT_EQ(ReportValues("end"), std::vector<std::string>{"SIGTERM"});
   // The order in the shared report: renderer gone, then the pointer back.
   const std::string report = nvtest::ReadFile(ReportPath());
@@ -235,19 +246,13 @@ INSTANTIATE_TEST_SUITE_P(
 class StubbornRenderer : public EndSignal {};
 
 TEST_P(StubbornRenderer, KilledTwoSecondsAfterItsSigterm) {
-  const EndCase& c = GetParam();
-  std::vector<std::string> argv = {AppWithFakeRenderer()};
-  for (const std::string& a : WithHost(c.args)) argv.push_back(a);
-  nvtest::Proc proc = nvtest::Spawn(argv, FakeEnv("stubborn"));
-  ASSERT_TRUE(WaitForReport("pid", 20000));
-  const pid_t renderer = FakePid();
-  nvtest::SleepMs(300);
+  ASSERT_NO_FATAL_FAILURE(StartRun(FakeEnv("stubborn")));
   const auto began = Clock::now();
-  proc.Kill(c.signal);
-  EXPECT_EQ(proc.Wait(15000), 0);
+  proc_.Kill(GetParam().signal);
+  EXPECT_EQ(proc_.Wait(15000), 0);
   const auto ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began).count();
-  EXPECT_TRUE(WaitGone(renderer, 1000)) << "renderer left behind";
+  EXPECT_TRUE(WaitGone(renderer_, 1000)) << "renderer left behind";
   EXPECT_EQ(ReportValues("ignored"), std::vector<std::string>{"SIGTERM"});
   EXPECT_TRUE(ReportValues("end").empty());
   // It was given its two seconds before the SIGKILL.
@@ -262,16 +267,11 @@ INSTANTIATE_TEST_SUITE_P(Signals, StubbornRenderer,
 class KilledLauncher : public EndSignal {};
 
 TEST_P(KilledLauncher, RendererGetsSigtermAndGoes) {
-  const EndCase& c = GetParam();
-  std::vector<std::string> argv = {AppWithFakeRenderer()};
-  for (const std::string& a : WithHost(c.args)) argv.push_back(a);
-  nvtest::Proc proc = nvtest::Spawn(argv, FakeEnv());
-  ASSERT_TRUE(WaitForReport("pid", 20000));
-  const pid_t renderer = FakePid();
-  EXPECT_EQ(ReportValues("ppid"), std::vector<std::string>{std::to_string(proc.pid())})
+  ASSERT_NO_FATAL_FAILURE(StartRun(FakeEnv()));
+  EXPECT_EQ(ReportValues("ppid"), std::vector<std::string>{std::to_string(proc_.pid())})
       << "a child of the launcher itself";
-  proc.Kill(SIGKILL);
-  EXPECT_TRUE(WaitGone(renderer, 5000)) << "renderer left behind";
+  proc_.Kill(SIGKILL);
+  EXPECT_TRUE(WaitGone(renderer_, 5000)) << "renderer left behind";
   EXPECT_EQ(ReportValues("end"), std::vector<std::string>{"SIGTERM"});
 }
 

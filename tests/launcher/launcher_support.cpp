@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -79,6 +80,22 @@ bool WaitGone(pid_t pid, int timeoutMs) {
     int status = 0;
     if (waitpid(pid, &status, WNOHANG) == pid) return true;
     if (kill(pid, 0) != 0 && errno == ESRCH) return true;
+    nvtest::SleepMs(10);
+  }
+  return false;
+}
+
+bool WaitForCaughtSignals(pid_t pid, std::initializer_list<int> signals, int timeoutMs) {
+  uint64_t want = 0;
+  for (int sig : signals) want |= uint64_t(1) << (sig - 1);
+  const std::string status = "/proc/" + std::to_string(pid) + "/status";
+  for (int waited = 0; waited <= timeoutMs; waited += 10) {
+    const std::string text = nvtest::ReadFile(status);
+    if (text.empty()) return false;
+    const size_t at = text.find("\nSigCgt:");
+    if (at != std::string::npos &&
+        (std::strtoull(text.c_str() + at + 8, nullptr, 16) & want) == want)
+      return true;
     nvtest::SleepMs(10);
   }
   return false;

@@ -4,6 +4,7 @@
 // a process to be gone.
 #include <sys/types.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ pid_t FakePid();
 void BecomeSubreaper();
 // Polls until pid has ended (reaping it if it is ours); false on timeout.
 bool WaitGone(pid_t pid, int timeoutMs);
+// Polls until pid has a handler for every one of signals (SigCgt in
+// /proc/PID/status); false on timeout or once it has ended.
+bool WaitForCaughtSignals(pid_t pid, std::initializer_list<int> signals, int timeoutMs);
 
 // A top-level X window of the test, standing for a host's window.
 class HostWindow {

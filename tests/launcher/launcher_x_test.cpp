@@ -303,11 +303,19 @@ TEST(LauncherRun, RendererThatCannotStartOrDiesEarlyEndsTheRun) {
 }
 
 TEST(LauncherRun, RendererWithoutWindowEndsAfterGracePeriod) {
+  // Shortened through the launcher's test seam; the ten seconds it has
+  // otherwise are the liveness poll's own test.
+  constexpr int kGraceMs = 2500;
   const std::string dir = MakeAppFolder(Renderer::NoWindow);
-  nvtest::Proc launcher = nvtest::Spawn({dir + kLauncher}, FakeEnv(Renderer::NoWindow));
-  nvtest::SleepMs(3000);
-  EXPECT_TRUE(launcher.Running()) << "ended before the renderer could show its window";
+  std::vector<std::string> env = FakeEnv(Renderer::NoWindow);
+  env.push_back("NV_TEST_RENDERER_GRACE_MS=" + std::to_string(kGraceMs));
+  const int64_t spawned = nvtest::MonotonicNs();
+  nvtest::Proc launcher = nvtest::Spawn({dir + kLauncher}, env);
   EXPECT_EQ(launcher.Wait(30000), 0);
+  // The renderer starts after the load steps' pause of 500 ms, and the grace
+  // counts from there.
+  EXPECT_GE((nvtest::MonotonicNs() - spawned) / 1000000, 500 + kGraceMs)
+      << "ended before the renderer could show its window";
   // The windowless stand-in does not outlive the run.
   const std::string report = RendererReport();
   const size_t at = report.find("pid=");

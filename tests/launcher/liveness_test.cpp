@@ -1,7 +1,7 @@
 // The run form's liveness poll and its grace rule.
 #include <gtest/gtest.h>
 
-#include "launcher/liveness.h"
+#include "launcher/core/liveness.h"
 
 namespace {
 
@@ -16,6 +16,21 @@ TEST(LauncherLiveness, PollWaitsForTheFirstWindowWithinTheGrace) {
   EXPECT_TRUE(p.WindowSeen());
   EXPECT_FALSE(p.Tick(11000, true));
   EXPECT_TRUE(p.Tick(11500, false));   // gone: the run ends
+}
+
+TEST(LauncherLiveness, GraceGivenByTheFrontEndCountsFromTheStart) {
+  LivenessPoll p;
+  p.SetGraceMs(1500);
+  p.RendererStarted(1000, true);
+  EXPECT_FALSE(p.Tick(2499, false));
+  EXPECT_TRUE(p.Tick(2500, false));
+
+  LivenessPoll seen;  // a window seen within it ends the waiting as before
+  seen.SetGraceMs(1500);
+  seen.RendererStarted(0, true);
+  EXPECT_FALSE(seen.Tick(500, true));
+  EXPECT_FALSE(seen.Tick(5000, true));
+  EXPECT_TRUE(seen.Tick(5500, false));
 }
 
 TEST(LauncherLiveness, PollEndsWhenNothingIsLeftToWaitFor) {

@@ -1,6 +1,6 @@
 // The renderer as a child: started without a shell, its streams, ending on
 // request with SIGKILL for one that will not go, and gone with its parent.
-#include "launcher/renderer_process.h"
+#include "launcher/linux/renderer_process.h"
 
 #include <gtest/gtest.h>
 #include <sys/prctl.h>

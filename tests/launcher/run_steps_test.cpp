@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "launcher/core/run_steps.h"
+#include "launcher/core/settings.h"
 #include "launcher/music/bgm.h"
 #include "launcher/music/bgm_services.h"
-#include "launcher/run_steps.h"
-#include "launcher/settings.h"
 #include "platform/contract.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "launcher/forms_rt.h"
-#include "launcher/settings.h"
+#include "launcher/core/forms_rt.h"
+#include "launcher/core/settings.h"
 #include "platform/handover.h"
 #include "tests/support/test_world.h"
 

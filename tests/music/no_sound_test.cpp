@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "launcher/music/bgm.h"
-#include "launcher/settings.h"
+#include "launcher/core/settings.h"
 #include "platform/mci.h"
 #include "platform/wave_player.h"
 #include "tests/music/music_support.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "launcher/music/bgm.h"
-#include "launcher/settings.h"
+#include "launcher/core/settings.h"
 #include "platform/codepage.h"
 #include "platform/mci.h"
 #include "tests/music/music_support.h"

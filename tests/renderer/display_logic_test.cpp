@@ -1,5 +1,5 @@
-// The renderer's display logic without X or GL: the display keys, window
-// ids, monitor rectangles to viewports, aspect, and frame pacing.
+// The renderer's display logic without X or GL: the display keys, monitor
+// rectangles to viewports, aspect, and frame pacing.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -35,27 +35,6 @@ TEST(DisplayOptions, KeysAsTheProfileReadsThem) {
     EXPECT_EQ(o.allMonitors, c.all);
     EXPECT_EQ(o.keepAspect, c.keep);
     EXPECT_EQ(o.maxFps, c.maxFps);
-  }
-}
-
-TEST(DisplayOptions, WindowIdsDecimalOrHex) {
-  struct {
-    const char* text;
-    unsigned long id;  // 0: refused
-  } cases[] = {
-      {"4194305", 4194305}, {"0x400001", 0x400001}, {"0X1C00007", 0x1c00007},
-      {"0xffffffff", 0xffffffff}, {"0", 0}, {"0x", 0}, {"", 0}, {"-12", 0}, {"+12", 0},
-      {"12ab", 0}, {"0x12g", 0}, {" 12", 0}, {"0x100000000", 0}, {"99999999999999999999", 0},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    const auto id = ParseWindowId(c.text);
-    if (c.id == 0) {
-      EXPECT_FALSE(id.has_value());
-    } else {
-      ASSERT_TRUE(id.has_value());
-      EXPECT_EQ(*id, c.id);
-    }
   }
 }
 

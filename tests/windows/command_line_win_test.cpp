@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/command_line.h"
+#include "launcher/core/command_line.h"
 #include "launcher/win32/win32_frontend.h"
 
 namespace {

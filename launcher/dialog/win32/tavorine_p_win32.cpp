@@ -11,13 +11,13 @@
 #include <optional>
 #include <string>
 
-#include "launcher/dialog/dialog_logic.h"
-#include "launcher/dialog/dialog_model.h"
-#include "launcher/dialog/settings_dialog.h"
+#include "launcher/core/settings.h"
+#include "launcher/dialog/core/dialog_logic.h"
+#include "launcher/dialog/core/dialog_model.h"
+#include "launcher/dialog/core/settings_dialog.h"
 #include "launcher/dialog/win32/control_ids.h"
 #include "launcher/dialog/win32/dialog_resources.h"
 #include "launcher/dialog/win32/zoom_win32.h"
-#include "launcher/settings.h"
 #include "platform/codepage.h"
 #include "platform/contract.h"
 #include "platform/program_path.h"

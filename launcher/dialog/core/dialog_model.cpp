@@ -1,0 +1,104 @@
+#include "launcher/dialog/core/dialog_model.h"
+
+#include <string_view>
+
+#include "launcher/core/forms_rt.h"
+#include "launcher/core/settings.h"
+#include "launcher/dialog/core/dialog_logic.h"
+
+namespace nv::launcher::dialog {
+
+namespace {
+
+// The longest value the settings file gives back, in its code page's bytes.
+constexpr size_t kMaxStoredPathBytes = 255;
+
+// White space at either end, ASCII and the Unicode spaces (U+3000 among
+// them) alike, as a hand-edited file may carry them.
+std::string TrimSpace(std::string_view s) {
+  static constexpr std::string_view kSpaces[] = {
+      " ", "\t", "\n", "\v", "\f", "\r", "\u0085", "\u00A0", "\u1680", "\u2000", "\u2001",
+      "\u2002", "\u2003", "\u2004", "\u2005", "\u2006", "\u2007", "\u2008", "\u2009", "\u200A",
+      "\u2028", "\u2029", "\u202F", "\u205F", "\u3000"};
+  for (bool cut = true; cut;) {
+    cut = false;
+    for (std::string_view sp : kSpaces) {
+      if (s.substr(0, sp.size()) == sp) {
+        s.remove_prefix(sp.size());
+        cut = true;
+      }
+      if (s.size() >= sp.size() && s.substr(s.size() - sp.size()) == sp) {
+        s.remove_suffix(sp.size());
+        cut = true;
+      }
+    }
+  }
+  return std::string(s);
+}
+
+void ShowChoice(DialogView& view, int chosen) {
+  view.chosenMusic = chosen;
+  view.repeatEnabled = chosen == 1;
+  view.fileButtonEnabled = chosen == 2;
+}
+
+}  // namespace
+
+DialogView LoadView() {
+  DialogView view;
+  // The music choice as stored: its mark, and the track box for a CD or the
+  // file button for a file.
+  ShowChoice(view, BgmMode);
+  // The repeat track's text and the list of tracks (none, 1 to 30).
+  view.repeatText = rt::FormatHash(BgmRepeatTrack);
+  for (int n = 0; n <= 30; ++n) view.repeatItems.push_back(rt::FormatHash(n));
+  view.fileName = BgmFile;
+  // The scroll bar refuses a value outside its range.
+  view.countCaption = CountCaption(BillCount);
+  if (BillCount >= kCountMin && BillCount <= kCountMax) view.countValue = BillCount;
+
+  view.homePage = TrimSpace(ReadIniString(kSection, kKeyHomePage, SettingsFilePath()));
+  if (!IsWebAddress(view.homePage)) view.homePage = kDefaultHomePage;
+  return view;
+}
+
+void ChooseMusic(DialogView& view, int i) {
+  if (i < 0 || i > 2) return;
+  BgmMode = int16_t(i);
+  ShowChoice(view, i);
+}
+
+std::optional<std::string> TakeChosenFile(DialogView& view, const std::string& path) {
+  const std::optional<std::string> stored = StorablePath(path);
+  std::string why;
+  if (!stored) {
+    why =
+        "ファイルの場所か名前に、設定ファイルに保存できない文字"
+        "（Shift_JIS にない文字）が含まれています。\n"
+        "ファイルの名前を変えるか、別の場所に置いてから選び直してください。";
+  } else if (stored->size() > kMaxStoredPathBytes) {
+    // The settings reader takes back no more than this, so a longer path
+    // would come back cut and the file would be forgotten.
+    why = "ファイルの場所と名前が長すぎて、設定ファイルに保存できません"
+          "（" + std::to_string(kMaxStoredPathBytes) + " バイトまで）。\n"
+          "短い場所に置いてから選び直してください。";
+  }
+  if (!why.empty()) return "このファイルは選べません。\n" + why + "\n\n" + path;
+  BgmFile = path;
+  view.fileName = BgmFile;
+  BgmFolder = FolderOfPath(BgmFile);
+  return std::nullopt;
+}
+
+std::optional<std::string> Confirm(int count, const std::string& repeatText) {
+  const std::string file = SettingsFilePath();
+  bool ok = WriteIniString(kSection, kKeyNum, rt::Str(count), file);
+  ok = WriteIniString(kSection, kKeyBgmMode, rt::Str(BgmMode), file) && ok;
+  BgmRepeatTrack = RepeatTrackFromText(repeatText);
+  ok = WriteIniString(kSection, kKeyBgmRepeat, rt::Str(BgmRepeatTrack), file) && ok;
+  ok = WriteIniString(kSection, kKeyBgmFile, BgmFile, file) && ok;
+  if (ok) return std::nullopt;
+  return "設定を保存できませんでした。\n" + file;
+}
+
+}  // namespace nv::launcher::dialog

@@ -1,0 +1,12 @@
+#include "launcher/dialog/core/settings_dialog.h"
+
+#include "launcher/dialog/qt/tavorine_p.h"
+
+namespace nv::launcher {
+
+void ShowSettingsDialogModal() {
+  Tavorine_P dialog;
+  dialog.exec();
+}
+
+}  // namespace nv::launcher

@@ -1,0 +1,524 @@
+#include "launcher/dialog/qt/tavorine_p.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollBar>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <cstdlib>
+#include <cstring>
+
+#include "launcher/core/forms_rt.h"
+#include "launcher/core/settings.h"
+#include "launcher/dialog/core/dialog_logic.h"
+#include "launcher/dialog/core/dialog_model.h"
+#include "launcher/dialog/qt/cc_xp_button.h"
+#include "launcher/dialog/qt/gfx_frame_x.h"
+#include "launcher/dialog/qt/qt_dialogs.h"
+#include "launcher/dialog/qt/zoom.h"
+#include "launcher/qt/qt_x11.h"
+#include "platform/codepage.h"
+#include "platform/contract.h"
+
+namespace nv::launcher {
+
+namespace {
+
+using dialog::TwipsToPixels;
+
+const QColor kFaceColour(224, 224, 224);
+
+QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+// A place given in twips, as pixels.
+QRect Tw(int left, int top, int width, int height) {
+  return QRect(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width),
+               TwipsToPixels(height));
+}
+QPoint TwPoint(int left, int top) { return QPoint(TwipsToPixels(left), TwipsToPixels(top)); }
+
+QLabel* MakeLabel(QWidget* parent, const QString& caption) {
+  auto* l = new QLabel(parent);
+  l->setTextFormat(Qt::PlainText);
+  l->setText(caption);
+  return l;
+}
+
+void Autosize(QLabel* l, QPoint at) {
+  l->adjustSize();
+  l->move(at);
+  // The fallback faces run a little wider than the face the layout was drawn
+  // for: tighten a caption that its frame would cut, rather than lose glyphs.
+  const QWidget* frame = l->parentWidget();
+  const int room = frame ? frame->contentsRect().right() - 2 - at.x() : 0;
+  for (qreal spacing = -0.25; frame && l->width() > room && spacing >= -1.0; spacing -= 0.25) {
+    QFont tight = l->font();
+    tight.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
+    l->setFont(tight);
+    l->adjustSize();
+  }
+}
+
+void SetFace(QWidget* w) {
+  QPalette pal = w->palette();
+  pal.setColor(QPalette::Window, kFaceColour);
+  w->setPalette(pal);
+  w->setAutoFillBackground(true);
+}
+
+xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
+  xcb_intern_atom_reply_t* r =
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+  const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+  free(r);
+  return a;
+}
+
+// The frame a window manager would put round a window like w (in device
+// pixels), asked for with a stand-in window so that w itself is created
+// only once it has its place. Nothing without a manager that answers.
+std::optional<QMargins> FrameExtentsBeforeMap(QWidget* w) {
+  xcb_connection_t* c = QtXConnection();
+  if (!c) return std::nullopt;
+  QWidget probe(nullptr, w->windowFlags());
+  probe.setFixedSize(w->size());
+  const auto window = static_cast<xcb_window_t>(probe.winId());
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  const xcb_atom_t supported = Atom(c, "_NET_SUPPORTED");
+  const xcb_atom_t request = Atom(c, "_NET_REQUEST_FRAME_EXTENTS");
+  const xcb_atom_t extents = Atom(c, "_NET_FRAME_EXTENTS");
+  if (!supported || !request || !extents) return std::nullopt;
+
+  bool offered = false;
+  if (auto* r = xcb_get_property_reply(
+          c, xcb_get_property(c, 0, root, supported, XCB_ATOM_ATOM, 0, 4096), nullptr)) {
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(r));
+    const int n = xcb_get_property_value_length(r) / int(sizeof(xcb_atom_t));
+    offered = std::find(atoms, atoms + n, request) != atoms + n;
+    free(r);
+  }
+  if (!offered) return std::nullopt;
+
+  xcb_client_message_event_t ev{};
+  ev.response_type = XCB_CLIENT_MESSAGE;
+  ev.format = 32;
+  ev.window = window;
+  ev.type = request;
+  xcb_send_event(c, 0, root,
+                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&ev));
+  xcb_flush(c);
+  // The manager answers by setting the property; a short wait is enough.
+  for (int tries = 0; tries < 50; ++tries) {
+    if (auto* r = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, window, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr)) {
+      std::optional<QMargins> m;
+      if (xcb_get_property_value_length(r) == 16) {
+        const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(r));
+        m = QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
+      }
+      free(r);
+      if (m) return m;
+    }
+    QThread::msleep(5);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+QPixmap BannerFrame(int n) {
+  return QPixmap(QStringLiteral(":/nv_dialog/banner_%1.jpg").arg(n, 2, 10, QLatin1Char('0')));
+}
+QPixmap RadioMark(bool chosen) {
+  return QPixmap(chosen ? QStringLiteral(":/nv_dialog/radio_on.jpg")
+                        : QStringLiteral(":/nv_dialog/radio_off.jpg"));
+}
+QPixmap HandPointerPicture() {
+  return QPixmap(QStringLiteral(":/nv_dialog/hand.png"));
+}
+QPixmap DialogIcon() {
+  return QPixmap(QStringLiteral(":/nv_dialog/icon.png"));
+}
+
+QFont DialogFont() {
+  QFont f;
+  // The face the captions were laid out for, then Japanese gothics that a
+  // Debian system has, so every caption (half-width katakana too) renders.
+  f.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
+                 QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")});
+  f.setPointSizeF(9.75);
+  f.setStyleHint(QFont::SansSerif);
+  return f;
+}
+
+// --- PressLabel, BannerBox ---------------------------------------------------
+
+PressLabel::PressLabel(QWidget* parent) : QLabel(parent) { setTextFormat(Qt::PlainText); }
+
+void PressLabel::mousePressEvent(QMouseEvent* event) {
+  emit pressed(event->button());
+  event->accept();
+}
+
+BannerBox::BannerBox(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void BannerBox::setPicture(const QPixmap& picture) {
+  picture_ = picture;
+  if (!picture_.isNull()) resize(picture_.deviceIndependentSize().toSize());
+  update();
+}
+
+void BannerBox::Cls() {
+  // Nothing is ever drawn over the picture, so there is nothing to erase;
+  // a repaint shows the box as it stands.
+  update();
+}
+
+void BannerBox::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), Qt::black);
+  if (!picture_.isNull()) p.drawPixmap(0, 0, picture_);
+}
+
+void BannerBox::mousePressEvent(QMouseEvent* event) {
+  pressed_ = event->button() == Qt::LeftButton;
+  event->accept();
+}
+
+void BannerBox::mouseReleaseEvent(QMouseEvent* event) {
+  const bool click = pressed_ && event->button() == Qt::LeftButton &&
+                     rect().contains(event->position().toPoint());
+  pressed_ = false;
+  event->accept();
+  if (click) emit clicked();
+}
+
+// --- Tavorine_P ----------------------------------------------------------------
+
+Tavorine_P::Tavorine_P(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint) {
+  launcher::PrepareQtDialogs();
+  launcher::RestoreWhenIconified(this);
+  BuildControls();
+  Load();
+}
+
+Tavorine_P::~Tavorine_P() = default;
+
+void Tavorine_P::BuildControls() {
+  setWindowTitle(QString::fromUtf8(kDialogWindowTitle));
+  setWindowIcon(QIcon(DialogIcon()));
+  setFont(DialogFont());
+  // Message boxes and the file chooser take the same font.
+  setAttribute(Qt::WA_WindowPropagation);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, kFaceColour);
+  pal.setColor(QPalette::WindowText, Qt::black);
+  setPalette(pal);
+  setAutoFillBackground(true);
+  setFixedSize(TwipsToPixels(8205), TwipsToPixels(3900));
+
+  for (int n = 1; n <= 24; ++n) Pic_t[size_t(n)] = BannerFrame(n);
+  Img_Ra[0] = RadioMark(false);
+  Img_Ra[1] = RadioMark(true);
+
+  GFXFrameX1 = new GFXFrameX(this);
+  GFXFrameX1->setObjectName(QStringLiteral("GFXFrameX1"));
+  GFXFrameX1->setShadowDepth(7);
+  GFXFrameX1->setGeometry(Tw(180, 180, 7935, 2715));
+
+  Frame3 = new QGroupBox(QStringLiteral("BGM"), GFXFrameX1);
+  Frame3->setObjectName(QStringLiteral("Frame3"));
+  Frame3->setGeometry(Tw(180, 120, 2955, 1755));
+  SetFace(Frame3);
+
+  const char* const choiceCaptions[3] = {"なし", "音楽CD", "MP3、WAV"};
+  const int choiceTop[3] = {660, 360, 960};
+  for (int i = 0; i < 3; ++i) {
+    Img_BGM[size_t(i)] = new PressLabel(Frame3);
+    Img_BGM[size_t(i)]->setObjectName(QStringLiteral("Img_BGM(%1)").arg(i));
+    Img_BGM[size_t(i)]->setGeometry(Tw(180, choiceTop[i], 195, 195));
+    Img_BGM[size_t(i)]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lbl_BGM[size_t(i)] = new PressLabel(Frame3);
+    lbl_BGM[size_t(i)]->setObjectName(QStringLiteral("lbl_BGM(%1)").arg(i));
+    lbl_BGM[size_t(i)]->setText(QString::fromUtf8(choiceCaptions[i]));
+    Autosize(lbl_BGM[size_t(i)], TwPoint(420, choiceTop[i]));
+    connect(Img_BGM[size_t(i)], &PressLabel::pressed, this, [this, i] { MusicChoice(i); });
+    connect(lbl_BGM[size_t(i)], &PressLabel::pressed, this, [this, i] { MusicChoice(i); });
+  }
+
+  BGM_Repeat = new QComboBox(Frame3);
+  BGM_Repeat->setObjectName(QStringLiteral("BGM_Repeat"));
+  BGM_Repeat->setEditable(true);
+  BGM_Repeat->setInsertPolicy(QComboBox::NoInsert);
+  BGM_Repeat->setGeometry(Tw(1200, 300, 615, 300));
+  {
+    QPalette p = BGM_Repeat->palette();
+    p.setColor(QPalette::Base, Qt::white);
+    BGM_Repeat->setPalette(p);
+  }
+
+  lbl[14] = MakeLabel(Frame3, QStringLiteral("曲目をﾘﾋﾟｰﾄ"));
+  lbl[14]->setObjectName(QStringLiteral("lbl(14)"));
+  Autosize(lbl[14], TwPoint(1860, 360));
+
+  Cmd_File = new ccXPButton(QStringLiteral("..."), Frame3);
+  Cmd_File->setObjectName(QStringLiteral("Cmd_File"));
+  Cmd_File->setGeometry(Tw(180, 1260, 675, 375));
+  connect(Cmd_File, &QPushButton::clicked, this, &Tavorine_P::FileChoice);
+
+  Frame2 = new QGroupBox(QStringLiteral("一万円札の枚数"), GFXFrameX1);
+  Frame2->setObjectName(QStringLiteral("Frame2"));
+  Frame2->setGeometry(Tw(3240, 120, 1935, 1755));
+  SetFace(Frame2);
+
+  HS_Num = new QScrollBar(Qt::Horizontal, Frame2);
+  HS_Num->setObjectName(QStringLiteral("HS_Num"));
+  HS_Num->setGeometry(Tw(180, 360, 1455, 255));
+  HS_Num->setRange(dialog::kCountMin, dialog::kCountMax);
+  HS_Num->setPageStep(dialog::kCountPage);
+  HS_Num->setSingleStep(1);
+  HS_Num->setValue(1000);
+  // Qt's scroll bars take arrow keys the content-scrolling way round, where
+  // Right lowers the value; for a count, Right and Up raise it.
+  HS_Num->setInvertedControls(false);
+  // Change and scroll: the label follows the thumb while it is dragged.
+  connect(HS_Num, &QScrollBar::valueChanged, this, &Tavorine_P::CountLabelUpdate);
+  connect(HS_Num, &QScrollBar::sliderMoved, this, &Tavorine_P::CountLabelUpdate);
+
+  lbl_Num = MakeLabel(Frame2, QString());
+  lbl_Num->setObjectName(QStringLiteral("lbl_Num"));
+  lbl_Num->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  lbl_Num->setGeometry(Tw(180, 660, 1485, 195));
+
+  Label1 = MakeLabel(Frame2, QStringLiteral("同時に表示する万札の最大枚数"));
+  Label1->setObjectName(QStringLiteral("Label1"));
+  Label1->setWordWrap(true);
+  Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  Label1->setGeometry(Tw(180, 960, 1455, 495));
+
+  lbl_Fname = MakeLabel(GFXFrameX1, QString());
+  lbl_Fname->setObjectName(QStringLiteral("lbl_Fname"));
+  lbl_Fname->setFrameStyle(QFrame::Box | QFrame::Plain);
+  lbl_Fname->setLineWidth(1);
+  lbl_Fname->setWordWrap(true);
+  lbl_Fname->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  lbl_Fname->setGeometry(Tw(180, 1920, 7395, 495));
+
+  Cmd_Set = new ccXPButton(QStringLiteral("設定"), this);
+  Cmd_Set->setObjectName(QStringLiteral("Cmd_Set"));
+  Cmd_Set->setGeometry(Tw(2100, 2940, 1335, 435));
+  connect(Cmd_Set, &QPushButton::clicked, this, &Tavorine_P::Confirm);
+
+  Cmd_Can = new ccXPButton(QStringLiteral("ｷｬﾝｾﾙ"), this);
+  Cmd_Can->setObjectName(QStringLiteral("Cmd_Can"));
+  Cmd_Can->setGeometry(Tw(4740, 2940, 1335, 435));
+  connect(Cmd_Can, &QPushButton::clicked, this, &QDialog::reject);
+
+  const QCursor hand(HandPointerPicture(), 12, 1);
+  const int boxLeft[2] = {180, 6180};
+  for (int i = 0; i < 2; ++i) {
+    Pic_m[size_t(i)] = new BannerBox(this);
+    Pic_m[size_t(i)]->setObjectName(QStringLiteral("Pic_m(%1)").arg(i));
+    Pic_m[size_t(i)]->setGeometry(Tw(boxLeft[i], 2940, 1845, 780));
+    Pic_m[size_t(i)]->setCursor(hand);
+    connect(Pic_m[size_t(i)], &BannerBox::clicked, this, &Tavorine_P::OpenHomePage);
+  }
+
+  lbl[7] = MakeLabel(this, QStringLiteral("Designed by t-vosk Ver.1.0.0"));
+  lbl[7]->setObjectName(QStringLiteral("lbl(7)"));
+  Autosize(lbl[7], TwPoint(2100, 3480));
+
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName(QStringLiteral("Timer1"));
+  Timer1->setInterval(100);
+  connect(Timer1, &QTimer::timeout, this, &Tavorine_P::BannerStep);
+
+  // Tab order as a user walks the dialog.
+  setTabOrder(BGM_Repeat, Cmd_File);
+  setTabOrder(Cmd_File, HS_Num);
+  setTabOrder(HS_Num, Cmd_Set);
+  setTabOrder(Cmd_Set, Cmd_Can);
+}
+
+void Tavorine_P::ShowMarks(int chosen) {
+  for (auto* mark : Img_BGM) mark->setPixmap(Img_Ra[0]);
+  if (chosen >= 0 && chosen <= 2) Img_BGM[size_t(chosen)]->setPixmap(Img_Ra[1]);
+}
+
+void Tavorine_P::ShowView() {
+  BGM_Repeat->setEnabled(view_.repeatEnabled);
+  ShowMarks(view_.chosenMusic);
+  Cmd_File->setEnabled(view_.fileButtonEnabled);
+  lbl_Fname->setText(Q(view_.fileName));
+  lbl_Fname->setToolTip(Q(view_.fileName));
+}
+
+void Tavorine_P::Load() {
+  // The banner starts from its first frame.
+  BannerTick = 0;
+  // Centred across the screen, a third of the way down.
+  PlaceWindow();
+  view_ = dialog::LoadView();
+  ShowView();
+  // The repeat track's text and the list of tracks. Adding the first entry
+  // would replace the text with that entry's, so the text is set again
+  // afterwards.
+  const QString repeatText = Q(view_.repeatText);
+  BGM_Repeat->setEditText(repeatText);
+  for (const std::string& item : view_.repeatItems) BGM_Repeat->addItem(Q(item));
+  BGM_Repeat->setCurrentIndex(BGM_Repeat->findText(repeatText, Qt::MatchExactly));
+  BGM_Repeat->setEditText(repeatText);
+  // The bill count on its label and scroll bar.
+  lbl_Num->setText(Q(view_.countCaption));
+  if (view_.countValue) HS_Num->setValue(*view_.countValue);
+
+  HomePageAddress = Q(view_.homePage);
+
+  Timer1->start();
+
+  // Where the pointer is now: the opening zoom starts there and the closing
+  // zoom will end there.
+  const QPoint pointer = QCursor::pos();
+  ZoomPointX = int16_t(std::clamp(pointer.x(), -32768, 32767));
+  ZoomPointY = int16_t(std::clamp(pointer.y(), -32768, 32767));
+  // Kept off the task bar, then the opening zoom out to where the window
+  // will be.
+  KeepOutOfTaskBar();
+  ZoomOpen(this, ZoomPointX, ZoomPointY, outerRect_);
+  // The application's pointer back to the default.
+  while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+}
+
+void Tavorine_P::PlaceWindow() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect s = screen->geometry();
+  // The outer size counts the frame the window manager will add.
+  QSize outer = frameGeometry().size();
+  if (!isVisible()) {
+    if (const auto frame = FrameExtentsBeforeMap(this)) {
+      const qreal ratio = devicePixelRatioF() > 0 ? devicePixelRatioF() : 1.0;
+      outer = size() + QSize(qRound((frame->left() + frame->right()) / ratio),
+                             qRound((frame->top() + frame->bottom()) / ratio));
+    }
+  }
+  const auto at = dialog::PlaceTwips(double(s.width()) * dialog::kTwipsPerPixel,
+                                     double(s.height()) * dialog::kTwipsPerPixel,
+                                     double(outer.width()) * dialog::kTwipsPerPixel,
+                                     double(outer.height()) * dialog::kTwipsPerPixel);
+  move(s.left() + TwipsToPixels(at.left), s.top() + TwipsToPixels(at.top));
+  outerRect_ = QRect(pos(), outer);
+}
+
+void Tavorine_P::KeepOutOfTaskBar() {
+  xcb_connection_t* c = QtXConnection();
+  if (!c) return;
+  const auto window = static_cast<xcb_window_t>(winId());
+  const xcb_atom_t state = Atom(c, "_NET_WM_STATE");
+  const xcb_atom_t skip[2] = {Atom(c, "_NET_WM_STATE_SKIP_TASKBAR"),
+                              Atom(c, "_NET_WM_STATE_SKIP_PAGER")};
+  if (state == XCB_ATOM_NONE || skip[0] == XCB_ATOM_NONE) return;
+  // Set before the window is mapped; Qt keeps these when it adds its own.
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32, 2, skip);
+  xcb_flush(c);
+}
+
+void Tavorine_P::MusicChoice(int i) {
+  if (i < 0 || i > 2) return;
+  dialog::ChooseMusic(view_, i);
+  ShowView();
+}
+
+void Tavorine_P::CountLabelUpdate() {
+  // While dragging, the thumb's position runs ahead of the value.
+  lbl_Num->setText(Q(dialog::CountCaption(HS_Num->isSliderDown() ? HS_Num->sliderPosition()
+                                                                  : HS_Num->value())));
+}
+
+void Tavorine_P::FileChoice() {
+  QFileDialog chooser(this, QStringLiteral("ﾌｧｲﾙを開く"), Q(BgmFolder));
+  chooser.setObjectName(QStringLiteral("FileChooser"));
+  // The built-in chooser matches the patterns without regard to case.
+  chooser.setOption(QFileDialog::DontUseNativeDialog);
+  chooser.setOption(QFileDialog::HideNameFilterDetails);
+  chooser.setAcceptMode(QFileDialog::AcceptOpen);
+  // A typed name need not exist.
+  chooser.setFileMode(QFileDialog::AnyFile);
+  chooser.setNameFilter(QStringLiteral("BGMﾌｧｲﾙ (MP3 WAV) (*.MP3 *.WAV)"));
+  emit fileDialogAboutToShow(&chooser);
+  if (chooser.exec() != QDialog::Accepted) return;
+  const QStringList chosen = chooser.selectedFiles();
+  if (chosen.isEmpty() || chosen.front().isEmpty()) return;
+  TakeChosenFile(chosen.front());
+}
+
+bool Tavorine_P::TakeChosenFile(const QString& path) {
+  const std::optional<std::string> refused = dialog::TakeChosenFile(view_, path.toStdString());
+  if (refused) {
+    QMessageBox box(QMessageBox::Warning, QLatin1String(kAppTitle), Q(*refused), QMessageBox::Ok,
+                    this);
+    box.setObjectName(QStringLiteral("RefusedFileMessage"));
+    box.exec();
+    return false;
+  }
+  ShowView();
+  return true;
+}
+
+void Tavorine_P::Confirm() {
+  const std::optional<std::string> failed =
+      dialog::Confirm(HS_Num->value(), BGM_Repeat->currentText().toStdString());
+  if (failed) {
+    QMessageBox box(QMessageBox::Warning, QLatin1String(kAppTitle), Q(*failed), QMessageBox::Ok,
+                    this);
+    box.setObjectName(QStringLiteral("SaveFailedMessage"));
+    box.exec();
+  }
+  accept();
+}
+
+void Tavorine_P::OpenHomePage() {
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  QDesktopServices::openUrl(QUrl(HomePageAddress));
+  QGuiApplication::restoreOverrideCursor();
+}
+
+void Tavorine_P::BannerStep() {
+  const dialog::BannerChange c = dialog::BannerAdvance(BannerTick);
+  BannerTick = c.tick;
+  if (c.leftFrame) Pic_m[0]->setPicture(Pic_t[size_t(c.leftFrame)]);
+  if (c.clearLeft) Pic_m[0]->Cls();
+  if (c.rightFrame) Pic_m[1]->setPicture(Pic_t[size_t(c.rightFrame)]);
+  if (c.clearRight) Pic_m[1]->Cls();
+}
+
+void Tavorine_P::done(int result) {
+  if (closing_) return;
+  closing_ = true;
+  Timer1->stop();
+  const bool wasVisible = isVisible();
+  QDialog::done(result);
+  if (wasVisible) ZoomClose(this, ZoomPointX, ZoomPointY);
+}
+
+}  // namespace nv::launcher

@@ -1,0 +1,81 @@
+#include "launcher/linux/start_options.h"
+
+#include <optional>
+
+#include "platform/window_id.h"
+
+namespace nv::launcher {
+
+namespace {
+
+// The option's name without its one or two dashes; empty for a non-option.
+std::string OptionName(const std::string& arg) {
+  if (arg.rfind("--", 0) == 0) return arg.substr(2);
+  if (arg.rfind('-', 0) == 0) return arg.substr(1);
+  return std::string();
+}
+
+}  // namespace
+
+StartOptions ParseStartOptions(const std::vector<std::string>& args,
+                               const char* xscreensaverWindow) {
+  StartOptions line;
+  line.mode = ModeFor(CommandText(args));
+  if (line.mode != Mode::End) return line;
+
+  bool help = false, root = false, own = false;
+  std::optional<uint32_t> id;
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string name = OptionName(args[i]);
+    std::string value;
+    bool inlineValue = false;
+    if (const size_t eq = name.find('='); eq != std::string::npos) {
+      value = name.substr(eq + 1);
+      name = name.substr(0, eq);
+      inlineValue = true;
+    }
+    if (name == "help" || args[i] == "-h") {
+      help = true;
+    } else if (name == "root") {
+      root = true;
+    } else if (name == "window") {
+      own = true;
+    } else if (name == "window-id") {
+      if (!inlineValue) {
+        if (i + 1 >= args.size()) {
+          line.error = "Nivorelle.scr: " + args[i] + " needs a window id (decimal or 0x hex)";
+          line.start = Start::Bad;
+          continue;
+        }
+        value = args[++i];
+      }
+      id = nv::ParseWindowId(value);
+      if (!id) {
+        line.error = "Nivorelle.scr: \"" + value + "\" is not a window id (decimal or 0x hex)";
+        line.start = Start::Bad;
+      }
+    }
+  }
+  if (help) {
+    line.start = Start::Help;
+    return line;
+  }
+  if (line.start == Start::Bad) return line;
+  if (!root && !own && !id) return line;  // the mode table's "end at once"
+
+  line.start = Start::Hosted;
+  line.mode = Mode::Run;
+  if (id) {
+    line.target = Target::WindowId;
+    line.window = *id;
+  } else if (root) {
+    line.target = Target::Root;
+    // A host that names no usable window leaves the root window.
+    if (xscreensaverWindow) line.window = nv::ParseWindowId(xscreensaverWindow).value_or(0);
+  } else {
+    line.target = Target::OwnWindow;
+  }
+  return line;
+}
+
+}  // namespace nv::launcher

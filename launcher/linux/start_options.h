@@ -1,0 +1,45 @@
+#pragma once
+// How the launcher starts for its command line on Linux: a mode of the mode
+// table, or a hosted run for the command lines that X11 screen-saver hosts
+// use (--root, --window-id, -window), or the usage text.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "launcher/core/command_line.h"
+
+namespace nv::launcher {
+
+enum class Start {
+  ModeTable,  // a mode of the mode table (Mode says which)
+  Hosted,     // a run drawn into a window named by the host
+  Help,       // usage on stdout, nothing else
+  Bad,        // a hosted option with an unusable value: one line, exit 1
+};
+
+// Which window a hosted run draws into.
+enum class Target { Root, WindowId, OwnWindow };
+
+struct StartOptions {
+  Start start = Start::ModeTable;
+  Mode mode = Mode::End;  // for Start::ModeTable
+  Target target = Target::Root;
+  // WindowId: the id given. Root: the host's window from
+  // XSCREENSAVER_WINDOW, or 0 for the screen's root window.
+  uint32_t window = 0;
+  std::string error;  // for Start::Bad
+};
+
+// args: the arguments after the program's name. xscreensaverWindow: the
+// value of $XSCREENSAVER_WINDOW, or null when unset.
+//
+// Every command line whose mode the mode table picks keeps it; only lines
+// that the table ends at once become hosted (when they hold --root,
+// --window-id or -window, in one or two dashes) or ask for help (--help,
+// -h). In a hosted line the window id wins over --root, --root over
+// -window, and anything else (-fps, unknown options) is ignored. Window ids
+// are read by ParseWindowId (platform/window_id.h).
+StartOptions ParseStartOptions(const std::vector<std::string>& args,
+                               const char* xscreensaverWindow);
+
+}  // namespace nv::launcher

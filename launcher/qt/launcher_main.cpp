@@ -1,0 +1,127 @@
+#include "launcher/qt/launcher_main.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <QWindow>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "launcher/core/command_line.h"
+#include "launcher/core/dispatch.h"
+#include "launcher/core/settings.h"
+#include "launcher/dialog/core/settings_dialog.h"
+#include "launcher/linux/start_options.h"
+#include "launcher/linux/usage_text.h"
+#include "launcher/qt/hosted_start.h"
+#include "launcher/qt/preview.h"
+#include "launcher/qt/run_form.h"
+#include "platform/contract.h"
+#include "platform/pointer.h"
+#include "platform/window_find.h"
+
+namespace nv::launcher {
+
+namespace {
+
+// The forms, the pointer and the screen through Qt on X11. A hosted run is
+// the run without a pointer step, drawn into the host's window.
+class QtFrontend : public Frontend {
+ public:
+  QtFrontend(int& argc, char** argv, const StartOptions& options, uint32_t rootWindow)
+      : argc_(argc), argv_(argv), options_(options), rootWindow_(rootWindow) {}
+
+  bool AnotherInstance() override {
+    // Both lookups are made, as the dialog may carry either title. They need
+    // no toolkit.
+    const bool main = x11::WindowExists(kMainWindowTitle);
+    const bool dialog = x11::WindowExists(kDialogWindowTitle);
+    return main || dialog;
+  }
+
+  void Prepare() override {
+    app_.emplace(argc_, argv_);
+    QApplication::setApplicationName(QLatin1String(kAppTitle));
+    QApplication::setQuitOnLastWindowClosed(false);
+  }
+
+  int RunPreview(uint32_t host) override {
+    if (!StartPreview(host)) return 0;
+    return app_->exec();
+  }
+
+  void RendererMissing() override {
+    // A host's window may cover the box: its log hears of it as well.
+    if (Hosted())
+      std::fprintf(stderr, "Nivorelle.scr: no renderer at %s\n", RendererPath().c_str());
+    QMessageBox box(QMessageBox::NoIcon, QLatin1String(kAppTitle),
+                    QLatin1String(kRendererFileName) +
+                        QStringLiteral(" が同じﾌｫﾙﾀﾞに見つかりません！"),
+                    QMessageBox::Ok);
+    box.exec();
+  }
+
+  void ShowSettingsDialog() override { ShowSettingsDialogModal(); }
+
+  void HidePointer() override { x11::ShowPointer(false); }
+
+  std::pair<int, int> ScreenSize() override {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return {0, 0};
+    const QSize px = screen->geometry().size() * screen->devicePixelRatio();
+    return {px.width(), px.height()};
+  }
+
+  int Run(bool hidePointer) override {
+    auto* form = new RunForm(hidePointer, &*app_);
+    if (Hosted()) {
+      uint32_t window = options_.window;
+      if (options_.target == Target::Root && !window) window = rootWindow_;
+      if (options_.target == Target::OwnWindow)
+        window = uint32_t(OpenOwnWindow([form] { form->Stop(); })->winId());
+      form->HostIn(window);
+    }
+    form->Load();
+    return app_->exec();
+  }
+
+ private:
+  bool Hosted() const { return options_.start == Start::Hosted; }
+
+  int& argc_;
+  char** argv_;
+  const StartOptions& options_;
+  uint32_t rootWindow_;
+  std::optional<QApplication> app_;
+};
+
+}  // namespace
+
+int LauncherMain(int argc, char** argv) {
+  // The command line as the user gave it, before Qt takes its own options.
+  std::vector<std::string> args(argv + 1, argv + argc);
+  const std::string command = CommandText(args);
+
+  const StartOptions options = ParseStartOptions(args, std::getenv("XSCREENSAVER_WINDOW"));
+  if (options.start == Start::Help) {
+    std::fputs(UsageText().c_str(), stdout);
+    return 0;
+  }
+  if (options.start == Start::Bad) {
+    std::fprintf(stderr, "%s\n", options.error.c_str());
+    return 1;
+  }
+  // The toolkit aborts on a display it cannot open: say which, and leave
+  // every file alone.
+  uint32_t rootWindow = 0;
+  if (!DisplayOpens(argc, argv, &rootWindow)) return 1;
+
+  QtFrontend frontend(argc, argv, options, rootWindow);
+  const Mode mode = options.start == Start::Hosted ? Mode::Run : ModeFor(command);
+  return Dispatch(mode, HostWindowNumber(command), frontend);
+}
+
+}  // namespace nv::launcher

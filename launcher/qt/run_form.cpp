@@ -1,0 +1,125 @@
+#include "launcher/qt/run_form.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QSocketNotifier>
+#include <QThread>
+#include <csignal>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "launcher/core/settings.h"
+#include "launcher/linux/music_lock.h"
+#include "platform/contract.h"
+#include "platform/pointer.h"
+#include "platform/program_path.h"
+#include "platform/safe_open.h"
+#include "platform/window_find.h"
+
+namespace nv::launcher {
+
+namespace {
+
+// Signals reach the event loop through a pipe, so the end steps run as an
+// ordinary event rather than inside a signal handler.
+int signalPipe[2] = {-1, -1};
+
+void OnEndSignal(int) {
+  const char byte = 1;
+  [[maybe_unused]] ssize_t n = write(signalPipe[1], &byte, 1);
+}
+
+}  // namespace
+
+RunForm::RunForm(bool hidePointer, QObject* parent)
+    : QObject(parent), steps_(*this, hidePointer) {
+  setObjectName(QStringLiteral("Tavorine_S"));
+  master_[0] = QImage(QStringLiteral(":/bill/front.jpg"));
+  master_[1] = QImage(QStringLiteral(":/bill/back.jpg"));
+  clock_.start();
+
+  connect(&timer1_, &QTimer::timeout, this, [this] { steps_.OnTimer1(); });
+  connect(&timer2_, &QTimer::timeout, this, [this] { steps_.OnTimer2(); });
+  connect(&timer3_, &QTimer::timeout, this, [this] {
+    if (steps_.OnTimer3()) steps_.Unload();
+  });
+  // A test seam, read only when set: end-to-end tests of a renderer that
+  // never shows its window need not wait the whole grace period.
+  bool ok = false;
+  const int graceMs = qEnvironmentVariableIntValue("NV_TEST_RENDERER_GRACE_MS", &ok);
+  if (ok && graceMs >= 0) steps_.SetRendererGraceMs(graceMs);
+  steps_.Create();
+  InstallEndSignals();
+}
+
+void RunForm::InstallEndSignals() {
+  if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  signalNotifier_ = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
+  connect(signalNotifier_, &QSocketNotifier::activated, this, [this] { Stop(); });
+  struct sigaction sa{};
+  sa.sa_handler = OnEndSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
+}
+
+void RunForm::SavePicture(int index, const std::string& path) {
+  if (index < 0 || index > 1 || master_[index].isNull() || path.empty()) return;
+  // 24 bits a pixel, bottom-up rows: what the renderer's reader takes.
+  const QImage rgb = master_[index].convertToFormat(QImage::Format_RGB888);
+  QByteArray bmp;
+  QBuffer buffer(&bmp);
+  if (!buffer.open(QIODevice::WriteOnly) || !rgb.save(&buffer, "BMP")) return;
+  // Renamed over the old name: a link planted there is replaced, not followed.
+  const QFileInfo where(QString::fromStdString(path));
+  WriteFileReplacing(FileSystemName(where.path().toStdString()),
+                     FileSystemName(where.fileName().toStdString()),
+                     std::string_view(bmp.constData(), size_t(bmp.size())));
+}
+
+void RunForm::Pause(int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }
+
+bool RunForm::StartRenderer() {
+  // No shell; its error output is ours, so a host's log shows why the screen
+  // stayed dark.
+  std::vector<std::string> args;
+  if (hostWindow_)
+    args = {"--window-id", QStringLiteral("0x%1").arg(hostWindow_, 0, 16).toStdString()};
+  return renderer_.Start(FileSystemName(RendererPath()), args);
+}
+
+bool RunForm::RendererAlive() { return renderer_.Alive(); }
+
+bool RunForm::RendererWindowFound() {
+  // A hosted renderer has no window of its own to look for.
+  return hostWindow_ ? renderer_.Alive() : x11::WindowExists(kRendererWindowTitle);
+}
+
+void RunForm::EndRenderer(int graceMs) { renderer_.End(graceMs); }
+
+void RunForm::KillRenderer() { renderer_.Kill(); }
+
+int64_t RunForm::NowMs() { return clock_.elapsed(); }
+
+QTimer& RunForm::TimerFor(Timer timer) {
+  switch (timer) {
+    case Timer::Mp3: return timer1_;
+    case Timer::Cd: return timer2_;
+    case Timer::Liveness: break;
+  }
+  return timer3_;
+}
+
+void RunForm::StartTimer(Timer timer, int intervalMs) { TimerFor(timer).start(intervalMs); }
+
+void RunForm::StopTimer(Timer timer) { TimerFor(timer).stop(); }
+
+bool RunForm::TimerActive(Timer timer) { return TimerFor(timer).isActive(); }
+
+bool RunForm::MusicAllowed() { return !hostWindow_ || TakeMusicLock(); }
+
+void RunForm::ShowPointer() { x11::ShowPointer(true); }
+
+}  // namespace nv::launcher

@@ -1,0 +1,61 @@
+#pragma once
+// The hidden run form Tavorine_S on Qt: timers, the bill pictures, the
+// renderer's process and the X11 lookups for the run's steps.
+#include <QElapsedTimer>
+#include <QImage>
+#include <QObject>
+#include <QTimer>
+#include <cstdint>
+
+#include "launcher/core/run_steps.h"
+#include "launcher/linux/renderer_process.h"
+
+class QSocketNotifier;
+
+namespace nv::launcher {
+
+class RunForm : public QObject, private RunServices {
+  Q_OBJECT
+ public:
+  // hidePointer: the pointer was hidden at start-up and is shown at the end.
+  explicit RunForm(bool hidePointer, QObject* parent = nullptr);
+
+  // A hosted run: the renderer draws into this window, and its process
+  // alone tells whether the run goes on. Before Load.
+  void HostIn(uint32_t window) { hostWindow_ = window; }
+
+  // The load steps: textures, pause, renderer, music.
+  void Load() { steps_.Load(); }
+
+  // Ending on request (a signal, our own window closed): the renderer
+  // first, then the end steps.
+  [[noreturn]] void Stop() { steps_.Stop(); }
+
+ private:
+  void SavePicture(int index, const std::string& path) override;
+  void Pause(int ms) override;
+  bool StartRenderer() override;
+  bool RendererAlive() override;
+  bool RendererWindowFound() override;
+  void EndRenderer(int graceMs) override;
+  void KillRenderer() override;
+  int64_t NowMs() override;
+  void StartTimer(Timer timer, int intervalMs) override;
+  void StopTimer(Timer timer) override;
+  bool TimerActive(Timer timer) override;
+  bool MusicAllowed() override;
+  void ShowPointer() override;
+
+  QTimer& TimerFor(Timer timer);
+  void InstallEndSignals();
+
+  RunSteps steps_;
+  QImage master_[2];
+  QTimer timer1_, timer2_, timer3_;
+  QElapsedTimer clock_;
+  launcher::RendererProcess renderer_;
+  uint32_t hostWindow_ = 0;
+  QSocketNotifier* signalNotifier_ = nullptr;
+};
+
+}  // namespace nv::launcher
