@@ -117,6 +117,14 @@ TEST(MciGrammar, ArgumentFormsOfEachCommand) {
   EXPECT_EQ(ParseNothingMore({}), kOk);
   EXPECT_EQ(ParseNothingMore({"wait"}), kErrUnrecognizedKeyword);
 
+  // A file's "from" in milliseconds, and the track of "position track N".
+  EXPECT_EQ(ParseInteger("0"), 0);
+  EXPECT_EQ(ParseInteger("-3"), -3);
+  EXPECT_EQ(ParseInteger("+12"), 12);
+  EXPECT_EQ(ParseInteger("999999999999999999"), 999999999999999999L);
+  for (const char* bad : {"", "-", "+", "1.5", "12a", "1000000000000000000"})
+    EXPECT_FALSE(ParseInteger(bad)) << bad;  // the last: longer than any number taken
+
   auto open = std::get<OpenArgs>(ParseOpen(Tokenize("\"C:/a b/ソ表.mp3\" type MPEGVideo Alias MP3Play").value()));
   EXPECT_EQ(open.name, "C:/a b/ソ表.mp3");
   EXPECT_EQ(open.type, "MPEGVideo");

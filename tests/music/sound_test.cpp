@@ -68,6 +68,38 @@ TEST(Sound, Mp3IsHeardAndRestartedAfterItEnds) {
   ExpectSilenceAfterStop(rec, tones);
 }
 
+TEST(Sound, TheFileAnswersWhatTheMusicAsksAndRefusesTheRest) {
+  const std::string mp3 = MakeMp3("answers.mp3", {{440, 2.0}});
+  Mp3OpenPlay(mp3);
+  ASSERT_TRUE(Mp3IsPlaying());
+  const struct {
+    std::string command;
+    const char* reply;
+  } cases[] = {
+      {"STATUS mp3play MODE", "playing"},
+      {"play MP3Play", ""},  // playing on
+      {"play MP3Play from -1", "Error:270"},
+      {"play MP3Play from x", "Error:270"},
+      {"play MP3Play from 99999999", "Error:282"},
+      {"play MP3Play from 0 to 500", "Error:259"},
+      {"play MP3Play wait", "Error:259"},
+      {"status MP3Play position", "Error:259"},
+      {"status MP3Play length", "Error:259"},
+      {"status MP3Play current track", "Error:259"},
+      {"set MP3Play time format tmsf", "Error:293"},
+      {"set MP3Play time format milliseconds", "Error:293"},
+      {"stop MP3Play wait", "Error:259"},
+      {"close all", "Error:263"},
+      {"open \"" + mp3 + "\" type MPEGVideo Alias MP3Play", "Error:289"},
+      {"open \"" + mp3 + "\"", "Error:263"},
+      {"status MP3Play mode", "playing"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MciQuery(c.command), c.reply) << c.command;
+  Mp3StopClose();
+  EXPECT_EQ(MciQuery("status MP3Play mode"), "Error:263");
+  EXPECT_EQ(SinkInputs(), 0);
+}
+
 TEST(Sound, WavLoopsUntilStopped) {
   const std::vector<int> tones{440, 880};
   const std::string wav = MakeWav("loop.WAV", {{440, 0.5}, {880, 0.5}});
