@@ -38,7 +38,7 @@ class Device {
   virtual uint32_t Play(const PlayArgs& a) = 0;
   virtual uint32_t Stop() = 0;
   virtual uint32_t Status(const StatusArgs& a, std::string& reply) = 0;
-  virtual uint32_t SetTmsf() = 0;
+  virtual uint32_t SetTmsf() = 0;  // "set time format tmsf"
 };
 
 // --- A sound file through the mixer's music stream ---------------------------
