@@ -97,22 +97,22 @@ corpus("settings", {
 })
 
 corpus("mci_grammar", {name: text.encode() for name, text in {
-    "open_cd": "open cdaudio alias cd shareable wait",
+    "open_cd": "open cdaudio",
     "open_file": 'open "/home/u/Music/a b.mp3" type MPEGVideo Alias MP3Play',
-    "set_tmsf": "set cdaudio time format tmsf wait",
-    "set_ms": "set cdaudio time format milliseconds",
-    "play_tmsf": "play cdaudio from 03:00:00:00 to 04:00:00:00 notify",
-    "play_msf": "play cdaudio from 00:04:10 to 01:00:00",
-    "play_ms": "play cdaudio from 123004564896005696",
-    "play_ms_small": "play cdaudio from 8000 to 2014",
+    "set_tmsf": "set cdaudio time format tmsf",
+    "play": "play cdaudio",
+    "play_tmsf": "play cdaudio from 03:00:00:00",
+    "play_short": "play cdaudio from 3:1",
+    "play_error_text": "play cdaudio from Error:282",
+    "play_file": "play MP3Play from 0",
     "status_pos_track": "status cdaudio position track 2",
-    "status_len_track": "status cdaudio length track -3 wait",
+    "status_current": "status cdaudio current track",
     "status_tracks": "status cdaudio number of tracks",
     "status_mode": "status MP3Play mode",
-    "stop": "stop cdaudio wait",
+    "stop": "stop cdaudio",
     "close": "close MP3Play",
     "quote_open": 'open "unclosed',
-    "dup_flags": "play cdaudio wait wait",
+    "dup_alias": "open cdaudio alias a alias b",
 }.items()})
 
 corpus("bmp", {

@@ -1,26 +1,21 @@
 #pragma once
-// Media control by command strings: devices "cdaudio" (an audio CD, read
-// digitally) and "MPEGVideo" (a sound file), opened, played, queried and
-// closed with commands such as
-//   open "C:/music/a.mp3" type MPEGVideo alias song
-//   play song from 0
-//   status cdaudio position track 3
-// Commands and replies are bytes in the system code page (CP932); file
-// names are converted to the file system's UTF-8 on the way in.
-//
-// Commands (keywords and device names in any case; "wait" and "notify" are
-// accepted everywhere, "wait" makes play return once playback has ended):
-//   open cdaudio | open ELEMENT type cdaudio|MPEGVideo | open FILE.mp3
-//        [alias NAME] [shareable]
-//   close NAME | close all
-//   play NAME [from P] [to Q]        (MPEGVideo: from only, milliseconds)
+// Media control by command strings, the ones background music needs: an
+// audio CD as device "cdaudio" (read digitally) and a sound file as an
+// "MPEGVideo" device under an alias. Commands and replies are bytes in the
+// system code page (CP932); file names are converted to the file system's
+// UTF-8 on the way in. Keywords and device names match in any case:
+//   open cdaudio [alias NAME]
+//   open FILE type MPEGVideo [alias NAME]
+//   set NAME time format tmsf             (the CD's one time format)
+//   play NAME [from P]    (CD: P in TMSF, "03:00:00:00" or "3" is track 3;
+//                          file: P in milliseconds)
 //   stop NAME
-//   status NAME mode | position | length | current track | number of tracks
-//        | position track N | length track N | media present | ready
-//        | time format
-//   set NAME time format tmsf | msf | milliseconds
-// Mode replies are "playing", "stopped" and, for a drive without a disc,
-// "not ready". A CD position in TMSF is "tt:mm:ss:ff"; "from 3" is track 3.
+//   close NAME
+//   status NAME mode                      ("playing", "stopped"; a drive
+//                                          without a disc: "not ready")
+//   status NAME current track | number of tracks | position track N
+// Everything else is refused with an error code. On Windows the system's
+// own media control takes the same strings.
 //
 // "open cdaudio" uses the drive or CD image (a .cue file) named by the
 // setting CDDevice in [Section] of the settings file, and the system's
@@ -48,8 +43,5 @@ bool MciGetErrorString(uint32_t code, char* text, size_t size);
 // Sees every command with its result; for tracing and tests.
 using MciObserver = std::function<void(std::string_view command, uint32_t code)>;
 void MciSetObserver(MciObserver observer);
-
-// Closes every device ("close all").
-void MciCloseAll();
 
 }  // namespace nv

@@ -21,58 +21,13 @@ size_t CdToc::IndexAt(long lsn) const {
   return i;
 }
 
-std::string FormatCdPosition(const CdToc& toc, long lsn, TimeFormat fmt) {
-  switch (fmt) {
-    case TimeFormat::Tmsf: {
-      const CdTrack& t = toc.tracks[toc.IndexAt(lsn)];
-      return FormatTmsf(t.number, std::max(0L, lsn - t.lsn));
-    }
-    case TimeFormat::Msf:
-      return FormatMsf(lsn + kLeadInFrames);
-    case TimeFormat::Milliseconds:
-      return std::to_string((lsn + kLeadInFrames) * 1000L / kFramesPerSecond);
-  }
-  return {};
-}
-
-std::string FormatCdTrackStart(const CdToc& toc, const CdTrack& t, TimeFormat fmt) {
-  if (fmt == TimeFormat::Tmsf) return FormatTmsf(t.number, 0);
-  return FormatCdPosition(toc, t.lsn, fmt);
-}
-
-std::string FormatCdLength(long frames, TimeFormat fmt) {
-  if (fmt == TimeFormat::Milliseconds) return std::to_string(frames * 1000L / kFramesPerSecond);
-  return FormatMsf(frames);
-}
-
-std::variant<long, uint32_t> ParseCdPosition(const CdToc& toc, std::string_view text,
-                                             TimeFormat fmt) {
-  long lsn = 0;
-  switch (fmt) {
-    case TimeFormat::Tmsf: {
-      auto p = ParseTmsf(text);
-      if (!p) return kErrBadInteger;
-      const CdTrack* t = toc.Find(p->track);
-      if (!t) return kErrOutOfRange;
-      lsn = t->lsn + p->frames;
-      break;
-    }
-    case TimeFormat::Msf: {
-      auto f = ParseMsf(text);
-      if (!f) return kErrBadInteger;
-      lsn = *f - kLeadInFrames;
-      break;
-    }
-    case TimeFormat::Milliseconds: {
-      auto ms = ParseInteger(text);
-      if (!ms || *ms < 0) return kErrBadInteger;
-      // Seconds and the rest apart: ms * 75 overflows for the largest
-      // numbers the grammar takes, and those are only out of range.
-      lsn = *ms / 1000 * kFramesPerSecond + *ms % 1000 * kFramesPerSecond / 1000 - kLeadInFrames;
-      break;
-    }
-  }
-  if (lsn < toc.tracks.front().lsn || lsn > toc.leadout) return kErrOutOfRange;
+std::variant<long, uint32_t> ParseCdPosition(const CdToc& toc, std::string_view text) {
+  auto p = ParseTmsf(text);
+  if (!p) return kErrBadInteger;
+  const CdTrack* t = toc.Find(p->track);
+  if (!t) return kErrOutOfRange;
+  const long lsn = t->lsn + p->frames;
+  if (lsn > toc.leadout) return kErrOutOfRange;
   return lsn;
 }
 

@@ -1,13 +1,13 @@
 #pragma once
 // Audio-CD logic without a drive or a sound card: the table of contents,
-// positions in the three time formats, and the play cursor that the audio
-// callback advances sector by sector.
+// positions on it, and the play cursor that the audio callback advances
+// sector by sector.
 #include "platform/mci_grammar.h"
 
 #include <cstdint>
 #include <functional>
 #include <mutex>
-#include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -33,15 +33,8 @@ struct CdToc {
   size_t IndexAt(long lsn) const;
 };
 
-// A position as the reply to a status query in this format.
-std::string FormatCdPosition(const CdToc& toc, long lsn, TimeFormat fmt);
-// A track's start in this format ("03:00:00:00" in TMSF).
-std::string FormatCdTrackStart(const CdToc& toc, const CdTrack& t, TimeFormat fmt);
-// A length (frames) in this format; TMSF lengths are written as MSF.
-std::string FormatCdLength(long frames, TimeFormat fmt);
-// A position given to "play from/to": a sector, or an error code.
-std::variant<long, uint32_t> ParseCdPosition(const CdToc& toc, std::string_view text,
-                                             TimeFormat fmt);
+// A position given to "play from" in TMSF: a sector, or an error code.
+std::variant<long, uint32_t> ParseCdPosition(const CdToc& toc, std::string_view text);
 
 // Reads count sectors from lsn into out; false on a read failure.
 using SectorReader = std::function<bool(long lsn, int count, uint8_t* out)>;

@@ -1,7 +1,8 @@
 #pragma once
 // The media-control command language: error codes and their texts, the
-// tokenizer, the argument forms of each command and the time formats.
-// Pure functions; no device is touched here.
+// tokenizer, the argument forms of each command and the disc time in
+// tracks, minutes, seconds and frames. Pure functions; no device is
+// touched here.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,36 +15,26 @@ namespace nv::mci {
 // Result codes. The numbers are the customary ones callers test for.
 enum : uint32_t {
   kOk = 0,
-  kErrInvalidDeviceId = 257,
   kErrUnrecognizedKeyword = 259,
   kErrUnrecognizedCommand = 261,
   kErrHardware = 262,
   kErrInvalidDeviceName = 263,
-  kErrOutOfMemory = 264,
   kErrDeviceOpen = 265,
-  kErrCannotLoadDriver = 266,
   kErrMissingCommandString = 267,
   kErrParamOverflow = 268,
   kErrMissingStringArgument = 269,
   kErrBadInteger = 270,
   kErrDriverInternal = 272,
   kErrMissingParameter = 273,
-  kErrUnsupportedFunction = 274,
   kErrFileNotFound = 275,
   kErrDeviceNotReady = 276,
-  kErrInternal = 277,
-  kErrExtensionNotFound = 281,
   kErrOutOfRange = 282,
-  kErrFlagsNotCompatible = 284,
-  kErrDeviceTypeRequired = 287,
   kErrDuplicateAlias = 289,
-  kErrBadConstant = 290,
   kErrMissingDeviceName = 292,
   kErrBadTimeFormat = 293,
   kErrNoClosingQuote = 294,
   kErrDuplicateFlags = 295,
   kErrInvalidFile = 296,
-  kErrExtraCharacters = 305,
   kErrDeviceNotInstalled = 306,
 };
 
@@ -60,52 +51,21 @@ std::string Lower(std::string_view s);
 
 // --- Commands ---------------------------------------------------------------
 
-struct Flags {
-  bool wait = false;
-  bool notify = false;
-};
-
 struct OpenArgs {
-  std::string name;   // device type name or element (file, drive, image)
+  std::string name;   // "cdaudio", or the file of an MPEGVideo device
   std::string type;   // empty when not given
   std::string alias;  // empty when not given
-  bool shareable = false;
-  Flags flags;
 };
 
 struct PlayArgs {
-  std::optional<std::string> from, to;
-  Flags flags;
+  std::optional<std::string> from;
 };
 
-enum class StatusItem {
-  Mode,
-  Position,
-  PositionTrack,
-  Length,
-  LengthTrack,
-  CurrentTrack,
-  NumberOfTracks,
-  MediaPresent,
-  Ready,
-  TimeFormat,
-};
+enum class StatusItem { Mode, CurrentTrack, NumberOfTracks, PositionTrack };
 
 struct StatusArgs {
   StatusItem item = StatusItem::Mode;
-  long track = 0;  // for the "track N" items
-  Flags flags;
-};
-
-enum class TimeFormat { Milliseconds, Msf, Tmsf };
-
-struct SetArgs {
-  std::optional<TimeFormat> timeFormat;
-  Flags flags;
-};
-
-struct SimpleArgs {
-  Flags flags;
+  long track = 0;  // for "position track N"
 };
 
 // Parsed arguments after "VERB DEVICE"; an error code when they do not fit.
@@ -115,30 +75,28 @@ using Parsed = std::variant<T, uint32_t>;
 Parsed<OpenArgs> ParseOpen(const std::vector<std::string>& words);  // words after "open"
 Parsed<PlayArgs> ParsePlay(const std::vector<std::string>& args);
 Parsed<StatusArgs> ParseStatus(const std::vector<std::string>& args);
-Parsed<SetArgs> ParseSet(const std::vector<std::string>& args);
-Parsed<SimpleArgs> ParseSimple(const std::vector<std::string>& args);  // stop, close
+// "time format tmsf", the only time format there is: kOk or the code.
+uint32_t ParseSet(const std::vector<std::string>& args);
+// stop and close take nothing after the device: kOk or the code.
+uint32_t ParseNothingMore(const std::vector<std::string>& args);
 
 // A signed decimal integer, the whole word.
 std::optional<long> ParseInteger(std::string_view word);
 
 // --- Time on a disc -------------------------------------------------------
 
-inline constexpr int kFramesPerSecond = 75;   // CD sectors a second
-inline constexpr int kLeadInFrames = 150;     // disc time 00:02:00 is sector 0
+inline constexpr int kFramesPerSecond = 75;  // CD sectors a second
 
-// "mm:ss:ff" of a frame count.
-std::string FormatMsf(long frames);
 // "tt:mm:ss:ff".
 std::string FormatTmsf(int track, long framesIntoTrack);
 
-// Colon forms with 1 to 4 (TMSF) or 1 to 3 (MSF) fields, leftmost first:
-// "3" is track 3, "3:1" one minute into track 3. nullopt when malformed or a
-// field is out of its range (seconds 0-59, frames 0-74).
+// 1 to 4 colon-separated fields, leftmost first: "3" is track 3, "3:1" one
+// minute into track 3. nullopt when malformed or a field is out of its
+// range (track 1-99, minutes 0-99, seconds 0-59, frames 0-74).
 struct Tmsf {
   int track = 0;
   long frames = 0;  // into the track
 };
 std::optional<Tmsf> ParseTmsf(std::string_view text);
-std::optional<long> ParseMsf(std::string_view text);  // frames
 
 }  // namespace nv::mci

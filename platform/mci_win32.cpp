@@ -37,6 +37,4 @@ bool MciGetErrorString(uint32_t code, char* text, size_t size) {
 
 void MciSetObserver(MciObserver o) { observer = std::move(o); }
 
-void MciCloseAll() { mciSendStringA("close all", nullptr, 0, nullptr); }
-
 }  // namespace nv

@@ -13,6 +13,7 @@ target_include_directories(nv_mci_logic PUBLIC ${CMAKE_SOURCE_DIR})
 
 add_library(nv_sound STATIC
   ${CMAKE_CURRENT_LIST_DIR}/mci.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cd_image.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sound_output.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wave_player.cpp
 )

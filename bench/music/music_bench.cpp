@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "launcher/music/bgm.h"
-#include "launcher/core/settings.h"
+#include "platform/contract.h"
 #include "tests/music/music_support.h"
 
 using namespace musictest;
@@ -88,8 +88,6 @@ void WholeRun(const Kind& k, int runs) {
 }
 
 void InProcess(const Kind& k, int runs) {
-  BgmFile = k.file;
-  BgmRepeatTrack = int16_t(k.repeat);
   std::vector<double> first;
   for (int r = 0; r < runs; ++r) {
     Recorder rec(std::string("bench_call_") + k.name + ".raw");
@@ -97,11 +95,11 @@ void InProcess(const Kind& k, int runs) {
     double at = rec.Seconds();
     if (k.mode == 1) {
       CdOpen();
-      CdRepeatTick();
+      CdRepeatTick(int16_t(k.repeat));
     } else if (k.file.ends_with(".mp3")) {
-      Mp3OpenPlay();
+      Mp3OpenPlay(k.file);
     } else {
-      WavPlayLoop();
+      WavPlayLoop(k.file);
     }
     nvtest::SleepMs(1000);
     if (k.mode == 1)

@@ -3,7 +3,7 @@
 // crashing (UBSan catches overflow): every error code has its text; what a
 // parser returns, written back in a canonical form, parses to the same
 // arguments and writes the same again; a position accepted lies on the
-// disc and survives being written in its format and read back.
+// disc and survives being written in TMSF and read back.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -26,40 +26,20 @@ std::string Word(const std::string& w) {
   return quote ? "\"" + w + "\"" : w;
 }
 
-std::string Flags(const Flags& f) {
-  return std::string(f.wait ? " wait" : "") + (f.notify ? " notify" : "");
-}
-
-const char* FormatName(TimeFormat f) {
-  return f == TimeFormat::Tmsf ? "tmsf" : f == TimeFormat::Msf ? "msf" : "milliseconds";
-}
-
 std::string Canonical(const OpenArgs& a) {
   std::string s = Word(a.name);
   if (!a.type.empty()) s += " type " + Word(a.type);
   if (!a.alias.empty()) s += " alias " + Word(a.alias);
-  if (a.shareable) s += " shareable";
-  return s + Flags(a.flags);
+  return s;
 }
-std::string Canonical(const PlayArgs& a) {
-  std::string s;
-  if (a.from) s += " from " + Word(*a.from);
-  if (a.to) s += " to " + Word(*a.to);
-  return s + Flags(a.flags);
-}
+std::string Canonical(const PlayArgs& a) { return a.from ? " from " + Word(*a.from) : ""; }
 std::string Canonical(const StatusArgs& a) {
-  static const char* const names[] = {"mode", "position", "position track", "length",
-                                      "length track", "current track", "number of tracks",
-                                      "media present", "ready", "time format"};
+  static const char* const names[] = {"mode", "current track", "number of tracks",
+                                      "position track"};
   std::string s = std::string(" ") + names[int(a.item)];
-  if (a.item == StatusItem::PositionTrack || a.item == StatusItem::LengthTrack)
-    s += " " + std::to_string(a.track);
-  return s + Flags(a.flags);
+  if (a.item == StatusItem::PositionTrack) s += " " + std::to_string(a.track);
+  return s;
 }
-std::string Canonical(const SetArgs& a) {
-  return std::string(" time format ") + FormatName(*a.timeFormat) + Flags(a.flags);
-}
-std::string Canonical(const SimpleArgs& a) { return Flags(a.flags); }
 
 // The words after the verb and device of a canonical "verb device ..." text.
 std::vector<std::string> Args(const std::string& text) {
@@ -68,13 +48,12 @@ std::vector<std::string> Args(const std::string& text) {
   return *w;
 }
 
+void Refused(uint32_t code) { CHECK(code != kOk && ErrorText(code) != nullptr); }
+
 template <class T, class Parse>
 void Stable(const std::vector<std::string>& args, Parse parse) {
   auto first = parse(args);
-  if (auto* code = std::get_if<uint32_t>(&first)) {
-    CHECK(*code != kOk && ErrorText(*code) != nullptr);
-    return;
-  }
+  if (auto* code = std::get_if<uint32_t>(&first)) return Refused(*code);
   const std::string once = Canonical(std::get<T>(first));
   auto again = parse(Args(once));
   CHECK(std::holds_alternative<T>(again));
@@ -94,26 +73,20 @@ const CdToc& Disc() {
 
 void Position(const std::string& text) {
   const CdToc& toc = Disc();
-  for (TimeFormat f : {TimeFormat::Tmsf, TimeFormat::Msf, TimeFormat::Milliseconds}) {
-    auto r = ParseCdPosition(toc, text, f);
-    if (auto* code = std::get_if<uint32_t>(&r)) {
-      CHECK(ErrorText(*code) != nullptr);
-      continue;
-    }
+  auto r = ParseCdPosition(toc, text);
+  if (auto* code = std::get_if<uint32_t>(&r)) {
+    CHECK(ErrorText(*code) != nullptr);
+  } else {
     const long lsn = std::get<long>(r);
     CHECK(lsn >= toc.tracks.front().lsn && lsn <= toc.leadout);
-    const std::string written = FormatCdPosition(toc, lsn, f);
-    auto back = ParseCdPosition(toc, written, f);
-    CHECK(std::holds_alternative<long>(back));
-    // Milliseconds are written rounded down and may come back a sector early.
-    const long diff = lsn - std::get<long>(back);
-    CHECK(f == TimeFormat::Milliseconds ? (diff == 0 || diff == 1) : diff == 0);
+    const CdTrack& t = toc.tracks[toc.IndexAt(lsn)];
+    auto back = ParseCdPosition(toc, FormatTmsf(t.number, lsn - t.lsn));
+    CHECK(std::holds_alternative<long>(back) && std::get<long>(back) == lsn);
   }
   if (auto t = ParseTmsf(text)) {
     auto again = ParseTmsf(FormatTmsf(t->track, t->frames));
     CHECK(again && again->track == t->track && again->frames == t->frames);
   }
-  if (auto m = ParseMsf(text)) CHECK(ParseMsf(FormatMsf(*m)) == m);
   if (auto n = ParseInteger(text)) CHECK(ParseInteger(std::to_string(*n)) == n);
 }
 
@@ -136,16 +109,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else if (Same(verb, "play")) {
     Stable<PlayArgs>(rest, ParsePlay);
     auto p = ParsePlay(rest);
-    if (auto* a = std::get_if<PlayArgs>(&p)) {
-      if (a->from) Position(*a->from);
-      if (a->to) Position(*a->to);
-    }
+    if (auto* a = std::get_if<PlayArgs>(&p); a && a->from) Position(*a->from);
   } else if (Same(verb, "status")) {
     Stable<StatusArgs>(rest, ParseStatus);
   } else if (Same(verb, "set")) {
-    Stable<SetArgs>(rest, ParseSet);
-  } else {
-    Stable<SimpleArgs>(rest, ParseSimple);
+    // One form only, in any case.
+    const bool tmsf = rest.size() == 3 && Same(rest[0], "time") && Same(rest[1], "format") &&
+                      Same(rest[2], "tmsf");
+    const uint32_t code = ParseSet(rest);
+    CHECK((code == kOk) == tmsf);
+    if (code != kOk) Refused(code);
+  } else if (const uint32_t code = ParseNothingMore(rest)) {
+    Refused(code);
   }
   for (const std::string& w : rest) Position(w);
   return 0;

@@ -38,9 +38,9 @@ void RunSteps::Load() {
   }
   if (music_ && BgmMode == 2) {
     const std::string type = MusicFileType(BgmFile);
-    if (type == "WAV") WavPlayLoop();
+    if (type == "WAV") WavPlayLoop(BgmFile);
     if (type == "MP3") {
-      Mp3OpenPlay();
+      Mp3OpenPlay(BgmFile);
       services_.StartTimer(RunServices::Timer::Mp3, kMp3Ms);
     }
   }
@@ -49,8 +49,7 @@ void RunSteps::Load() {
 void RunSteps::OnTimer1() { Mp3RepeatTick(); }
 
 void RunSteps::OnTimer2() {
-  CdRepeatTick();
-  if (CdKeepTicking) {
+  if (CdRepeatTick(BgmRepeatTrack)) {
     if (!services_.TimerActive(RunServices::Timer::Cd))
       services_.StartTimer(RunServices::Timer::Cd, kCdMs);
   } else {

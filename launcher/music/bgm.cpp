@@ -7,20 +7,19 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "launcher/core/forms_rt.h"
 #include "launcher/music/bgm_services.h"
-#include "launcher/core/settings.h"
 #include "platform/codepage.h"
 #include "platform/mci.h"
 #include "platform/wave_player.h"
 
 namespace nv::launcher {
 
-bool CdKeepTicking = false;
-std::string MciReplyText;
-
 namespace {
+
+// Reply (or error text) of the last command sent by MciQuery or MciPlay.
+std::string MciReplyText;
 
 const bgm::MciServices kRealServices{&MciSendString, &MciGetErrorString};
 const bgm::MciServices* services = &kRealServices;
@@ -31,12 +30,30 @@ char errorBuffer[256];
 char cdModeBuffer[255];
 char mp3ModeBuffer[30];
 
+// Bytes taken by the character starting at text[i]: a well-formed UTF-8
+// sequence, else the one byte (as the forms run time counts characters).
+size_t CharBytes(std::string_view text, size_t i) {
+  const auto b = static_cast<unsigned char>(text[i]);
+  size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 1;
+  if (len == 1 || i + len > text.size()) return 1;
+  for (size_t k = 1; k < len; ++k)
+    if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 1;
+  return len;
+}
+
+std::string UpperAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return text;
+}
+
 // To the system's 8-bit code page; a character it lacks becomes '?'.
 std::string ToAnsi(const std::string& text) {
   if (auto all = Utf8ToCp932(text)) return *all;
   std::string out;
-  for (size_t i = 0, n = rt::Len(text); i < n; ++i) {
-    auto one = Utf8ToCp932(rt::Mid(text, i, 1));
+  for (size_t i = 0, n; i < text.size(); i += n) {
+    n = CharBytes(text, i);
+    auto one = Utf8ToCp932(std::string_view(text).substr(i, n));
     out += one ? *one : std::string("?");
   }
   return out;
@@ -61,19 +78,13 @@ std::optional<double> ReplyNumber(std::string_view text) {
   return v;
 }
 
-bool HasErr(const std::string& reply) {
-  return rt::UCaseAscii(reply).find("ERR") != std::string::npos;
-}
+bool HasErr(const std::string& reply) { return UpperAscii(reply).find("ERR") != std::string::npos; }
 
 uint32_t Send(const char* command, char* reply = nullptr, size_t size = 0) {
   return services->send(command, reply, size);
 }
 
 bool StartsWith7(const char* buffer, const char* word) { return std::strncmp(buffer, word, 7) == 0; }
-
-// The name of the music file in the system code page, or nothing when it
-// cannot be handed on unchanged.
-std::optional<std::string> MusicFileName() { return Utf8ToCp932(BgmFile); }
 
 }  // namespace
 
@@ -112,7 +123,10 @@ int32_t MciPlay(const std::string& device, const std::string& from, const std::s
 }
 
 std::string MusicFileType(const std::string& bgmFile) {
-  return rt::UCaseAscii(rt::Right(bgmFile, 3));
+  std::vector<size_t> starts;  // of each character
+  for (size_t i = 0; i < bgmFile.size(); i += CharBytes(bgmFile, i)) starts.push_back(i);
+  const size_t from = starts.size() > 3 ? starts[starts.size() - 3] : 0;
+  return UpperAscii(bgmFile.substr(from));
 }
 
 void CdOpen() {
@@ -120,34 +134,25 @@ void CdOpen() {
   Send("set cdaudio time format tmsf");
 }
 
-void CdRepeatTick() {
-  CdKeepTicking = true;
+bool CdRepeatTick(int16_t repeatTrack) {
   const std::string track = MciQuery("status cdaudio current track");
-  if (HasErr(track)) {
-    CdKeepTicking = false;
-    return;
-  }
+  if (HasErr(track)) return false;
   const std::string count = MciQuery("status cdaudio number of tracks");
-  if (HasErr(count)) {
-    CdKeepTicking = false;
-    return;
-  }
+  if (HasErr(count)) return false;
   Send("status cdaudio mode", cdModeBuffer, sizeof cdModeBuffer);
   const bool stopped = StartsWith7(cdModeBuffer, "stopped");
-  if (BgmRepeatTrack != 0) {
+  if (repeatTrack != 0) {
     const std::optional<double> current = ReplyNumber(track);
-    if (!current) {
-      CdKeepTicking = false;
-      return;
-    }
-    if (*current != BgmRepeatTrack || stopped) {
+    if (!current) return false;
+    if (*current != repeatTrack || stopped) {
       const std::string start =
-          MciQuery("status cdaudio position track " + std::to_string(BgmRepeatTrack));
+          MciQuery("status cdaudio position track " + std::to_string(repeatTrack));
       MciPlay("cdaudio", start, "");
     }
   } else if (stopped) {
     MciPlay("cdaudio", "", "");
   }
+  return true;
 }
 
 void CdStopClose() {
@@ -155,12 +160,13 @@ void CdStopClose() {
   Send("close cdaudio");
 }
 
-void Mp3OpenPlay() {
+void Mp3OpenPlay(const std::string& bgmFile) {
   // Inside the open command the name sits between double quotes; a name
   // holding one (or a NUL) would end it early and could turn the rest into
   // other parameters, so such a name is not opened at all.
-  if (BgmFile.find_first_of(std::string_view("\"\0", 2)) != std::string::npos) return;
-  auto name = MusicFileName();
+  if (bgmFile.find_first_of(std::string_view("\"\0", 2)) != std::string::npos) return;
+  // Only a name the system code page holds unchanged.
+  auto name = Utf8ToCp932(bgmFile);
   if (!name) return;
   std::string open = "open \"" + *name + "\" type MPEGVideo Alias MP3Play";
   if (Send(open.c_str()) != 0) return;
@@ -183,9 +189,9 @@ void Mp3StopClose() {
   Send("close MP3Play");
 }
 
-void WavPlayLoop() {
+void WavPlayLoop(const std::string& bgmFile) {
   if (WaveOutGetNumDevs() == 0) return;
-  auto name = MusicFileName();
+  auto name = Utf8ToCp932(bgmFile);
   if (!name || name->find('\0') != std::string::npos) return;
   PlaySound(name->c_str(), kSndAsync | kSndLoop);
 }

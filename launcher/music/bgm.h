@@ -1,18 +1,13 @@
 #pragma once
-// Background music of a saver run. Texts are UTF-8. Every operation reads the settings
-// variables it needs (BgmFile, BgmRepeatTrack) and reports nothing.
+// Background music of a saver run. Texts are UTF-8. The operations take
+// what they need of the settings (the music file, the CD track to repeat)
+// as arguments and report nothing.
 // The sound output is opened by the start operations (CdOpen, Mp3OpenPlay,
 // WavPlayLoop) and released by the matching stop operations.
 #include <cstdint>
 #include <string>
 
 namespace nv::launcher {
-
-// Set by CdRepeatTick: whether the CD timer should keep running.
-extern bool CdKeepTicking;
-
-// Reply (or error text) of the last command sent by MciQuery or MciPlay.
-extern std::string MciReplyText;
 
 // Sends command; out gets the reply, or the error's text. 0 on success,
 // -1 for an empty command (nothing sent), otherwise the error code.
@@ -27,13 +22,15 @@ int32_t MciPlay(const std::string& device, const std::string& from, const std::s
 std::string MusicFileType(const std::string& bgmFile);
 
 void CdOpen();
-void CdRepeatTick();
+// One check of the CD with repeatTrack (0: none): false when the CD timer
+// should stop for good.
+bool CdRepeatTick(int16_t repeatTrack);
 void CdStopClose();
-void Mp3OpenPlay();
+void Mp3OpenPlay(const std::string& bgmFile);
 bool Mp3IsPlaying();
 void Mp3RepeatTick();
 void Mp3StopClose();
-void WavPlayLoop();
+void WavPlayLoop(const std::string& bgmFile);
 void WavStop();
 
 }  // namespace nv::launcher

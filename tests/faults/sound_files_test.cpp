@@ -41,7 +41,7 @@ TEST(SoundFiles, AFifoNeverReachesTheMixerOrLibcdio) {
 
   EXPECT_FALSE(nv::PlaySound(Fifo("loop.wav").c_str(), nv::kSndAsync | nv::kSndLoop));
   EXPECT_NE(Mci("open \"" + Fifo("song.mp3") + "\" type MPEGVideo alias MP3Play"), 0u);
-  EXPECT_NE(Mci("open \"" + Fifo("song2.wav") + "\" alias W"), 0u);
+  EXPECT_NE(Mci("open \"" + Fifo("song2.wav") + "\" type MPEGVideo alias W"), 0u);
 
   // The CD: a FIFO as the drive, and a cue sheet whose data file is one.
   const std::string disc = nvtest::TmpDir() + "/disc";

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "launcher/music/bgm.h"
-#include "launcher/core/settings.h"
 #include "platform/mci.h"
 #include "tests/music/music_support.h"
 
@@ -44,39 +43,46 @@ TEST_F(Disc, TracksAndPositions) {
   EXPECT_EQ(MciQuery("status cdaudio number of tracks"), "3");
   EXPECT_EQ(MciQuery("status cdaudio current track"), "1");
   EXPECT_EQ(MciQuery("status cdaudio mode"), "stopped");
-  EXPECT_EQ(MciQuery("status cdaudio time format"), "tmsf");
   EXPECT_EQ(MciQuery("status cdaudio position track 1"), "01:00:00:00");
   EXPECT_EQ(MciQuery("status cdaudio position track 3"), "03:00:00:00");
   EXPECT_EQ(MciQuery("status cdaudio position track 4"), "Error:282");
   EXPECT_EQ(MciQuery("status cdaudio position track -1"), "Error:282");
   EXPECT_EQ(MciQuery("status cdaudio position track 0"), "Error:282");
-
-  // Disc time includes the two-second lead-in.
-  EXPECT_EQ(MciQuery("set cdaudio time format msf"), "");
-  EXPECT_EQ(MciQuery("status cdaudio position track 2"), "00:04:00");
-  EXPECT_EQ(MciQuery("status cdaudio length track 2"), "00:02:00");
-  EXPECT_EQ(MciQuery("status cdaudio length"), "00:06:00");
-  EXPECT_EQ(MciQuery("set cdaudio time format tmsf"), "");
+  EXPECT_EQ(MciQuery("SET CDAUDIO TIME FORMAT TMSF"), "");
 
   EXPECT_EQ(MciQuery("open cdaudio"), "Error:265");
   EXPECT_EQ(MciQuery("play cdaudio from Error:282"), "Error:270");
-  EXPECT_EQ(MciQuery("play cdaudio from 02:00:00:00 to 01:00:00:00"), "Error:282");
+  EXPECT_EQ(MciQuery("play cdaudio from 03:00:02:00"), "Error:282") << "the lead-out";
+  EXPECT_EQ(MciQuery("play cdaudio from 04"), "Error:282");
+
+  // What background music never sends is refused, on an open disc too.
+  for (const char* unsent :
+       {"status cdaudio length", "status cdaudio length track 2", "status cdaudio position",
+        "status cdaudio media present", "status cdaudio ready", "status cdaudio time format",
+        "status cdaudio mode wait", "play cdaudio from 02 to 03", "play cdaudio to 03",
+        "play cdaudio wait", "play cdaudio notify", "stop cdaudio wait", "close cdaudio wait"})
+    EXPECT_EQ(MciQuery(unsent), "Error:259") << unsent;
+  EXPECT_EQ(MciQuery("set cdaudio time format msf"), "Error:293");
+  EXPECT_EQ(MciQuery("set cdaudio time format milliseconds"), "Error:293");
+  EXPECT_EQ(MciQuery("status cdaudio mode"), "stopped") << "nothing of that played";
 
   char small[4] = "abc";
   EXPECT_EQ(MciSendString("status cdaudio mode", small, sizeof small), mci::kErrParamOverflow);
   EXPECT_STREQ(small, "abc");
 }
 
-TEST_F(Disc, PlayFromToStopsAtItsEnd) {
+TEST_F(Disc, PlayStopAndPlayOnToTheEnd) {
   CdOpen();
-  ASSERT_EQ(MciPlay("cdaudio", "02:00:00:00", "02:00:00:30"), 0) << MciReplyText;
+  std::string out;
+  ASSERT_EQ(MciPlay("cdaudio", "02:00:00:00", ""), 0);
   EXPECT_EQ(MciQuery("status cdaudio current track"), "2");
-  ASSERT_TRUE(Await("status cdaudio mode", "stopped"));
-  EXPECT_EQ(MciQuery("status cdaudio current track"), "2");
-  // "wait" returns once the range has played.
-  EXPECT_EQ(MciQuery("play cdaudio from 01:00:01:60 to 02 wait"), "");
+  EXPECT_EQ(MciQuery("status cdaudio mode"), "playing");
+  ASSERT_EQ(MciCommand("stop cdaudio", out), 0) << out;
   EXPECT_EQ(MciQuery("status cdaudio mode"), "stopped");
-  EXPECT_EQ(MciQuery("status cdaudio position"), "02:00:00:00");
+  EXPECT_EQ(MciQuery("status cdaudio current track"), "2") << "a stop keeps the place";
+  // A plain play goes on from there.
+  ASSERT_EQ(MciPlay("cdaudio", "", ""), 0);
+  EXPECT_EQ(MciQuery("status cdaudio current track"), "2");
 
   // Through the last track to the lead-out: the current track stays 3.
   ASSERT_EQ(MciPlay("cdaudio", "03:00:01:50", ""), 0);
@@ -92,8 +98,7 @@ TEST_F(Disc, CdDeviceSettingThatNamesNothing) {
   musictest::SetSetting("CDDevice", nvtest::TmpDir() + "/missing.cue");
   CdOpen();
   EXPECT_EQ(MciQuery("status cdaudio mode"), "Error:263");
-  CdRepeatTick();
-  EXPECT_FALSE(CdKeepTicking);
+  EXPECT_FALSE(CdRepeatTick(0));
 }
 
 // --- CdRepeatTick ------------------------------------------------------------
@@ -114,7 +119,6 @@ class Tick : public Disc, public ::testing::WithParamInterface<TickCase> {};
 TEST_P(Tick, SendsWhatTheDiscNeeds) {
   const TickCase& c = GetParam();
   CdOpen();
-  BgmRepeatTrack = int16_t(c.repeat);
   for (const std::string& cmd : c.setup) {
     std::string out;
     ASSERT_EQ(MciCommand(cmd, out), 0) << cmd << ": " << out;
@@ -125,10 +129,10 @@ TEST_P(Tick, SendsWhatTheDiscNeeds) {
 
   std::vector<std::string> sent;
   MciSetObserver([&](std::string_view s, uint32_t) { sent.emplace_back(s); });
-  CdRepeatTick();
+  const bool keep = CdRepeatTick(int16_t(c.repeat));
   MciSetObserver(nullptr);
 
-  EXPECT_TRUE(CdKeepTicking);
+  EXPECT_TRUE(keep);
   std::vector<std::string> want{"status cdaudio current track", "status cdaudio number of tracks",
                                 "status cdaudio mode"};
   want.insert(want.end(), c.after.begin(), c.after.end());
@@ -155,12 +159,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Disc, RepeatTrackTheDiscLacksKeepsTrying) {
   CdOpen();
-  BgmRepeatTrack = 7;
   std::vector<std::string> sent;
   MciSetObserver([&](std::string_view s, uint32_t) { sent.emplace_back(s); });
-  CdRepeatTick();
+  const bool keep = CdRepeatTick(7);
   MciSetObserver(nullptr);
-  EXPECT_TRUE(CdKeepTicking);
+  EXPECT_TRUE(keep);
   ASSERT_EQ(sent.size(), 5u);
   EXPECT_EQ(sent[4], "play cdaudio from Error:282");
   EXPECT_EQ(MciQuery("status cdaudio mode"), "stopped");

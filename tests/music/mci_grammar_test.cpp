@@ -45,18 +45,23 @@ TEST(MciGrammar, ErrorsAreCodesNeverCrashes) {
       {"open \"/no/such/file.mp3\" type MPEGVideo alias", mci::kErrMissingStringArgument},
       {"open \"/no/such/file.mp3\" type MPEGVideo Alias MP3Play", mci::kErrFileNotFound},
       {"open \"/no/such/file.mp3\" type waveaudio alias x", mci::kErrInvalidDeviceName},
-      {"open \"/no/such/file.xyz\" alias x", mci::kErrExtensionNotFound},
+      // A file is opened by its type only, never by its extension.
+      {"open \"/no/such/file.xyz\" alias x", mci::kErrInvalidDeviceName},
+      {"open \"/no/such/file.mp3\" alias x", mci::kErrInvalidDeviceName},
+      {"open \"/no/such/file.mp3\" type cdaudio alias x", mci::kErrInvalidDeviceName},
       {"open nosuchdevice", mci::kErrInvalidDeviceName},
-      {"open mpegvideo", mci::kErrUnsupportedFunction},
+      {"open mpegvideo", mci::kErrInvalidDeviceName},
       {"open cdaudio sideways", mci::kErrUnrecognizedKeyword},
+      {"open cdaudio shareable", mci::kErrUnrecognizedKeyword},
+      {"open cdaudio wait", mci::kErrUnrecognizedKeyword},
       {"open cdaudio type cdaudio type cdaudio", mci::kErrDuplicateFlags},
       {"play nosuchdevice", mci::kErrInvalidDeviceName},
       {"PLAY MP3Play from 0", mci::kErrInvalidDeviceName},
       {"stop MP3Play", mci::kErrInvalidDeviceName},
       {"close MP3Play", mci::kErrInvalidDeviceName},
       {"status cdaudio mode", mci::kErrInvalidDeviceName},
-      {"close all", mci::kOk},
-      {"close all now", mci::kErrUnrecognizedKeyword},
+      {"close all", mci::kErrInvalidDeviceName},  // no device has that name
+      {"close all now", mci::kErrInvalidDeviceName},
   };
   for (const Case& c : cases) {
     char reply[64] = "untouched";
@@ -76,27 +81,49 @@ TEST(MciGrammar, ArgumentFormsOfEachCommand) {
   EXPECT_EQ(item({"current", "Track"}).item, StatusItem::CurrentTrack);
   EXPECT_EQ(item({"number", "of", "tracks"}).item, StatusItem::NumberOfTracks);
   EXPECT_EQ(item({"position", "track", "-3"}).track, -3);
-  EXPECT_EQ(item({"position", "track", "12", "wait"}).item, StatusItem::PositionTrack);
+  EXPECT_EQ(item({"position", "track", "12"}).item, StatusItem::PositionTrack);
+  EXPECT_EQ(std::get<uint32_t>(status({"position", "track", "12", "wait"})), kErrUnrecognizedKeyword);
   EXPECT_EQ(std::get<uint32_t>(status({})), kErrMissingParameter);
   EXPECT_EQ(std::get<uint32_t>(status({"position", "track"})), kErrMissingParameter);
   EXPECT_EQ(std::get<uint32_t>(status({"position", "track", "x3"})), kErrBadInteger);
   EXPECT_EQ(std::get<uint32_t>(status({"number", "of"})), kErrUnrecognizedKeyword);
   EXPECT_EQ(std::get<uint32_t>(status({"mode", "please"})), kErrUnrecognizedKeyword);
+  for (std::vector<std::string> unsent : {std::vector<std::string>{"position"}, {"length"},
+                                          {"length", "track", "2"}, {"media", "present"},
+                                          {"ready"}, {"time", "format"}, {"mode", "notify"}})
+    EXPECT_EQ(std::get<uint32_t>(status(unsent)), kErrUnrecognizedKeyword) << unsent[0];
 
   auto play = [](std::vector<std::string> w) { return ParsePlay(w); };
-  auto p = std::get<PlayArgs>(play({"FROM", "03:00:00:00", "to", "4"}));
-  EXPECT_EQ(*p.from, "03:00:00:00");
-  EXPECT_EQ(*p.to, "4");
+  EXPECT_EQ(*std::get<PlayArgs>(play({"FROM", "03:00:00:00"})).from, "03:00:00:00");
+  EXPECT_FALSE(std::get<PlayArgs>(play({})).from);
   EXPECT_EQ(std::get<uint32_t>(play({"from"})), kErrMissingParameter);
   EXPECT_EQ(std::get<uint32_t>(play({"from", "1", "from", "2"})), kErrDuplicateFlags);
   EXPECT_EQ(std::get<uint32_t>(play({"backwards"})), kErrUnrecognizedKeyword);
+  EXPECT_EQ(std::get<uint32_t>(play({"from", "1", "to", "2"})), kErrUnrecognizedKeyword);
+  EXPECT_EQ(std::get<uint32_t>(play({"to", "2"})), kErrUnrecognizedKeyword);
+  EXPECT_EQ(std::get<uint32_t>(play({"wait"})), kErrUnrecognizedKeyword);
 
-  auto set = [](std::vector<std::string> w) { return ParseSet(w); };
-  EXPECT_EQ(*std::get<SetArgs>(set({"time", "format", "TMSF"})).timeFormat, TimeFormat::Tmsf);
-  EXPECT_EQ(*std::get<SetArgs>(set({"Time", "Format", "ms"})).timeFormat, TimeFormat::Milliseconds);
-  EXPECT_EQ(std::get<uint32_t>(set({"time", "format", "furlongs"})), kErrBadTimeFormat);
-  EXPECT_EQ(std::get<uint32_t>(set({"time", "format"})), kErrMissingParameter);
-  EXPECT_EQ(std::get<uint32_t>(set({"door", "open"})), kErrUnrecognizedKeyword);
+  EXPECT_EQ(ParseSet({"time", "format", "TMSF"}), kOk);
+  EXPECT_EQ(ParseSet({"Time", "Format", "ms"}), kErrBadTimeFormat);
+  EXPECT_EQ(ParseSet({"time", "format", "msf"}), kErrBadTimeFormat);
+  EXPECT_EQ(ParseSet({"time", "format", "milliseconds"}), kErrBadTimeFormat);
+  EXPECT_EQ(ParseSet({"time", "format", "furlongs"}), kErrBadTimeFormat);
+  EXPECT_EQ(ParseSet({"time", "format"}), kErrMissingParameter);
+  EXPECT_EQ(ParseSet({}), kErrMissingParameter);
+  EXPECT_EQ(ParseSet({"time", "format", "tmsf", "time", "format", "tmsf"}), kErrDuplicateFlags);
+  EXPECT_EQ(ParseSet({"door", "open"}), kErrUnrecognizedKeyword);
+  EXPECT_EQ(ParseSet({"time", "format", "tmsf", "wait"}), kErrUnrecognizedKeyword);
+
+  EXPECT_EQ(ParseNothingMore({}), kOk);
+  EXPECT_EQ(ParseNothingMore({"wait"}), kErrUnrecognizedKeyword);
+
+  // A file's "from" in milliseconds, and the track of "position track N".
+  EXPECT_EQ(ParseInteger("0"), 0);
+  EXPECT_EQ(ParseInteger("-3"), -3);
+  EXPECT_EQ(ParseInteger("+12"), 12);
+  EXPECT_EQ(ParseInteger("999999999999999999"), 999999999999999999L);
+  for (const char* bad : {"", "-", "+", "1.5", "12a", "1000000000000000000"})
+    EXPECT_FALSE(ParseInteger(bad)) << bad;  // the last: longer than any number taken
 
   auto open = std::get<OpenArgs>(ParseOpen(Tokenize("\"C:/a b/ソ表.mp3\" type MPEGVideo Alias MP3Play").value()));
   EXPECT_EQ(open.name, "C:/a b/ソ表.mp3");
@@ -108,16 +135,16 @@ TEST(MciGrammar, DiscTimes) {
   using namespace mci;
   EXPECT_EQ(FormatTmsf(3, 0), "03:00:00:00");
   EXPECT_EQ(FormatTmsf(12, 75 * 61 + 5), "12:01:01:05");
-  EXPECT_EQ(FormatMsf(150), "00:02:00");
   auto t = ParseTmsf("03:00:00:00");
   ASSERT_TRUE(t);
   EXPECT_EQ(t->track, 3);
   EXPECT_EQ(t->frames, 0);
   EXPECT_EQ(ParseTmsf("2:1")->frames, 75 * 60);
   EXPECT_EQ(ParseTmsf("2")->track, 2);
-  for (const char* bad : {"", "0", "1:2:60:0", "1:2:3:75", "1::2", "a", "1:2:3:4:5", "Error:282"})
+  EXPECT_EQ(ParseTmsf("99:99:59:74")->frames, (99L * 60 + 59) * 75 + 74);
+  for (const char* bad : {"", "0", "1:2:60:0", "1:2:3:75", "1::2", "a", "1:2:3:4:5", "Error:282",
+                          "100", "1:100", "0001", "1:"})
     EXPECT_FALSE(ParseTmsf(bad)) << bad;
-  EXPECT_EQ(*ParseMsf("00:04:00"), 300);
 
   CdToc toc;
   toc.tracks = {{1, 0, true}, {2, 150, true}, {3, 300, true}};
@@ -125,34 +152,21 @@ TEST(MciGrammar, DiscTimes) {
   EXPECT_EQ(toc.IndexAt(0), 0u);
   EXPECT_EQ(toc.IndexAt(160), 1u);
   EXPECT_EQ(toc.IndexAt(450), 2u);  // lead-out counts as the last track
-  EXPECT_EQ(FormatCdPosition(toc, 160, TimeFormat::Tmsf), "02:00:00:10");
-  EXPECT_EQ(FormatCdPosition(toc, 160, TimeFormat::Msf), "00:04:10");
-  EXPECT_EQ(std::get<long>(ParseCdPosition(toc, "02:00:00:00", TimeFormat::Tmsf)), 150);
-  EXPECT_EQ(std::get<uint32_t>(ParseCdPosition(toc, "04:00:00:00", TimeFormat::Tmsf)), kErrOutOfRange);
-  EXPECT_EQ(std::get<uint32_t>(ParseCdPosition(toc, "Error:282", TimeFormat::Tmsf)), kErrBadInteger);
-  EXPECT_EQ(std::get<uint32_t>(ParseCdPosition(toc, "03:01:00:00", TimeFormat::Tmsf)), kErrOutOfRange);
-
-  // Milliseconds count from disc time 00:00:00, two seconds before sector 0;
-  // numbers far beyond the disc, up to the largest the grammar reads, are out
-  // of range (they once overflowed the sector arithmetic).
   const struct {
-    const char* ms;
+    const char* from;
     std::variant<long, uint32_t> want;
-  } millis[] = {
-      {"2000", 0L},
-      {"2013", 0L},
-      {"2014", 1L},
-      {"8000", 450L},  // the lead-out
-      {"8014", kErrOutOfRange},
-      {"1999", kErrOutOfRange},
-      {"-1", kErrBadInteger},
-      {"122978293824730345", kErrOutOfRange},  // just above LONG_MAX / 75
-      {"999999999999999999", kErrOutOfRange},
-      {"+99999999999999999", kErrOutOfRange},
-      {"1000000000000000000", kErrBadInteger},  // longer than any number taken
+  } positions[] = {
+      {"02:00:00:00", 150L},
+      {"2", 150L},
+      {"02:00:00:10", 160L},
+      {"03:00:02:00", 450L},  // the lead-out, which play refuses as a start
+      {"03:00:02:01", kErrOutOfRange},
+      {"04:00:00:00", kErrOutOfRange},
+      {"03:01:00:00", kErrOutOfRange},
+      {"Error:282", kErrBadInteger},
   };
-  for (const auto& c : millis) {
-    EXPECT_EQ(ParseCdPosition(toc, c.ms, TimeFormat::Milliseconds), c.want) << c.ms;
+  for (const auto& c : positions) {
+    EXPECT_EQ(ParseCdPosition(toc, c.from), c.want) << c.from;
   }
 }
 
@@ -184,7 +198,6 @@ TEST(MciCommandTest, UnknownDeviceGivesItsCodeAndText) {
   MciGetErrorString(263, text, sizeof text);
   EXPECT_EQ(out, std::string(text));
   EXPECT_EQ(MciQuery("status MP3Play mode"), "Error:263");
-  EXPECT_EQ(MciReplyText, std::string(text));
 }
 
 TEST(MciCommandTest, CodeWithoutText) {
@@ -203,17 +216,17 @@ TEST(MciCommandTest, CodeWithoutText) {
 
 TEST(MciCommandTest, PlayFormsOfFromAndTo) {
   Tap tap;
-  MciPlay("cdaudio", "", "");
-  MciPlay("cdaudio", "", "03:00:00:00");
-  MciPlay("cdaudio", "02:00:00:00", "");
-  MciPlay("cdaudio", "02:00:00:00", "03:00:00:00");
+  // No device is open: each is answered 263.
+  EXPECT_EQ(MciPlay("cdaudio", "", ""), 263);
+  EXPECT_EQ(MciPlay("cdaudio", "", "03:00:00:00"), 263);
+  EXPECT_EQ(MciPlay("cdaudio", "02:00:00:00", ""), 263);
+  EXPECT_EQ(MciPlay("cdaudio", "02:00:00:00", "03:00:00:00"), 263);
   EXPECT_EQ(tap.sent, (std::vector<std::string>{
                           "play cdaudio",
                           "play cdaudio to 03:00:00:00",
                           "play cdaudio from 02:00:00:00",
                           "play cdaudio from 02:00:00:00 to 03:00:00:00",
                       }));
-  EXPECT_EQ(MciReplyText.empty(), false);  // the error text of 263
 }
 
 TEST(MusicFileType, FromTheLastThreeCharacters) {

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "launcher/music/bgm.h"
-#include "launcher/core/settings.h"
 #include "platform/mci.h"
 #include "platform/wave_player.h"
 #include "tests/music/music_support.h"
@@ -38,15 +37,14 @@ class NoServer : public ::testing::Test {
 
 TEST_F(NoServer, WavIsNotPlayed) {
   EXPECT_EQ(WaveOutGetNumDevs(), 0u);
-  BgmFile = musictest::MakeWav("a.wav", {{440, 0.5}});
-  WavPlayLoop();
+  const std::string wav = musictest::MakeWav("a.wav", {{440, 0.5}});
+  WavPlayLoop(wav);
   WavStop();
-  EXPECT_FALSE(PlaySound(BgmFile.c_str(), kSndAsync | kSndLoop));
+  EXPECT_FALSE(PlaySound(wav.c_str(), kSndAsync | kSndLoop));
 }
 
 TEST_F(NoServer, Mp3OpenFailsAndTheTicksAreHarmless) {
-  BgmFile = musictest::MakeMp3("a.mp3", {{440, 0.5}});
-  Mp3OpenPlay();
+  Mp3OpenPlay(musictest::MakeMp3("a.mp3", {{440, 0.5}}));
   ASSERT_EQ(sent.size(), 1u);  // the open only: no play after a failed open
   EXPECT_EQ(sent[0].second, mci::kErrHardware);
   for (int i = 0; i < 3; ++i) Mp3RepeatTick();
@@ -56,10 +54,8 @@ TEST_F(NoServer, Mp3OpenFailsAndTheTicksAreHarmless) {
 
 TEST_F(NoServer, CdCanBeReadButNotHeard) {
   musictest::SetSetting("CDDevice", musictest::WriteCdImage(nvtest::TmpDir(), {440, 660}, 0.5));
-  BgmRepeatTrack = 0;
   CdOpen();
-  CdRepeatTick();
-  EXPECT_TRUE(CdKeepTicking);
+  EXPECT_TRUE(CdRepeatTick(0));
   EXPECT_EQ(sent.back().first, "play cdaudio");
   EXPECT_EQ(sent.back().second, mci::kErrHardware);
   EXPECT_EQ(MciQuery("status cdaudio mode"), "stopped");

@@ -87,7 +87,6 @@ TEST(MciWin, RepliesErrorsAndUntouchedBuffers) {
   std::strcpy(text, "kept");
   EXPECT_FALSE(nv::MciGetErrorString(0xFFFF, text, sizeof text)) << "a code without a text";
   EXPECT_STREQ(text, "kept");
-  nv::MciCloseAll();
 }
 
 TEST(WavePlayerWin, DevicesAndAFileThatIsNotThere) {
