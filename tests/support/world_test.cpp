@@ -149,6 +149,22 @@ INSTANTIATE_TEST_SUITE_P(Table, WorldEnvironment,
                                            EnvCase{"dbus", "--dbus", false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A display name that nothing answers on, and that a server started
+// meanwhile does not take.
+TEST(UnusedDisplay, NothingAnswersAndNoServerTakesIt) {
+  std::string name;
+  {
+    const nvtest::UnusedDisplay display;
+    name = display.name();
+    ASSERT_FALSE(name.empty());
+    EXPECT_NE(nvtest::Sh("xdpyinfo -display " + name + " >/dev/null 2>&1"), 0);
+    const std::string log = nvtest::WorldDir() + "/xvfb.log";
+    EXPECT_NE(nvtest::Sh("timeout 10 Xvfb " + name + " -nolisten tcp >'" + log + "' 2>&1"), 0);
+    EXPECT_NE(nvtest::ReadFile(log).find("already active"), std::string::npos) << nvtest::ReadFile(log);
+  }
+  EXPECT_FALSE(nvtest::Exists("/tmp/.X" + name.substr(1) + "-lock"));
+}
+
 // The settings tests rewrite the settings file of whoever runs them: started
 // by hand, with a real-looking home, they must refuse before touching it.
 TEST(WorldRequired, SettingsTestOutsideItsWorldRefusesAndTouchesNothing) {
