@@ -54,7 +54,7 @@ user=$(id -un)
 # Nothing of the caller's but the test's own inputs.
 for name in $(compgen -e); do
   case "$name" in
-    NV_* | GTEST_* | ?SAN_OPTIONS | LD_PRELOAD) ;;
+    NV_* | GTEST_* | *SAN_OPTIONS | LD_PRELOAD) ;;
     *) unset "$name" 2>/dev/null ;;
   esac
 done

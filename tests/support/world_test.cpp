@@ -92,7 +92,7 @@ TEST_P(WorldEnvironment, IsTheWorldsWhateverTheCallersWas) {
       "env -u TEST_TMPDIR -u NV_WORLD LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 LANGUAGE=ja "
       "PATH=/nonexistent:/usr/bin:/bin DISPLAY=:4242 WAYLAND_DISPLAY=wayland-9 "
       "XDG_RUNTIME_DIR=/run/user/4242 DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus "
-      "XSCREENSAVER_WINDOW=0x123 QT_QPA_PLATFORM=wayland NV_PASSED=yes";
+      "XSCREENSAVER_WINDOW=0x123 QT_QPA_PLATFORM=wayland NV_PASSED=yes UBSAN_OPTIONS=passed=1";
   const std::string inside =
       "env -0 >\"$1/env\"; locale charmap >\"$1/charmap\"; "
       "dbus-send --session --print-reply --dest=org.freedesktop.DBus / "
@@ -117,7 +117,9 @@ TEST_P(WorldEnvironment, IsTheWorldsWhateverTheCallersWas) {
                            "XSCREENSAVER_WINDOW", "QT_QPA_PLATFORM"}) {
     EXPECT_EQ(vars.count(name), 0u) << name << "=" << vars[name];
   }
+  // The test's own inputs stay.
   EXPECT_EQ(vars["NV_PASSED"], "yes");
+  EXPECT_EQ(vars["UBSAN_OPTIONS"], "passed=1");
   if (c.display) {
     EXPECT_NE(vars["DISPLAY"], "");
     EXPECT_NE(vars["DISPLAY"], ":4242");
