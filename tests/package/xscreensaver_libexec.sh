@@ -6,14 +6,14 @@
 #   NV_BUILD_DIR=build tests/support/envwrap.sh --x --timeout 120 -- tests/package/xscreensaver_libexec.sh
 # NV_XSS_HACK and NV_XSS_OURS replace the entry and the program folder
 # looked for (e.g. "gears --root" and /usr/libexec/xscreensaver/), to try the
-# harness itself with a stock saver.
+# harness itself with a stock saver; NV_CPACK names the build's cpack.
 set -u
 fail() { echo "FAIL: $*" >&2; exit 1; }
-: "${TEST_TMPDIR:?run inside envwrap}" "${DISPLAY:?run inside envwrap --x}" "${NV_BUILD_DIR:?}"
+: "${TEST_TMPDIR:?run inside envwrap}" "${NV_WORLD:?run inside envwrap}" "${DISPLAY:?run inside envwrap --x}" "${NV_BUILD_DIR:?}"
 T=$TEST_TMPDIR
 
 # The package, unpacked (the system is never touched).
-cpack --config "$NV_BUILD_DIR/CPackConfig.cmake" -B "$T/pkg" >"$T/cpack.log" 2>&1 || { cat "$T/cpack.log"; fail cpack; }
+"${NV_CPACK:-cpack}" --config "$NV_BUILD_DIR/CPackConfig.cmake" -B "$T/pkg" >"$T/cpack.log" 2>&1 || { cat "$T/cpack.log"; fail cpack; }
 ROOT=$T/root
 dpkg-deb -x "$T"/pkg/nivorelle_*.deb "$ROOT" || fail dpkg-deb
 [ -L "$ROOT/usr/libexec/xscreensaver/nivorelle" ] || fail "no saver link in libexec"
@@ -44,8 +44,11 @@ else
   sed -i '/^programs:/a\  GL: nivorelle --root \\n\\' "$XHOME/.xscreensaver"
 fi
 chown -R nobody:nogroup "$XHOME"
+# The world's mark, locale and bus go along: what nobody starts ends with the
+# world, and no client autolaunches a bus of its own.
 as_nobody() {
   runuser -u nobody -- env -i HOME="$XHOME" XDG_CONFIG_HOME="$XHOME/config" DISPLAY="$DISPLAY" XDG_RUNTIME_DIR="$XHOME/run" \
+    NV_WORLD="$NV_WORLD" LANG="$LANG" DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" \
     LP_NUM_THREADS=2 PATH="$ROOT/usr/libexec/xscreensaver:$ROOT/usr/bin:/usr/bin:/bin" "$@"
 }
 

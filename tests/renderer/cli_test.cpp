@@ -33,21 +33,24 @@ TEST(RendererCli, HelpPrintsUsageAndTouchesNothing) {
 }
 
 TEST(RendererCli, NoDisplayOrOneThatCannotBeOpenedIsOneLineAndStatusOne) {
+  const nvtest::UnusedDisplay none, other;
+  ASSERT_FALSE(none.name().empty());
+  ASSERT_FALSE(other.name().empty());
+  const std::string cannot = "Nivorelle.dll: cannot open display \"";
   struct {
-    const char* env;
-    const char* args;
-    const char* says;
+    std::string env;
+    std::string args;
+    std::string says;
   } cases[] = {
       {"env -u DISPLAY", "", "Nivorelle.dll: no DISPLAY set\n"},
       {"env DISPLAY=", "", "Nivorelle.dll: no DISPLAY set\n"},
-      {"env DISPLAY=:987", "", "Nivorelle.dll: cannot open display \":987\"\n"},
-      {"env DISPLAY=:987", "--window-id 0x400001",
-       "Nivorelle.dll: cannot open display \":987\"\n"},
+      {"env DISPLAY=" + none.name(), "", cannot + none.name() + "\"\n"},
+      {"env DISPLAY=" + none.name(), "--window-id 0x400001", cannot + none.name() + "\"\n"},
       // GLUT's own option names the display that counts.
-      {"env -u DISPLAY", "-display :986", "Nivorelle.dll: cannot open display \":986\"\n"},
+      {"env -u DISPLAY", "-display " + other.name(), cannot + other.name() + "\"\n"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.env) + " " + c.args);
+    SCOPED_TRACE(c.env + " " + c.args);
     const Outcome o = RunRenderer(c.env, c.args);
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.err, c.says);

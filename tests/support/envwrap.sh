@@ -1,29 +1,43 @@
 #!/bin/bash
 # Runs one test command inside its own throw-away world: a private HOME and
 # XDG_CONFIG_HOME (so the hand-over folder is the test's own), and on request
-# a private Xvfb, an openbox window manager and a PulseAudio null sink, and
-# for Windows programs a private Wine prefix with its own wineserver.
+# a private Xvfb, an openbox window manager, a session bus and a PulseAudio
+# null sink, and for Windows programs a private Wine prefix with its own
+# wineserver.
 #
-#   envwrap.sh [--x] [--wm] [--pulse] [--wine] [--screen WxHxD] [--timeout SECONDS] -- CMD ARGS...
+#   envwrap.sh [--x] [--wm] [--dbus] [--pulse] [--wine] [--screen WxHxD] [--timeout SECONDS] -- CMD ARGS...
 #
-# Exported to CMD: TEST_TMPDIR and NV_WORLD (both the world's folder), HOME,
-# XDG_CONFIG_HOME, DISPLAY (with --x), XDG_RUNTIME_DIR and
-# PULSE_SINK=testsink (with --pulse), LP_NUM_THREADS=2; with --wine (which
-# implies --x) WINEPREFIX, WINEDEBUG, WINEDLLOVERRIDES and a Japanese LANG
-# and LC_ALL (ANSI code page 932). --wine clones the prefix that
-# $NV_WINE_TEMPLATE names (made by tests/support/wine_prefix.sh), so drive C
-# and its hand-over folder are the test's own.
+# The world's environment is its own, whatever the caller's: of that only
+# the test's inputs stay (NV_*, GTEST_*, the sanitizers' *SAN_OPTIONS and
+# LD_PRELOAD). Every world sets
+#   TEST_TMPDIR and NV_WORLD  the world's folder
+#   HOME, XDG_CONFIG_HOME, TMPDIR  folders inside it
+#   PATH      /usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
+#   LANG      C.UTF-8 (a locale every Debian has); --wine: LANG and LC_ALL
+#             ja_JP.UTF-8, for Wine's ANSI code page 932
+#   USER, LOGNAME  the caller's user name; LP_NUM_THREADS=2
+#   DBUS_SESSION_BUS_ADDRESS  with --dbus (and --wm, a desktop) the address
+#             of the world's own session bus (a dbus-daemon --session that
+#             starts and ends with it); otherwise "disabled:", an address
+#             libdbus cannot use, so that no client autolaunches a bus
+#             (dbus-launch, with dbus-x11 installed) that outlives the world
+# and on request DISPLAY (--x), XDG_RUNTIME_DIR and PULSE_SINK=testsink
+# (--pulse), WINEPREFIX, WINEDEBUG and WINEDLLOVERRIDES (--wine, which
+# implies --x). --wine clones the prefix that $NV_WINE_TEMPLATE names (made
+# by tests/support/wine_prefix.sh), so drive C and its hand-over folder are
+# the test's own.
 #
 # When CMD ends (or times out), everything started in the world ends with
 # it: every process whose environment still carries NV_WORLD, detached ones
 # (setsid, QProcess::startDetached) included.
 set -u
 
-want_x=0 want_wm=0 want_pulse=0 want_wine=0 timeout_s=120 screen=1024x768x24
+want_x=0 want_wm=0 want_dbus=0 want_pulse=0 want_wine=0 timeout_s=120 screen=1024x768x24
 while [ $# -gt 0 ]; do
   case "$1" in
     --x) want_x=1 ;;
-    --wm) want_x=1; want_wm=1 ;;
+    --wm) want_x=1; want_wm=1; want_dbus=1 ;;
+    --dbus) want_dbus=1 ;;
     --pulse) want_pulse=1 ;;
     --wine) want_x=1; want_wine=1 ;;
     --screen) screen="$2"; shift ;;
@@ -36,13 +50,25 @@ done
 [ $# -gt 0 ] || { echo "envwrap: no command" >&2; exit 2; }
 
 T=$(mktemp -d "${TMPDIR:-/tmp}/nvtest.XXXXXX")
+user=$(id -un)
+# Nothing of the caller's but the test's own inputs.
+for name in $(compgen -e); do
+  case "$name" in
+    NV_* | GTEST_* | *SAN_OPTIONS | LD_PRELOAD) ;;
+    *) unset "$name" 2>/dev/null ;;
+  esac
+done
+export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 export TEST_TMPDIR="$T"
 export NV_WORLD="$T"
 export HOME="$T/home"
 export XDG_CONFIG_HOME="$T/config"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME"
+export TMPDIR="$T/tmp"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$TMPDIR"
+export LANG=C.UTF-8
+export USER="$user" LOGNAME="$user"
 export LP_NUM_THREADS=2
-unset SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS
+export DBUS_SESSION_BUS_ADDRESS=disabled:
 
 pids=()
 # Processes of this world, by the mark in their environment. This shell's
@@ -105,6 +131,14 @@ if [ "$want_x" = 1 ]; then
       sleep 0.025
     done
   fi
+fi
+
+if [ "$want_dbus" = 1 ]; then
+  address=$(dbus-daemon --session --fork --address="unix:path=$T/bus" --print-address=1 \
+    --print-pid=3 3>"$T/dbus.pid" 2>"$T/dbus.log" </dev/null | head -n1)
+  [ -n "$address" ] || { echo "envwrap: dbus-daemon did not start" >&2; cat "$T/dbus.log" >&2; exit 3; }
+  pids+=("$(cat "$T/dbus.pid")")
+  export DBUS_SESSION_BUS_ADDRESS="$address"
 fi
 
 if [ "$want_pulse" = 1 ]; then

@@ -205,6 +205,35 @@ Rect WaitForGeometry(unsigned long window, Rect want, int timeoutMs) {
   return r;
 }
 
+UnusedDisplay::UnusedDisplay() {
+  const std::string sockets = ReadFile("/proc/net/unix");
+  for (int n = 987; n < 1987; ++n) {
+    const std::string number = std::to_string(n);
+    const std::string socket = "/tmp/.X11-unix/X" + number;
+    // A server holds its lock file, a socket file and an abstract socket.
+    if (Exists(socket) || sockets.find("@" + socket + "\n") != std::string::npos) continue;
+    const std::string lock = "/tmp/.X" + number + "-lock";
+    const int fd = open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0444);
+    if (fd < 0) continue;
+    // As a server writes it: its pid in ten columns.
+    char pid[16];
+    const int len = std::snprintf(pid, sizeof pid, "%10d\n", int(getpid()));
+    const bool written = write(fd, pid, len) == len;
+    close(fd);
+    if (!written) {
+      unlink(lock.c_str());
+      continue;
+    }
+    lock_ = lock;
+    name_ = ":" + number;
+    return;
+  }
+}
+
+UnusedDisplay::~UnusedDisplay() {
+  if (!lock_.empty()) unlink(lock_.c_str());
+}
+
 int Sh(const std::string& command) {
   int st = std::system(command.c_str());
   return st < 0 ? -1 : Decode(st);

@@ -55,6 +55,21 @@ Rect Geometry(unsigned long window);
 // Polls until the window has exactly this place and size; its last geometry.
 Rect WaitForGeometry(unsigned long window, Rect want, int timeoutMs);
 
+// A display name (":N") on which no X server answers while this lives:
+// nothing listens on it now, and its lock file is held, so no server
+// started meanwhile takes the number. Empty when none was found.
+class UnusedDisplay {
+ public:
+  UnusedDisplay();
+  ~UnusedDisplay();
+  UnusedDisplay(const UnusedDisplay&) = delete;
+  UnusedDisplay& operator=(const UnusedDisplay&) = delete;
+  const std::string& name() const { return name_; }
+
+ private:
+  std::string name_, lock_;
+};
+
 // Runs a command line through the shell; its exit status.
 int Sh(const std::string& command);
 

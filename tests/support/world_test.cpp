@@ -4,6 +4,8 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <map>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +22,8 @@ bool Alive(pid_t pid) {
   const size_t close = stat.rfind(')');
   return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
 }
+
+std::string Envwrap() { return std::string(std::getenv("NV_SOURCE_DIR")) + "/tests/support/envwrap.sh"; }
 
 struct WorldCase {
   const char* name;
@@ -38,8 +42,7 @@ TEST_P(WorldEnds, DetachedProcessesEndWithTheWorld) {
   const WorldCase& c = GetParam();
   const std::string pidFile = nvtest::WorldDir() + "/" + c.name + ".pid";
   const std::string command =
-      std::string("env -u TEST_TMPDIR -u NV_WORLD '") + std::getenv("NV_SOURCE_DIR") +
-      "/tests/support/envwrap.sh' --timeout " + c.timeout + " -- bash -c '(setsid sleep 300 " +
+      "env -u TEST_TMPDIR -u NV_WORLD '" + Envwrap() + "' --timeout " + c.timeout + " -- bash -c '(setsid sleep 300 " +
       ">/dev/null 2>&1 & echo $! >\"$1\"); " + c.after + "' _ '" + pidFile + "'";
   EXPECT_EQ(nvtest::Sh(command), c.status);
   const pid_t sleeper = std::atoi(nvtest::ReadFile(pidFile).c_str());
@@ -54,6 +57,115 @@ INSTANTIATE_TEST_SUITE_P(Table, WorldEnds,
                          ::testing::Values(WorldCase{"command_ends", "30", "exit 3", 3},
                                            WorldCase{"command_times_out", "1", "sleep 60", 124}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// NAME=VALUE entries, NUL-separated (env -0).
+std::map<std::string, std::string> ParseEnv(const std::string& text) {
+  std::map<std::string, std::string> vars;
+  std::istringstream in(text);
+  for (std::string entry; std::getline(in, entry, '\0');) {
+    const size_t eq = entry.find('=');
+    if (eq != std::string::npos) vars[entry.substr(0, eq)] = entry.substr(eq + 1);
+  }
+  return vars;
+}
+
+struct EnvCase {
+  const char* name;
+  const char* flags;  // the wrapper's
+  bool display;
+  bool bus;  // a session bus of the world's own
+};
+
+void PrintTo(const EnvCase& c, std::ostream* os) { *os << c.name; }
+
+class WorldEnvironment : public ::testing::TestWithParam<EnvCase> {};
+
+// What the programs read from the environment is the world's, whatever the
+// caller's: a desktop session's locale, PATH, display, runtime folder and
+// bus stay outside. Without a bus of its own, a client finds none and starts
+// none, even with a display to autolaunch one on.
+TEST_P(WorldEnvironment, IsTheWorldsWhateverTheCallersWas) {
+  const EnvCase& c = GetParam();
+  const std::string dir = nvtest::WorldDir() + "/" + c.name;
+  ASSERT_EQ(nvtest::Sh("mkdir -p '" + dir + "'"), 0);
+  const std::string caller =
+      "env -u TEST_TMPDIR -u NV_WORLD LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 LANGUAGE=ja "
+      "PATH=/nonexistent:/usr/bin:/bin DISPLAY=:4242 WAYLAND_DISPLAY=wayland-9 "
+      "XDG_RUNTIME_DIR=/run/user/4242 DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus "
+      "XSCREENSAVER_WINDOW=0x123 QT_QPA_PLATFORM=wayland NV_PASSED=yes UBSAN_OPTIONS=passed=1";
+  const std::string inside =
+      "env -0 >\"$1/env\"; locale charmap >\"$1/charmap\"; "
+      "dbus-send --session --print-reply --dest=org.freedesktop.DBus / "
+      "org.freedesktop.DBus.GetId >/dev/null 2>\"$1/dbus-send.err\"; echo $? >\"$1/dbus-send\"; "
+      "for f in /proc/[0-9]*/environ; do grep -qszxF \"NV_WORLD=$NV_WORLD\" \"$f\" && "
+      "cat \"${f%environ}comm\"; done >\"$1/processes\"; "
+      "pgrep -f \"^dbus-daemon --session .*$NV_WORLD\" >\"$1/bus.pid\"; true";
+  ASSERT_EQ(nvtest::Sh(caller + " '" + Envwrap() + "' " + c.flags + " --timeout 30 -- bash -c '" +
+                       inside + "' _ '" + dir + "'"),
+            0);
+  auto vars = ParseEnv(nvtest::ReadFile(dir + "/env"));
+  const std::string world = vars["NV_WORLD"];
+  ASSERT_FALSE(world.empty());
+  EXPECT_NE(world, nvtest::WorldDir());
+  for (const char* name : {"HOME", "XDG_CONFIG_HOME", "TMPDIR"}) {
+    EXPECT_EQ(vars[name].rfind(world + "/", 0), 0u) << name << "=" << vars[name];
+  }
+  EXPECT_EQ(vars["PATH"], "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin");
+  EXPECT_EQ(vars["LANG"], "C.UTF-8");
+  EXPECT_EQ(nvtest::ReadFile(dir + "/charmap"), "UTF-8\n");
+  for (const char* name : {"LC_ALL", "LANGUAGE", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR",
+                           "XSCREENSAVER_WINDOW", "QT_QPA_PLATFORM"}) {
+    EXPECT_EQ(vars.count(name), 0u) << name << "=" << vars[name];
+  }
+  // The test's own inputs stay.
+  EXPECT_EQ(vars["NV_PASSED"], "yes");
+  EXPECT_EQ(vars["UBSAN_OPTIONS"], "passed=1");
+  if (c.display) {
+    EXPECT_NE(vars["DISPLAY"], "");
+    EXPECT_NE(vars["DISPLAY"], ":4242");
+  } else {
+    EXPECT_EQ(vars.count("DISPLAY"), 0u) << vars["DISPLAY"];
+  }
+  const std::string processes = nvtest::ReadFile(dir + "/processes");
+  EXPECT_EQ(processes.find("dbus-launch"), std::string::npos) << processes;
+  if (c.bus) {
+    EXPECT_EQ(nvtest::ReadFile(dir + "/dbus-send"), "0\n") << nvtest::ReadFile(dir + "/dbus-send.err");
+    EXPECT_EQ(vars["DBUS_SESSION_BUS_ADDRESS"].rfind("unix:path=" + world + "/", 0), 0u)
+        << vars["DBUS_SESSION_BUS_ADDRESS"];
+    // Ended with the world.
+    const pid_t daemon = std::atoi(nvtest::ReadFile(dir + "/bus.pid").c_str());
+    ASSERT_GT(daemon, 0) << "no bus in " << processes;
+    bool alive = true;
+    for (int i = 0; i < 100 && (alive = Alive(daemon)); ++i) usleep(50000);
+    EXPECT_FALSE(alive) << "the world's bus outlived it";
+  } else {
+    EXPECT_NE(nvtest::ReadFile(dir + "/dbus-send"), "0\n");
+    EXPECT_EQ(processes.find("dbus-daemon"), std::string::npos) << processes;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WorldEnvironment,
+                         ::testing::Values(EnvCase{"plain", "", false, false},
+                                           EnvCase{"x", "--x", true, false},
+                                           EnvCase{"wm", "--wm", true, true},
+                                           EnvCase{"dbus", "--dbus", false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A display name that nothing answers on, and that a server started
+// meanwhile does not take.
+TEST(UnusedDisplay, NothingAnswersAndNoServerTakesIt) {
+  std::string name;
+  {
+    const nvtest::UnusedDisplay display;
+    name = display.name();
+    ASSERT_FALSE(name.empty());
+    EXPECT_NE(nvtest::Sh("xdpyinfo -display " + name + " >/dev/null 2>&1"), 0);
+    const std::string log = nvtest::WorldDir() + "/xvfb.log";
+    EXPECT_NE(nvtest::Sh("timeout 10 Xvfb " + name + " -nolisten tcp >'" + log + "' 2>&1"), 0);
+    EXPECT_NE(nvtest::ReadFile(log).find("already active"), std::string::npos) << nvtest::ReadFile(log);
+  }
+  EXPECT_FALSE(nvtest::Exists("/tmp/.X" + name.substr(1) + "-lock"));
+}
 
 // The settings tests rewrite the settings file of whoever runs them: started
 // by hand, with a real-looking home, they must refuse before touching it.
