@@ -48,7 +48,9 @@ TEST(HandoverWin, TheFolderIsOnDriveC) {
 TEST(HandoverWin, AFileInTheFoldersPlaceIsNotUsed) {
   ASSERT_TRUE(nvwin::WriteBytes("C:\\t_vosk_temp", "not a folder"));
   EXPECT_FALSE(nv::CreateHandoverFolder());
-  EXPECT_EQ(nv::FolderDistrust("C:\\t_vosk_temp"), "it is not a folder");
+  std::string why;
+  EXPECT_FALSE(nv::OpenHandoverFolder(&why).IsOpen());
+  EXPECT_EQ(why, "it is not a folder");
   EXPECT_EQ(nv::HandoverPath(nv::kSettingsFileName), "");
   DeleteFileA("C:\\t_vosk_temp");
 }
