@@ -43,8 +43,9 @@ bool CreateHandoverFolder();
 // The folder holding path, opened for one operation, and path's last
 // component in *name (a path without a separator is in the working
 // folder). The hand-over folder is opened only through OpenHandoverFolder;
-// any other folder as Folder::Open opens it. Not open when that fails, the
-// hand-over folder is unfit (errno EACCES) or the name is empty.
+// any other folder as Folder::Open opens it. Not open, with errno set, when
+// that fails, the hand-over folder is unfit (EACCES when only its owner or
+// mode stands in the way) or the name is empty.
 Folder OpenFolderOf(const std::string& path, std::string* name);
 
 #ifndef _WIN32
