@@ -1,8 +1,8 @@
 // The real launcher and renderer against faults from outside: files swapped
-// for FIFOs, links and junk, folders of other users, full and read-only
-// folders, crashes, a lost X server, no sound server. Every row ends in its
-// defined outcome within seconds; the settings survive; nothing outside the
-// hand-over folder is touched.
+// for FIFOs, links and junk, folders of other users, linked or open to all,
+// full and read-only folders, crashes, a lost X server, no sound server.
+// Every row ends in its defined outcome within seconds; the settings
+// survive; nothing outside the hand-over folder is touched.
 #include <gtest/gtest.h>
 
 #include <dirent.h>

@@ -1,6 +1,7 @@
 // Files that someone else could have swapped: FIFOs, devices and links are
 // refused without blocking, writes replace links instead of following them,
-// and the hand-over folder is used only while it is ours alone.
+// and the hand-over folder is used only while it is ours alone, through the
+// very handle that was checked.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
