@@ -6,6 +6,7 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace nv {
@@ -49,18 +50,50 @@ std::string HandoverFolder() {
   return base == "/" ? std::string("/") + kHandoverFolderName : base + "/" + kHandoverFolderName;
 }
 
-std::string FolderDistrust(const std::string& folder) {
+namespace {
+
+// Why the open folder may not be used ("" when it may). One of ours that
+// others may read or enter is made private first.
+std::string Distrust(const Folder& folder) {
   struct stat st{};
-  if (stat(folder.c_str(), &st) != 0) return std::string();
+  if (fstat(folder.Fd(), &st) != 0) return "it cannot be examined";
   if (!S_ISDIR(st.st_mode)) return "it is not a folder";
   if (st.st_uid != geteuid()) return "it belongs to another user";
+  // Tightening a folder others could write into would not undo what they
+  // may have put there already.
   if (st.st_mode & (S_IWGRP | S_IWOTH)) return "other users can write into it";
+  if (st.st_mode & (S_IRWXG | S_IRWXO)) fchmod(folder.Fd(), st.st_mode & 07700);
   return std::string();
+}
+
+}  // namespace
+
+Folder OpenHandoverFolder(std::string* why) {
+  if (why) why->clear();
+  const std::string path = HandoverFolder();
+  Folder folder = Folder::Open(path);
+  if (!folder.IsOpen()) {
+    const int e = errno;
+    if (why && e == ELOOP) *why = "it is a link";
+    if (why && e == ENOTDIR) *why = "it is not a folder";
+    errno = e;
+    return folder;
+  }
+  if (std::string reason = Distrust(folder); !reason.empty()) {
+    if (why) *why = std::move(reason);
+    errno = EACCES;
+    return Folder();
+  }
+  if (AfterHandoverFolderOpened) AfterHandoverFolderOpened(path);
+  return folder;
 }
 
 std::string HandoverPath(const std::string& name) {
   const std::string folder = HandoverFolder();
-  if (folder.empty() || !FolderDistrust(folder).empty()) return std::string();
+  if (folder.empty()) return std::string();
+  std::string why;
+  OpenHandoverFolder(&why);
+  if (!why.empty()) return std::string();
   return folder + "/" + name;
 }
 
@@ -76,13 +109,27 @@ bool CreateHandoverFolder() {
     if (mkdir(parent.c_str(), 0755) != 0 && errno != EEXIST) return false;
   }
   if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  if (const std::string why = FolderDistrust(folder); !why.empty()) {
+  std::string why;
+  const Folder open = OpenHandoverFolder(&why);
+  if (!why.empty()) {
     std::fprintf(stderr, "Nivorelle: the folder %s is not used: %s\n", folder.c_str(),
                  why.c_str());
     return false;
   }
-  struct stat st{};
-  return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return open.IsOpen();
+}
+
+Folder OpenFolderOf(const std::string& path, std::string* name) {
+  const size_t cut = path.rfind('/');
+  *name = cut == std::string::npos ? path : path.substr(cut + 1);
+  if (name->empty()) {
+    errno = ENOENT;
+    return Folder();
+  }
+  const std::string folder =
+      cut == std::string::npos ? "." : cut == 0 ? "/" : path.substr(0, cut);
+  if (folder == HandoverFolder()) return OpenHandoverFolder();
+  return Folder::Open(folder);
 }
 
 }  // namespace nv

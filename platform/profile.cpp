@@ -12,6 +12,7 @@
 #include <set>
 
 #include "platform/codepage.h"
+#include "platform/handover.h"
 #include "platform/safe_open.h"
 
 namespace nv::profile {
@@ -192,8 +193,15 @@ int ParseInt(std::string_view value) {
 }
 
 FileRead ReadProfileFile(const std::string& path) {
+  std::string name;
+  const Folder folder = OpenFolderOf(path, &name);
+  if (!folder.IsOpen()) return {errno == ENOENT ? ReadStatus::Missing : ReadStatus::Unreadable, {}};
+  return ReadProfileFile(folder, name);
+}
+
+FileRead ReadProfileFile(const Folder& folder, const std::string& name) {
   // Not blocking: a FIFO or device in the file's place reads as unreadable, at once.
-  FILE* f = FopenForReading(path);
+  FILE* f = FopenForReading(folder, name);
   if (!f) return {errno == ENOENT ? ReadStatus::Missing : ReadStatus::Unreadable, {}};
   FileRead r{ReadStatus::Unreadable, {}};
   struct stat st{};
@@ -233,12 +241,17 @@ std::optional<std::string> ReadFile(const std::string& path) {
   return std::move(r.data);
 }
 
+std::optional<std::string> ReadFile(const Folder& folder, const std::string& name) {
+  FileRead r = ReadProfileFile(folder, name);
+  if (r.status != ReadStatus::Ok) return std::nullopt;
+  return std::move(r.data);
+}
+
 namespace {
 
 // The file's contents for one operation; a file too large to be a settings
 // file is reported once per path and then treated as unreadable.
-FileRead ReadForUse(const std::string& path) {
-  FileRead r = ReadProfileFile(path);
+FileRead ReadForUse(FileRead r, const std::string& path) {
   if (r.status == ReadStatus::TooLarge) {
     static std::mutex m;
     static std::set<std::string> told;
@@ -251,13 +264,23 @@ FileRead ReadForUse(const std::string& path) {
   return r;
 }
 
-}  // namespace
+FileRead ReadForUse(const std::string& path) { return ReadForUse(ReadProfileFile(path), path); }
 
-int GetInt(std::string_view section, std::string_view key, int def, const std::string& path) {
-  FileRead file = ReadForUse(path);
+int IntIn(const FileRead& file, std::string_view section, std::string_view key, int def) {
   if (file.status != ReadStatus::Ok) return def;
   auto value = FindValue(file.data, section, key);
   return value ? ParseInt(*value) : def;
+}
+
+}  // namespace
+
+int GetInt(std::string_view section, std::string_view key, int def, const std::string& path) {
+  return IntIn(ReadForUse(path), section, key, def);
+}
+
+int GetInt(std::string_view section, std::string_view key, int def, const Folder& folder,
+           const std::string& name) {
+  return IntIn(ReadForUse(ReadProfileFile(folder, name), folder.PathOf(name)), section, key, def);
 }
 
 std::string GetString(std::string_view section, std::string_view key, std::string_view def,

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/safe_open.h"
+
 namespace nv::profile {
 
 // --- Pure functions on the file's contents ------------------------------
@@ -49,20 +51,33 @@ struct FileRead {
   std::string data;  // the whole file when Ok
 };
 
+// Every operation on a path opens the path's folder once and uses the file
+// in it through that handle; the hand-over folder's files go through its
+// checks (OpenFolderOf in platform/handover.h). The forms taking a Folder
+// use one the caller holds, for several files or operations.
+
 // Reads the file in one go without blocking; only a regular file of at most
-// kMaxFileBytes is Ok (a FIFO, device or folder is Unreadable).
+// kMaxFileBytes is Ok (a FIFO, device or folder is Unreadable; an unfit
+// hand-over folder too).
 FileRead ReadProfileFile(const std::string& path);
+FileRead ReadProfileFile(const Folder& folder, const std::string& name);
 
 // The whole file, or nullopt when ReadProfileFile finds it not Ok.
 std::optional<std::string> ReadFile(const std::string& path);
+std::optional<std::string> ReadFile(const Folder& folder, const std::string& name);
 
-// Replaces the file in one step: the new contents go into a file beside it,
-// which is then renamed over the old one, so a crash leaves one or the other.
+// Replaces the file in one step (WriteFileReplacing): the new contents go
+// into a file beside it, which is then renamed over the old one, so a crash
+// leaves one or the other; a link in its place is replaced, not followed.
+// The old file's permission bits stay; a new file gets 0644.
 bool ReplaceFile(const std::string& path, std::string_view contents);
+bool ReplaceFile(const Folder& folder, const std::string& name, std::string_view contents);
 
 // GetPrivateProfileInt: the number stored under key, or def when the file,
 // section or key is missing.
 int GetInt(std::string_view section, std::string_view key, int def, const std::string& path);
+int GetInt(std::string_view section, std::string_view key, int def, const Folder& folder,
+           const std::string& name);
 
 // GetPrivateProfileString: the value, or def when missing, cut to its first
 // maxBytes bytes.

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace nv {
 
 namespace {
@@ -41,14 +43,14 @@ std::string TemporaryName(const std::string& name) {
   return tmp;
 }
 
-}  // namespace
+// One entry of a folder, not the folder itself or its parent.
+bool OneName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
 
-int OpenForReading(const std::string& path, Openable kind) {
-  if (path.empty()) {
-    errno = ENOENT;
-    return -1;
-  }
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+// fd (opened without blocking) when it is of an accepted kind, back in
+// blocking mode; -1 with errno set otherwise.
+int Accept(int fd, Openable kind) {
   if (fd < 0) return -1;
   struct stat st{};
   if (fstat(fd, &st) != 0 || !Accepted(st, kind)) {
@@ -66,8 +68,7 @@ int OpenForReading(const std::string& path, Openable kind) {
   return fd;
 }
 
-FILE* FopenForReading(const std::string& path, Openable kind) {
-  const int fd = OpenForReading(path, kind);
+FILE* Stream(int fd) {
   if (fd < 0) return nullptr;
   FILE* f = fdopen(fd, "rb");
   if (!f) {
@@ -78,6 +79,77 @@ FILE* FopenForReading(const std::string& path, Openable kind) {
   return f;
 }
 
+constexpr int kReadFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+
+}  // namespace
+
+Folder::Folder(Folder&& other) noexcept : path_(std::move(other.path_)), fd_(other.fd_) {
+  other.fd_ = -1;
+}
+
+Folder& Folder::operator=(Folder&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) close(fd_);
+    path_ = std::move(other.path_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+Folder::~Folder() {
+  if (fd_ >= 0) close(fd_);
+}
+
+Folder Folder::Open(const std::string& path) {
+  Folder folder;
+  if (path.empty()) {
+    errno = ENOENT;
+    return folder;
+  }
+  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    // O_NOFOLLOW with O_DIRECTORY answers ENOTDIR for a link too.
+    const int e = errno;
+    struct stat st{};
+    errno = e == ENOTDIR && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) ? ELOOP : e;
+    return folder;
+  }
+  folder.fd_ = fd;
+  folder.path_ = path;
+  return folder;
+}
+
+bool Folder::IsOpen() const { return fd_ >= 0; }
+
+std::string Folder::PathOf(const std::string& name) const {
+  return path_ == "/" ? "/" + name : path_ + "/" + name;
+}
+
+int OpenForReading(const std::string& path, Openable kind) {
+  if (path.empty()) {
+    errno = ENOENT;
+    return -1;
+  }
+  return Accept(open(path.c_str(), kReadFlags), kind);
+}
+
+FILE* FopenForReading(const std::string& path, Openable kind) {
+  return Stream(OpenForReading(path, kind));
+}
+
+int OpenForReading(const Folder& folder, const std::string& name, Openable kind) {
+  if (!folder.IsOpen() || !OneName(name)) {
+    errno = folder.IsOpen() ? EINVAL : EBADF;
+    return -1;
+  }
+  return Accept(openat(folder.Fd(), name.c_str(), kReadFlags), kind);
+}
+
+FILE* FopenForReading(const Folder& folder, const std::string& name) {
+  return Stream(OpenForReading(folder, name));
+}
+
 bool IsReadable(const std::string& path, Openable kind) {
   const int fd = OpenForReading(path, kind);
   if (fd < 0) return false;
@@ -85,14 +157,13 @@ bool IsReadable(const std::string& path, Openable kind) {
   return true;
 }
 
-bool WriteFileReplacing(const std::string& folder, const std::string& name,
-                        std::string_view contents, mode_t mode) {
-  if (folder.empty() || name.empty() || name.find('/') != std::string::npos) {
-    errno = EINVAL;
+bool WriteFileReplacing(const Folder& folder, const std::string& name, std::string_view contents,
+                        mode_t mode) {
+  if (!folder.IsOpen() || !OneName(name)) {
+    errno = folder.IsOpen() ? EINVAL : EBADF;
     return false;
   }
-  const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return false;
+  const int dir = folder.Fd();
   // The old file's mode, but never a link target's.
   struct stat old{};
   if (fstatat(dir, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode))
@@ -106,12 +177,7 @@ bool WriteFileReplacing(const std::string& folder, const std::string& name,
                 0600);
     if (fd < 0 && errno != EEXIST) break;
   }
-  if (fd < 0) {
-    const int e = errno;
-    close(dir);
-    errno = e;
-    return false;
-  }
+  if (fd < 0) return false;
   bool ok = WriteAll(fd, contents) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
   ok = close(fd) == 0 && ok;
   ok = ok && renameat(dir, tmp.c_str(), dir, name.c_str()) == 0;
@@ -121,9 +187,18 @@ bool WriteFileReplacing(const std::string& folder, const std::string& name,
   } else {
     fsync(dir);  // the rename itself survives a crash
   }
-  close(dir);
   errno = ok ? 0 : e;
   return ok;
+}
+
+bool WriteFileReplacing(const std::string& folder, const std::string& name,
+                        std::string_view contents, mode_t mode) {
+  if (folder.empty() || !OneName(name)) {
+    errno = EINVAL;
+    return false;
+  }
+  const Folder open = Folder::Open(folder);
+  return open.IsOpen() && WriteFileReplacing(open, name, contents, mode);
 }
 
 }  // namespace nv

@@ -40,6 +40,12 @@ bool InputFile::Open(const char* path, const char* mode) {
   return stream != nullptr;
 }
 
+bool InputFile::Open(const Folder& folder, const std::string& name) {
+  Close();
+  stream = FopenForReading(folder, name);
+  return stream != nullptr;
+}
+
 bool InputFile::Read(void* buffer, size_t byteCount) {
   return stream && std::fread(buffer, 1, byteCount, stream) == byteCount;
 }
@@ -71,13 +77,8 @@ bool ReadU32(InputFile& f, uint32_t& v) {
   return true;
 }
 
-}  // namespace
-
-bool ReadBmpFile(const char* path, Bitmap* bitmap) {
-  if (!bitmap || !path) return false;
-  InputFile file;
-  if (!file.Open(path, "rb")) return false;
-
+// The picture from an open file; bitmap as ReadBmpFile leaves it.
+bool ReadBmp(InputFile& file, Bitmap* bitmap) {
   uint8_t magicB = 0, magicM = 0;
   uint16_t reserved1, reserved2;
   uint32_t fileSize, pixelOffset;
@@ -131,6 +132,20 @@ bool ReadBmpFile(const char* path, Bitmap* bitmap) {
     }
   }
   return true;
+}
+
+}  // namespace
+
+bool ReadBmpFile(const char* path, Bitmap* bitmap) {
+  if (!bitmap || !path) return false;
+  InputFile file;
+  return file.Open(path, "rb") && ReadBmp(file, bitmap);
+}
+
+bool ReadBmpFile(const Folder& folder, const std::string& name, Bitmap* bitmap) {
+  if (!bitmap) return false;
+  InputFile file;
+  return file.Open(folder, name) && ReadBmp(file, bitmap);
 }
 
 }  // namespace nv::renderer

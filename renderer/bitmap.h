@@ -3,6 +3,9 @@
 #include <cstddef>
 #include <cstdio>
 #include <memory>
+#include <string>
+
+#include "platform/safe_open.h"
 
 namespace nv::renderer {
 
@@ -39,6 +42,8 @@ class InputFile {
   ~InputFile() { Close(); }
   // Reading modes only; anything but a regular file fails, without blocking.
   bool Open(const char* path, const char* mode);
+  // The file name in a folder held open, for reading.
+  bool Open(const Folder& folder, const std::string& name);
   // True only if all byteCount bytes were read.
   bool Read(void* buffer, size_t byteCount);
   // To offset from the start of the file.
@@ -59,5 +64,7 @@ inline constexpr long long kMaxBmpPixelBlockBytes = 64ll << 20;
 // 40-byte (or longer) information header. On failure bitmap is untouched,
 // or empty when the failure came after it was allocated.
 bool ReadBmpFile(const char* path, Bitmap* bitmap);
+// The same for the file name in a folder held open.
+bool ReadBmpFile(const Folder& folder, const std::string& name, Bitmap* bitmap);
 
 }  // namespace nv::renderer

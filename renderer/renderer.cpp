@@ -16,11 +16,22 @@
 
 namespace nv::renderer {
 
+namespace {
+
+// A picture that does not load leaves its Texture empty: untextured bills.
+void LoadHandoverTexture(Texture& texture, const Folder& folder, const char* name) {
+  Bitmap bitmap;
+  if (ReadBmpFile(folder, name, &bitmap)) texture.CreateFromBitmap(bitmap);
+}
+
+}  // namespace
+
 void InitScene(Scene& scene) {
-  const std::string settings = HandoverPath(kSettingsFileName);
-  scene.BillCount = BillCountFromSetting(
-      profile::GetInt(kSettingsSection, kBillCountKey, kDefaultBillCount, settings));
-  scene.Options = ReadDisplayOptions(profile::ReadFile(settings).value_or(""));
+  // One check of the folder for everything read from it.
+  const Folder handover = OpenHandoverFolder();
+  scene.BillCount = BillCountFromSetting(profile::GetInt(
+      kSettingsSection, kBillCountKey, kDefaultBillCount, handover, kSettingsFileName));
+  scene.Options = ReadDisplayOptions(profile::ReadFile(handover, kSettingsFileName).value_or(""));
 
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
@@ -44,9 +55,8 @@ void InitScene(Scene& scene) {
   glEnable(GL_POINT_SMOOTH);
   glEnable(GL_DEPTH_TEST);
 
-  // A picture that does not load leaves its Texture empty: untextured bills.
-  scene.BillTexture1.LoadTexture(HandoverPath(kFrontTextureName).c_str(), ReadBmpFile);
-  scene.BillTexture2.LoadTexture(HandoverPath(kBackTextureName).c_str(), ReadBmpFile);
+  LoadHandoverTexture(scene.BillTexture1, handover, kFrontTextureName);
+  LoadHandoverTexture(scene.BillTexture2, handover, kBackTextureName);
 }
 
 namespace {

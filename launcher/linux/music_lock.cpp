@@ -4,8 +4,6 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <string>
-
 #include "platform/handover.h"
 
 namespace nv::launcher {
@@ -13,10 +11,12 @@ namespace nv::launcher {
 bool TakeMusicLock() {
   static int held = -1;
   if (held >= 0) return true;
-  const std::string path = HandoverPath(kMusicLockName);
+  const Folder folder = OpenHandoverFolder();
+  if (!folder.IsOpen()) return false;
   // Not inherited by the renderer: a renderer that outlived us must not keep
   // the music away from the next run.
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  const int fd = openat(folder.Fd(), kMusicLockName, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
+                        0600);
   if (fd < 0) return false;
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     close(fd);

@@ -1,7 +1,6 @@
 #include "launcher/qt/run_form.h"
 
 #include <QBuffer>
-#include <QFileInfo>
 #include <QSocketNotifier>
 #include <QThread>
 #include <csignal>
@@ -13,6 +12,7 @@
 #include "launcher/core/settings.h"
 #include "launcher/linux/music_lock.h"
 #include "platform/contract.h"
+#include "platform/handover.h"
 #include "platform/pointer.h"
 #include "platform/program_path.h"
 #include "platform/safe_open.h"
@@ -73,10 +73,10 @@ void RunForm::SavePicture(int index, const std::string& path) {
   QBuffer buffer(&bmp);
   if (!buffer.open(QIODevice::WriteOnly) || !rgb.save(&buffer, "BMP")) return;
   // Renamed over the old name: a link planted there is replaced, not followed.
-  const QFileInfo where(QString::fromStdString(path));
-  WriteFileReplacing(FileSystemName(where.path().toStdString()),
-                     FileSystemName(where.fileName().toStdString()),
-                     std::string_view(bmp.constData(), size_t(bmp.size())));
+  std::string name;
+  const Folder folder = OpenFolderOf(FileSystemName(path), &name);
+  if (folder.IsOpen())
+    WriteFileReplacing(folder, name, std::string_view(bmp.constData(), size_t(bmp.size())));
 }
 
 void RunForm::Pause(int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }

@@ -12,6 +12,7 @@
 #include "launcher/win32/win32_frontend.h"
 #include "platform/codepage.h"
 #include "platform/contract.h"
+#include "platform/handover.h"
 #include "platform/program_path.h"
 #include "platform/safe_open.h"
 #include "platform/win_text.h"
@@ -58,11 +59,11 @@ class Services : public RunServices {
 
   void SavePicture(int index, const std::string& path) override {
     const std::string bmp = BitmapFile(index == 0 ? NV_IDB_BILL_FRONT : NV_IDB_BILL_BACK);
-    const size_t sep = path.find_last_of('\\');
-    if (bmp.empty() || sep == std::string::npos) return;
+    if (bmp.empty()) return;
     // Renamed over the old name: a link planted there is replaced, not followed.
-    WriteFileReplacing(FileSystemName(path.substr(0, sep)), FileSystemName(path.substr(sep + 1)),
-                       bmp);
+    std::string name;
+    const Folder folder = OpenFolderOf(FileSystemName(path), &name);
+    if (folder.IsOpen()) WriteFileReplacing(folder, name, bmp);
   }
 
   void Pause(int ms) override { Sleep(DWORD(ms)); }

@@ -1,8 +1,8 @@
 // The real launcher and renderer against faults from outside: files swapped
-// for FIFOs, links and junk, folders of other users, full and read-only
-// folders, crashes, a lost X server, no sound server. Every row ends in its
-// defined outcome within seconds; the settings survive; nothing outside the
-// hand-over folder is touched.
+// for FIFOs, links and junk, folders of other users, linked or open to all,
+// full and read-only folders, crashes, a lost X server, no sound server.
+// Every row ends in its defined outcome within seconds; the settings
+// survive; nothing outside the hand-over folder is touched.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -219,6 +219,44 @@ const std::vector<Row>& Rows() {
        .settings = Settings::Unchanged,
        .stderrLine = "is not used: other users can write into it",
        .after = StaysLink},
+      {.name = "FolderIsALinkToAFolderOfOurs",
+       .before = [](Ctx& c) {
+         const std::string elsewhere = nvtest::TmpDir() + "/elsewhere";
+         fs::remove_all(c.folder);
+         fs::create_directories(elsewhere);
+         fs::permissions(elsewhere, fs::perms::owner_all);
+         fs::create_symlink(elsewhere, c.folder);
+       },
+       .settings = Settings::Unchanged,
+       .stderrLine = "is not used: it is a link",
+       .after = [](const Ctx& c) {
+         EXPECT_TRUE(fs::is_symlink(fs::symlink_status(c.folder)));
+         EXPECT_FALSE(fs::exists(c.File("Tavorine1.alo")));
+         EXPECT_FALSE(fs::exists(c.File("Tavorine2.alo")));
+       }},
+      {.name = "FolderReadableByAll",
+       .before = [](Ctx& c) {
+         ASSERT_EQ(chmod(c.folder.c_str(), 0755), 0);
+         nvtest::WriteFile(c.File("Nivorelle.ini"), kIni);
+         fs::permissions(c.File("Nivorelle.ini"), fs::perms(0644));
+       },
+       .after = [](const Ctx& c) {
+         struct stat st{};
+         ASSERT_EQ(stat(c.folder.c_str(), &st), 0);
+         EXPECT_EQ(st.st_mode & 07777, 0700u) << "made private";
+       }},
+      {.name = "SettingsFileIsALinkOutOfTheFolder",
+       .before = [](Ctx& c) {
+         nvtest::WriteFile(nvtest::TmpDir() + "/elsewhere.ini", kIni);
+         fs::permissions(nvtest::TmpDir() + "/elsewhere.ini", fs::perms(0640));
+         fs::create_symlink(nvtest::TmpDir() + "/elsewhere.ini", c.File("Nivorelle.ini"));
+       },
+       .after = [](const Ctx& c) {
+         EXPECT_EQ(nvtest::ReadFile(nvtest::TmpDir() + "/elsewhere.ini"), kIni);
+         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(c.File("Nivorelle.ini"))));
+         EXPECT_EQ(fs::status(c.File("Nivorelle.ini")).permissions() & fs::perms::all, fs::perms(0644))
+             << "the link's target lends no mode";
+       }},
       {.name = "NoHomeInTheEnvironment",
        // Set up by the fixture: the password database's home is this world's.
        .after = [](const Ctx& c) {

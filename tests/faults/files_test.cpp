@@ -1,6 +1,7 @@
 // Files that someone else could have swapped: FIFOs, devices and links are
 // refused without blocking, writes replace links instead of following them,
-// and the hand-over folder is used only while it is ours alone.
+// and the hand-over folder is used only while it is ours alone, through the
+// very handle that was checked.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -21,12 +22,14 @@
 #include <functional>
 #include <pwd.h>
 #include <string>
+#include <utility>
 
 #include "launcher/core/settings.h"
 #include "platform/handover.h"
 #include "platform/profile.h"
 #include "platform/safe_open.h"
 #include "renderer/bitmap.h"
+#include "tests/renderer/bmp_writer.h"
 #include "tests/support/nvtest.h"
 
 namespace fs = std::filesystem;
@@ -119,6 +122,20 @@ TEST_F(NoHang, EveryReaderTakesRegularFilesOnlyAndNeverBlocks) {
       close(fd);
     }
     EXPECT_EQ(nv::IsReadable(path), k.opens);
+    // The same through the folder, held open.
+    std::string name;
+    const nv::Folder folder = nv::OpenFolderOf(path, &name);
+    ASSERT_TRUE(folder.IsOpen());
+    const int at = nv::OpenForReading(folder, name);
+    EXPECT_EQ(at >= 0, k.opens);
+    if (at >= 0) {
+      EXPECT_EQ(fcntl(at, F_GETFL) & O_NONBLOCK, 0);
+      EXPECT_NE(fcntl(at, F_GETFD) & FD_CLOEXEC, 0);
+      close(at);
+    }
+    EXPECT_EQ(nv::profile::ReadFile(folder, name).has_value(), k.opens);
+    nv::renderer::Bitmap held;
+    EXPECT_FALSE(nv::renderer::ReadBmpFile(folder, name, &held));
     // The readers of both programs, each on the same thing.
     EXPECT_EQ(nv::profile::ReadFile(path).has_value(), k.opens);
     EXPECT_EQ(nv::launcher::FileExists(path), k.opens);
@@ -145,27 +162,110 @@ TEST_F(NoHang, ACdDriveMayBeABlockDevice) {
   EXPECT_FALSE(nv::IsReadable(Dir() + "/p9", nv::Openable::RegularFileOrBlockDevice));
 }
 
-TEST(WriteFileReplacing, ReplacesALinkAndLeavesItsTargetAlone) {
-  const std::string dir = Dir() + "/w";
-  fs::create_directories(dir);
-  const std::string outside = nvtest::TmpDir() + "/outside.txt";
-  nvtest::WriteFile(outside, "precious");
-  fs::permissions(outside, fs::perms(0640));
-  fs::create_symlink(outside, dir + "/Tavorine1.alo");
-  ASSERT_TRUE(nv::WriteFileReplacing(dir, "Tavorine1.alo", "BMnew"));
-  EXPECT_EQ(nvtest::ReadFile(outside), "precious");
-  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir + "/Tavorine1.alo")));
-  EXPECT_EQ(nvtest::ReadFile(dir + "/Tavorine1.alo"), "BMnew");
-  EXPECT_EQ((fs::status(dir + "/Tavorine1.alo").permissions() & fs::perms::all), fs::perms(0644))
-      << "a link's target lends no mode";
-  EXPECT_EQ(Entries(dir), std::vector<std::string>{"Tavorine1.alo"});
+TEST(Folder, OpensAFolderButNeverThroughALinkInItsPlace) {
+  const std::string dir = Dir() + "/folders";
+  fs::create_directories(dir + "/real");
+  nvtest::WriteFile(dir + "/real/f", "x");
+  fs::create_symlink(dir + "/real", dir + "/link");
+  fs::create_symlink(dir + "/real/f", dir + "/filelink");
+  fs::create_symlink(dir + "/real", dir + "/up");
+  struct Case {
+    std::string path;
+    int error;  // 0: opens
+  };
+  const std::vector<Case> cases = {
+      {dir + "/real", 0},
+      {dir + "/up/.", 0},  // a link higher up is the owner's choice
+      {dir + "/link", ELOOP},
+      {dir + "/filelink", ELOOP},
+      {dir + "/real/f", ENOTDIR},
+      {dir + "/none", ENOENT},
+      {"", ENOENT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    errno = 0;
+    const nv::Folder f = nv::Folder::Open(c.path);
+    EXPECT_EQ(f.IsOpen(), c.error == 0);
+    if (c.error) {
+      EXPECT_EQ(errno, c.error);
+    }
+    if (f.IsOpen()) {
+      EXPECT_NE(fcntl(f.Fd(), F_GETFD) & FD_CLOEXEC, 0);
+      EXPECT_EQ(f.PathOf("f"), c.path + "/f");
+      EXPECT_EQ(nv::profile::ReadFile(f, "f").value_or("?"), "x");
+    }
+  }
+  // One name in the folder, nothing beyond it.
+  const nv::Folder real = nv::Folder::Open(dir + "/real");
+  for (const char* name : {"", ".", "..", "../real/f", "sub/f"}) {
+    SCOPED_TRACE(name);
+    errno = 0;
+    EXPECT_EQ(nv::OpenForReading(real, name), -1);
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_FALSE(nv::WriteFileReplacing(real, name, "x"));
+  }
+  errno = 0;
+  EXPECT_EQ(nv::OpenForReading(nv::Folder(), "f"), -1);
+  EXPECT_EQ(errno, EBADF);
+  EXPECT_FALSE(nv::WriteFileReplacing(nv::Folder(), "f", "x"));
+  EXPECT_EQ(nvtest::ReadFile(dir + "/real/f"), "x");
+}
 
-  // An existing file keeps its mode; the old one is replaced whole.
-  fs::permissions(dir + "/Tavorine1.alo", fs::perms(0600));
-  ASSERT_TRUE(nv::WriteFileReplacing(dir, "Tavorine1.alo", "x"));
-  EXPECT_EQ(nvtest::ReadFile(dir + "/Tavorine1.alo"), "x");
-  EXPECT_EQ((fs::status(dir + "/Tavorine1.alo").permissions() & fs::perms::all), fs::perms(0600));
-  EXPECT_EQ(Entries(dir), std::vector<std::string>{"Tavorine1.alo"});
+// Every writer of the two programs: the pictures', and the settings file's
+// through the profile (which once took the mode of a link's target).
+struct Writer {
+  const char* what;
+  std::function<bool(const std::string& dir, const std::string& name, const std::string& bytes)> write;
+};
+
+const std::vector<Writer>& Writers() {
+  static const std::vector<Writer> writers = {
+      {"WriteFileReplacing by path",
+       [](const std::string& d, const std::string& n, const std::string& b) {
+         return nv::WriteFileReplacing(d, n, b);
+       }},
+      {"WriteFileReplacing in a held folder",
+       [](const std::string& d, const std::string& n, const std::string& b) {
+         return nv::WriteFileReplacing(nv::Folder::Open(d), n, b);
+       }},
+      {"profile::ReplaceFile",
+       [](const std::string& d, const std::string& n, const std::string& b) {
+         return nv::profile::ReplaceFile(d + "/" + n, b);
+       }},
+      {"profile::ReplaceFile in a held folder",
+       [](const std::string& d, const std::string& n, const std::string& b) {
+         return nv::profile::ReplaceFile(nv::Folder::Open(d), n, b);
+       }},
+  };
+  return writers;
+}
+
+TEST(WriteFileReplacing, EveryWriterReplacesALinkAndLeavesItsTargetAlone) {
+  int i = 0;
+  for (const Writer& w : Writers()) {
+    SCOPED_TRACE(w.what);
+    const std::string dir = Dir() + "/w" + std::to_string(i);
+    fs::create_directories(dir);
+    const std::string outside = nvtest::TmpDir() + "/outside" + std::to_string(i++) + ".txt";
+    nvtest::WriteFile(outside, "precious");
+    fs::permissions(outside, fs::perms(0640));
+    fs::create_symlink(outside, dir + "/Tavorine1.alo");
+    ASSERT_TRUE(w.write(dir, "Tavorine1.alo", "BMnew"));
+    EXPECT_EQ(nvtest::ReadFile(outside), "precious");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir + "/Tavorine1.alo")));
+    EXPECT_EQ(nvtest::ReadFile(dir + "/Tavorine1.alo"), "BMnew");
+    EXPECT_EQ((fs::status(dir + "/Tavorine1.alo").permissions() & fs::perms::all), fs::perms(0644))
+        << "a link's target lends no mode";
+    EXPECT_EQ(Entries(dir), std::vector<std::string>{"Tavorine1.alo"});
+
+    // An existing file keeps its mode; the old one is replaced whole.
+    fs::permissions(dir + "/Tavorine1.alo", fs::perms(0600));
+    ASSERT_TRUE(w.write(dir, "Tavorine1.alo", "x"));
+    EXPECT_EQ(nvtest::ReadFile(dir + "/Tavorine1.alo"), "x");
+    EXPECT_EQ((fs::status(dir + "/Tavorine1.alo").permissions() & fs::perms::all), fs::perms(0600));
+    EXPECT_EQ(Entries(dir), std::vector<std::string>{"Tavorine1.alo"});
+  }
 }
 
 TEST(WriteFileReplacing, AFailureLeavesTheOldStateAndNoTemporary) {
@@ -188,18 +288,20 @@ TEST(WriteFileReplacing, AFailureLeavesTheOldStateAndNoTemporary) {
   };
   int i = 0;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::string dir = Dir() + "/fail" + std::to_string(i++);
-    fs::create_directories(dir);
-    c.prepare(dir);
-    const auto before = Entries(dir);
-    const std::string old = fs::is_regular_file(dir + "/" + c.name) ? nvtest::ReadFile(dir + "/" + c.name) : "";
-    EXPECT_FALSE(nv::WriteFileReplacing(dir, c.name, std::string(64 * 1024, 'x')));
-    EXPECT_EQ(Entries(dir), before);
-    if (!old.empty()) {
-      EXPECT_EQ(nvtest::ReadFile(dir + "/" + c.name), old);
+    for (const Writer& w : Writers()) {
+      SCOPED_TRACE(std::string(c.what) + ", " + w.what);
+      const std::string dir = Dir() + "/fail" + std::to_string(i++);
+      fs::create_directories(dir);
+      c.prepare(dir);
+      const auto before = Entries(dir);
+      const std::string old = fs::is_regular_file(dir + "/" + c.name) ? nvtest::ReadFile(dir + "/" + c.name) : "";
+      EXPECT_FALSE(w.write(dir, c.name, std::string(64 * 1024, 'x')));
+      EXPECT_EQ(Entries(dir), before);
+      if (!old.empty()) {
+        EXPECT_EQ(nvtest::ReadFile(dir + "/" + c.name), old);
+      }
+      if (std::string(c.what) == "the folder is full") umount(dir.c_str());
     }
-    if (std::string(c.what) == "the folder is full") umount(dir.c_str());
   }
   EXPECT_FALSE(nv::WriteFileReplacing(Dir() + "/no such folder", "a", "x"));
   EXPECT_FALSE(nv::WriteFileReplacing(Dir(), "../escape", "x"));
@@ -240,19 +342,29 @@ TEST(HandoverFolder, UsedOnlyWhileOursAndClosedToOthers) {
   const std::string base = nvtest::TmpDir() + "/trust";
   setenv("XDG_CONFIG_HOME", base.c_str(), 1);
   const std::string folder = base + "/t_vosk_temp";
+  const std::string elsewhere = base + "/elsewhere";  // a folder of ours a link leads to
+  enum class Put { Folder, LinkToOurFolder, File };
   struct Case {
     const char* what;
+    Put put;
     mode_t mode;
     uid_t owner;
-    bool usable;
+    const char* why;  // nullptr: used
+    mode_t after;     // the mode of what is there afterwards
   };
+  const uid_t me = geteuid();
   const std::vector<Case> cases = {
-      {"ours, 0700", 0700, geteuid(), true},
-      {"ours, readable by all", 0755, geteuid(), true},
-      {"group may write", 0770, geteuid(), false},
-      {"anyone may write", 0707, geteuid(), false},
-      {"sticky but open to all", 01777, geteuid(), false},
-      {"another user's", 0700, 65534, false},
+      {"ours, 0700", Put::Folder, 0700, me, nullptr, 0700},
+      {"ours, readable by all", Put::Folder, 0755, me, nullptr, 0700},
+      {"ours, others may enter", Put::Folder, 0711, me, nullptr, 0700},
+      {"ours, setgid, the group may read", Put::Folder, 02750, me, nullptr, 02700},
+      {"group may write", Put::Folder, 0770, me, "other users can write into it", 0770},
+      {"anyone may write", Put::Folder, 0707, me, "other users can write into it", 0707},
+      {"sticky but open to all", Put::Folder, 01777, me, "other users can write into it", 01777},
+      {"another user's", Put::Folder, 0700, 65534, "it belongs to another user", 0700},
+      {"another user's, readable by all", Put::Folder, 0755, 65534, "it belongs to another user", 0755},
+      {"a link to a folder of ours", Put::LinkToOurFolder, 0700, me, "it is a link", 0700},
+      {"a file", Put::File, 0600, me, "it is not a folder", 0600},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -261,31 +373,160 @@ TEST(HandoverFolder, UsedOnlyWhileOursAndClosedToOthers) {
     struct stat st{};
     ASSERT_EQ(stat(folder.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0700u) << "made private";
-    ASSERT_EQ(chmod(folder.c_str(), c.mode), 0);
-    ASSERT_EQ(chown(folder.c_str(), c.owner, getegid()), 0);
-    nvtest::WriteFile(folder + "/Nivorelle.ini", "[Section]\r\nNum=300\r\n");
+    std::string what = folder;  // what the mode is checked on
+    if (c.put == Put::LinkToOurFolder) {
+      fs::rename(folder, elsewhere);
+      fs::create_symlink(elsewhere, folder);
+      what = elsewhere;
+    } else if (c.put == Put::File) {
+      fs::remove(folder);
+      nvtest::WriteFile(folder, "a file");
+    }
+    ASSERT_EQ(chmod(what.c_str(), c.mode), 0);
+    ASSERT_EQ(chown(what.c_str(), c.owner, getegid()), 0);
+    const bool holdsFiles = c.put != Put::File;
+    if (holdsFiles) {
+      nvtest::WriteFile(folder + "/Nivorelle.ini", "[Section]\r\nNum=300\r\n");
+      fs::permissions(folder + "/Nivorelle.ini", fs::perms(0644));
+    }
     testing::internal::CaptureStderr();
     const bool created = nv::CreateHandoverFolder();
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(created, c.usable);
-    if (c.usable) {
+    EXPECT_EQ(created, c.why == nullptr);
+    std::string why = "?";
+    EXPECT_EQ(nv::OpenHandoverFolder(&why).IsOpen(), c.why == nullptr);
+    EXPECT_EQ(why, c.why ? c.why : "");
+    if (!c.why) {
       EXPECT_EQ(err, "");
       EXPECT_EQ(nv::HandoverPath("Nivorelle.ini"), folder + "/Nivorelle.ini");
       EXPECT_EQ(nv::profile::GetInt("Section", "Num", 2000, nv::HandoverPath("Nivorelle.ini")), 300);
+      ASSERT_TRUE(nv::profile::WriteString("Section", "Width", " 1", nv::HandoverPath("Nivorelle.ini")));
     } else {
-      EXPECT_NE(err.find(folder), std::string::npos) << err;
-      EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "one line: " << err;
+      EXPECT_EQ(err, "Nivorelle: the folder " + folder + " is not used: " + c.why + "\n");
       EXPECT_EQ(nv::HandoverPath("Nivorelle.ini"), "");
-      EXPECT_EQ(nv::profile::GetInt("Section", "Num", 2000, nv::HandoverPath("Nivorelle.ini")), 2000)
+      // Nothing there is read or written, by path or by the folder's handle.
+      EXPECT_EQ(nv::profile::GetInt("Section", "Num", 2000, folder + "/Nivorelle.ini"), 2000)
           << "nothing planted there is read";
-      EXPECT_FALSE(nv::profile::WriteString("Section", "Width", " 1", nv::HandoverPath("Nivorelle.ini")));
-      EXPECT_EQ(nvtest::ReadFile(folder + "/Nivorelle.ini"), "[Section]\r\nNum=300\r\n");
+      EXPECT_EQ(nv::profile::GetInt("Section", "Num", 2000, nv::OpenHandoverFolder(), "Nivorelle.ini"), 2000);
+      EXPECT_FALSE(nv::profile::WriteString("Section", "Width", " 1", folder + "/Nivorelle.ini"));
+      std::string name;
+      EXPECT_FALSE(nv::OpenFolderOf(folder + "/Tavorine1.alo", &name).IsOpen());
+      if (holdsFiles) {
+        EXPECT_EQ(nvtest::ReadFile(folder + "/Nivorelle.ini"), "[Section]\r\nNum=300\r\n");
+        EXPECT_EQ(Entries(folder), std::vector<std::string>{"Nivorelle.ini"});
+      }
+    }
+    ASSERT_EQ(stat(what.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.after);
+    if (holdsFiles) {
+      // The files keep their modes: a private folder keeps them to us.
+      EXPECT_EQ((fs::status(folder + "/Nivorelle.ini").permissions() & fs::perms::all), fs::perms(0644));
     }
   }
   // An empty path writes nothing anywhere, not even beside the working folder.
   const auto here = Entries(fs::current_path());
   EXPECT_FALSE(nv::profile::WriteString("Section", "Width", " 1", ""));
   EXPECT_EQ(Entries(fs::current_path()), here);
+}
+
+namespace {
+
+// Armed by a test: runs once, right after the next opening of the
+// hand-over folder has passed its checks.
+std::function<void(const std::string& folder)> afterCheck;
+
+}  // namespace
+
+namespace nv {
+void AfterHandoverFolderOpened(const std::string& folder) {
+  if (auto act = std::exchange(afterCheck, nullptr)) act(folder);
+}
+}  // namespace nv
+
+// Between the check of the folder and its use someone with a say over its
+// parent moves it aside and puts a link to a folder of theirs in its place.
+// Whatever the programs do next stays in the folder that was checked, or
+// fails; nothing is read from or written into theirs.
+TEST(HandoverFolder, ASwapForALinkBetweenCheckAndUseLeadsNowhere) {
+  const std::string base = nvtest::TmpDir() + "/swap";
+  setenv("XDG_CONFIG_HOME", base.c_str(), 1);
+  const std::string folder = base + "/t_vosk_temp";
+  const std::string held = base + "/held";     // where the checked folder ends up
+  const std::string theirs = base + "/theirs";
+  const std::string ours = "[Section]\r\nNum= 300\r\n";
+  const std::string planted = "[Section]\r\nNum= 9999\r\n";
+  const std::string ourPicture = nvtest::SolidBmp(2, 2, 10, 20, 30);
+  const std::string theirPicture = nvtest::SolidBmp(4, 4, 200, 0, 0);
+  const std::string ini = folder + "/Nivorelle.ini";  // the path the callers are given
+
+  struct Case {
+    const char* what;
+    std::function<void()> use;  // the folder is swapped inside it
+    std::string heldIni;        // the settings in the checked folder afterwards
+  };
+  const std::string written = "[Section]\r\nNum= 1\r\n";
+  const std::vector<Case> cases = {
+      {"settings written into the held folder",
+       [&] { EXPECT_TRUE(nv::profile::ReplaceFile(nv::OpenHandoverFolder(), "Nivorelle.ini", written)); },
+       written},
+      {"settings read from the held folder (the renderer)",
+       [&] {
+         const nv::Folder f = nv::OpenHandoverFolder();
+         EXPECT_EQ(nv::profile::GetInt("Section", "Num", 2000, f, "Nivorelle.ini"), 300);
+         EXPECT_EQ(nv::profile::ReadFile(f, "Nivorelle.ini").value_or("?"), ours);
+       },
+       ours},
+      {"picture written into the held folder",
+       [&] { EXPECT_TRUE(nv::WriteFileReplacing(nv::OpenHandoverFolder(), "Tavorine2.alo", ourPicture)); },
+       ours},
+      {"picture read from the held folder (the renderer)",
+       [&] {
+         nv::renderer::Bitmap bmp;
+         ASSERT_TRUE(nv::renderer::ReadBmpFile(nv::OpenHandoverFolder(), "Tavorine1.alo", &bmp));
+         EXPECT_EQ(bmp.width, 2);
+       },
+       ours},
+      {"picture saved by its path (the run form)",
+       [&] {
+         std::string name;
+         const nv::Folder f = nv::OpenFolderOf(folder + "/Tavorine2.alo", &name);
+         EXPECT_TRUE(nv::WriteFileReplacing(f, name, ourPicture));
+       },
+       ours},
+      {"a setting read by path", [&] { EXPECT_EQ(nv::profile::GetInt("Section", "Num", 2000, ini), 300); }, ours},
+      {"a setting read by the launcher",
+       [&] { EXPECT_EQ(nv::launcher::ReadIniString("Section", "Num", ini), "300"); }, ours},
+      // Read from the held folder; its replacement then finds the link and gives up.
+      {"a setting written by path",
+       [&] { EXPECT_FALSE(nv::profile::WriteString("Section", "Width", " 1", ini)); }, ours},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(base);
+    ASSERT_TRUE(nv::CreateHandoverFolder());
+    nvtest::WriteFile(ini, ours);
+    nvtest::WriteFile(folder + "/Tavorine1.alo", ourPicture);
+    fs::create_directories(theirs);
+    nvtest::WriteFile(theirs + "/Nivorelle.ini", planted);
+    nvtest::WriteFile(theirs + "/Tavorine1.alo", theirPicture);
+    ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(theirs.c_str(), 0777), 0);
+    bool swapped = false;
+    afterCheck = [&](const std::string& f) {
+      EXPECT_EQ(f, folder);
+      fs::rename(folder, held);
+      fs::create_symlink(theirs, folder);
+      swapped = true;
+    };
+    c.use();
+    afterCheck = nullptr;
+    EXPECT_TRUE(swapped);
+    EXPECT_EQ(nvtest::ReadFile(held + "/Nivorelle.ini"), c.heldIni);
+    EXPECT_EQ(Entries(theirs), (std::vector<std::string>{"Nivorelle.ini", "Tavorine1.alo"}));
+    EXPECT_EQ(nvtest::ReadFile(theirs + "/Nivorelle.ini"), planted);
+    EXPECT_EQ(nvtest::ReadFile(theirs + "/Tavorine1.alo"), theirPicture);
+    for (const std::string& name : Entries(held)) EXPECT_NE(name[0], '.') << "left behind: " << name;
+  }
 }
 
 TEST_F(NoHang, AFifoSettingsFileReadsAsMissingAndIsNotReplaced) {

@@ -162,7 +162,7 @@ std::vector<std::string> Leftovers(const std::string& dir) {
   DIR* d = opendir(dir.c_str());
   while (dirent* e = d ? readdir(d) : nullptr) {
     std::string n = e->d_name;
-    if (n.rfind(std::string(nv::kSettingsFileName) + ".", 0) == 0) names.push_back(n);
+    if (n != "." && n != ".." && n != nv::kSettingsFileName) names.push_back(n);
   }
   if (d) closedir(d);
   return names;

@@ -146,7 +146,8 @@ TEST(ProfileRead, LineEndsAndNulBytes) {
 int CountEntries(const std::string& dir) {
   int n = 0;
   if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
+    // Temporary files start with a dot: they count.
+    while (dirent* e = readdir(d)) n += std::string(e->d_name) != "." && std::string(e->d_name) != "..";
     closedir(d);
   }
   return n;

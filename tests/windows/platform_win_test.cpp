@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+// Its ReplaceFile macro would rename the profile's own.
+#undef ReplaceFile
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 
 #include "platform/contract.h"
@@ -48,9 +51,67 @@ TEST(HandoverWin, TheFolderIsOnDriveC) {
 TEST(HandoverWin, AFileInTheFoldersPlaceIsNotUsed) {
   ASSERT_TRUE(nvwin::WriteBytes("C:\\t_vosk_temp", "not a folder"));
   EXPECT_FALSE(nv::CreateHandoverFolder());
-  EXPECT_EQ(nv::FolderDistrust("C:\\t_vosk_temp"), "it is not a folder");
+  std::string why;
+  EXPECT_FALSE(nv::OpenHandoverFolder(&why).IsOpen());
+  EXPECT_EQ(why, "it is not a folder");
   EXPECT_EQ(nv::HandoverPath(nv::kSettingsFileName), "");
   DeleteFileA("C:\\t_vosk_temp");
+}
+
+// While either program holds the folder, no one can move it aside or
+// remove it, so the files it names under it are the checked folder's.
+TEST(HandoverWin, TheHeldFolderCannotBeMovedOrRemoved) {
+  ASSERT_TRUE(nv::CreateHandoverFolder());
+  {
+    const nv::Folder held = nv::OpenHandoverFolder();
+    ASSERT_TRUE(held.IsOpen());
+    EXPECT_FALSE(MoveFileExA("C:\\t_vosk_temp", "C:\\moved", 0));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_SHARING_VIOLATION));
+    EXPECT_FALSE(RemoveDirectoryA("C:\\t_vosk_temp"));
+    const nv::Folder again = nv::OpenHandoverFolder();
+    EXPECT_TRUE(again.IsOpen()) << "both programs may hold it at once";
+    ASSERT_TRUE(nv::WriteFileReplacing(held, nv::kFrontTextureName, "front"));
+    ASSERT_TRUE(nv::profile::ReplaceFile(held, nv::kSettingsFileName, "[Section]\r\nNum= 5\r\n"));
+    EXPECT_EQ(nv::profile::GetInt("Section", "Num", 2000, again, nv::kSettingsFileName), 5);
+    EXPECT_EQ(nvwin::ReadBytes("C:\\t_vosk_temp\\Tavorine1.alo"), "front");
+  }
+  EXPECT_EQ(FilesIn("C:\\t_vosk_temp"), 2) << "no temporary file left beside them";
+  ASSERT_TRUE(MoveFileExA("C:\\t_vosk_temp", "C:\\moved", 0)) << "let go with the handle";
+  ASSERT_TRUE(MoveFileExA("C:\\moved", "C:\\t_vosk_temp", 0));
+}
+
+// A link in the folder's place, made on the Unix side (Wine makes no
+// Windows links, and reports a Unix one as a reparse point), is not used.
+TEST(HandoverWin, ALinkInTheFoldersPlaceIsNotUsed) {
+  const char* prefix = std::getenv("WINEPREFIX");
+  if (!prefix) GTEST_SKIP() << "not under Wine";
+  ASSERT_TRUE(CreateDirectoryA("C:\\elsewhere", nullptr));
+  std::string line = std::string("/bin/ln -s ") + prefix + "/drive_c/elsewhere " + prefix +
+                     "/drive_c/t_vosk_temp";
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(CreateProcessA("Z:\\bin\\ln", line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                             nullptr, &si, &pi));
+  WaitForSingleObject(pi.hProcess, 10000);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  for (int i = 0; i < 250 && GetFileAttributesA("C:\\t_vosk_temp") == INVALID_FILE_ATTRIBUTES; ++i)
+    Sleep(20);
+  const DWORD attributes = GetFileAttributesA("C:\\t_vosk_temp");
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+    GTEST_SKIP() << "no link made, or not seen as one";
+
+  EXPECT_FALSE(nv::CreateHandoverFolder());
+  std::string why;
+  EXPECT_FALSE(nv::OpenHandoverFolder(&why).IsOpen());
+  EXPECT_EQ(why, "it is a link");
+  EXPECT_EQ(nv::HandoverPath(nv::kSettingsFileName), "");
+  EXPECT_FALSE(nv::profile::WriteString("Section", "Num", " 5", kPath));
+  EXPECT_FALSE(nv::WriteFileReplacing("C:\\t_vosk_temp", nv::kFrontTextureName, "x"));
+  ASSERT_TRUE(nvwin::WriteBytes("C:\\elsewhere\\Nivorelle.ini", "[Section]\r\nNum= 9\r\n"));
+  EXPECT_EQ(nv::profile::GetInt("Section", "Num", 2000, kPath), 2000) << "nothing read through it";
+  EXPECT_EQ(FilesIn("C:\\elsewhere"), 1);
 }
 
 TEST(ProfileWin, WritesTheExactBytesAndTheSystemReadsThem) {
@@ -128,6 +189,23 @@ TEST(SafeOpenWin, ReplacingKeepsOneFileAndLeavesNoTemporary) {
   EXPECT_EQ(FilesIn("C:\\t_vosk_temp"), 1);
   EXPECT_FALSE(nv::WriteFileReplacing("C:\\t_vosk_temp", "sub\\name", "x"));
   EXPECT_FALSE(nv::WriteFileReplacing("C:\\no\\such\\folder", "name", "x"));
+
+  // The same through the held folder; one name in it, nothing beyond.
+  const nv::Folder held = nv::OpenHandoverFolder();
+  ASSERT_TRUE(nv::WriteFileReplacing(held, "Tavorine1.alo", "third"));
+  EXPECT_EQ(nvwin::ReadBytes("C:\\t_vosk_temp\\Tavorine1.alo"), "third");
+  EXPECT_EQ(FilesIn("C:\\t_vosk_temp"), 1);
+  for (const char* name : {"", ".", "..", "sub\\name", "sub/name", "C:name", "..\\escape"}) {
+    errno = 0;
+    EXPECT_FALSE(nv::WriteFileReplacing(held, name, "x")) << name;
+    EXPECT_EQ(nv::OpenForReading(held, name), -1) << name;
+    EXPECT_EQ(errno, EINVAL) << name;
+  }
+  EXPECT_EQ(GetFileAttributesA("C:\\escape"), INVALID_FILE_ATTRIBUTES);
+  // A folder in the name's place is not replaced, and no temporary is left.
+  ASSERT_TRUE(CreateDirectoryA("C:\\t_vosk_temp\\Tavorine2.alo", nullptr));
+  EXPECT_FALSE(nv::WriteFileReplacing(held, "Tavorine2.alo", "x"));
+  EXPECT_EQ(FilesIn("C:\\t_vosk_temp"), 1);
 }
 
 }  // namespace
