@@ -51,14 +51,6 @@ void InitScene(Scene& scene) {
 
 namespace {
 
-// Step 1 of a frame: the clock's step since the previous frame.
-float StepFrameClock(Scene& scene) {
-  const double t = double(scene.FrameClockMs) * double(0.001f);
-  const float dt = float(t - scene.PrevFrameSeconds);
-  scene.PrevFrameSeconds = t;
-  return dt;
-}
-
 // Counts frames, not time.
 void AlternateTextures(Scene& scene) {
   if (++scene.TextureSwapCounter > 400) {
@@ -102,15 +94,6 @@ void DrawScene(const Scene& scene) {
 }
 
 }  // namespace
-
-void StartFrameClock(Scene& scene, int64_t frequency, int64_t now) {
-  scene.ClockFrequency = frequency;
-  scene.ClockStart = now;
-}
-
-void ReadFrameClock(Scene& scene, int64_t now) {
-  scene.FrameClockMs = uint32_t((now - scene.ClockStart) * 1000 / scene.ClockFrequency);
-}
 
 void StartFrameClock(Scene& scene) {
   const int64_t frequency = FrameCounterFrequency();
