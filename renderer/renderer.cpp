@@ -1,8 +1,10 @@
 #include "renderer/renderer.h"
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <GL/glu.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -16,7 +18,38 @@
 
 namespace nv::renderer {
 
-void InitScene(Scene& scene) {
+namespace {
+
+// A picture that cannot be read leaves its Texture empty (untextured
+// bills); false only when it was read and found no memory for its texture.
+bool LoadPicture(Texture& texture, const char* name) {
+  Bitmap picture;
+  if (!ReadBmpFile(HandoverPath(name).c_str(), &picture)) return true;
+  return texture.CreateFromBitmap(picture);
+}
+
+// Why the scene just set up cannot be shown, or nullptr. Mesa short of
+// memory says GL_OUT_OF_MEMORY for a display list or texture it could not
+// make, and leaves a window whose buffers it could not allocate without a
+// colour buffer: every frame then draws nothing, without an error, and only
+// reading a pixel back tells.
+const char* SceneFault(bool picturesMade) {
+  bool outOfMemory = !picturesMade;
+  for (GLenum e; (e = glGetError()) != GL_NO_ERROR;) outOfMemory |= e == GL_OUT_OF_MEMORY;
+  if (outOfMemory) return "not enough memory for the scene's OpenGL objects";
+  GLubyte pixel[4];
+  glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+  const GLenum read = glGetError();
+  if (read == GL_INVALID_OPERATION || read == GL_INVALID_FRAMEBUFFER_OPERATION) {
+    return "the OpenGL window has no colour buffer to draw into (out of memory?)";
+  }
+  if (read == GL_OUT_OF_MEMORY) return "not enough memory for the scene's OpenGL objects";
+  return nullptr;
+}
+
+}  // namespace
+
+bool InitScene(Scene& scene) {
   const std::string settings = HandoverPath(kSettingsFileName);
   scene.BillCount = BillCountFromSetting(
       profile::GetInt(kSettingsSection, kBillCountKey, kDefaultBillCount, settings));
@@ -44,9 +77,13 @@ void InitScene(Scene& scene) {
   glEnable(GL_POINT_SMOOTH);
   glEnable(GL_DEPTH_TEST);
 
-  // A picture that does not load leaves its Texture empty: untextured bills.
-  scene.BillTexture1.LoadTexture(HandoverPath(kFrontTextureName).c_str(), ReadBmpFile);
-  scene.BillTexture2.LoadTexture(HandoverPath(kBackTextureName).c_str(), ReadBmpFile);
+  const bool front = LoadPicture(scene.BillTexture1, kFrontTextureName);
+  const bool back = LoadPicture(scene.BillTexture2, kBackTextureName);
+  if (const char* why = SceneFault(front && back)) {
+    std::fprintf(stderr, "Nivorelle.dll: %s\n", why);
+    return false;
+  }
+  return true;
 }
 
 namespace {

@@ -30,7 +30,10 @@ struct Scene : Simulation, FrameClock {
 // One-time GL set-up once the window exists and its context is current
 // (cursor and window placement are the window's own business): bill count
 // and display keys, projection, drift, light, bills, GL state, textures.
-void InitScene(Scene& scene);
+// False, once one line on stderr has said why, when the scene cannot be
+// made: no memory for its GL objects, or no colour buffer to draw into. A
+// picture that cannot be read is no such failure: those bills go untextured.
+bool InitScene(Scene& scene);
 
 // The frame clock, started once the window exists and read at the start of
 // every frame into FrameClockMs, from the platform's counter (the same from

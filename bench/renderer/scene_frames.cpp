@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
   // A counter of microseconds that moves only between frames.
   nvtest::StartGlRecording();
   nv::renderer::StartFrameClock(scene, 1000000, 0);
-  nv::renderer::InitScene(scene);
+  if (!nv::renderer::InitScene(scene)) return 1;
   views.Resize(scene.Options, width, height);
   for (int frame = 1; frame <= frames; ++frame) {
     nv::renderer::ReadFrameClock(scene, fromUs + int64_t(frame) * stepUs);
