@@ -3,6 +3,11 @@
 #include <GL/freeglut.h>
 #include <GL/gl.h>
 #include <GL/glx.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/contract.h"
 #include "platform/cursor.h"
@@ -62,6 +67,16 @@ void CoverMonitors() {
   }
 }
 
+// GLUT gives up (no context for the visual, as when the GL driver could
+// not be loaded for lack of memory): its reason as our one line, and at
+// once, before closing the display brings the X server's own complaints.
+void OnGlutError(const char* format, va_list args) {
+  std::fputs("Nivorelle.dll: ", stderr);
+  std::vfprintf(stderr, format, args);
+  std::fputc('\n', stderr);
+  _exit(1);
+}
+
 // Where the window lies on the screen, from the X server.
 Rect LocateWindow(int width, int height) {
   Rect window{0, 0, width, height};
@@ -78,6 +93,7 @@ void RunStandalone(Scene& scene, int argc, char** argv, std::vector<Monitor> mon
   run.scene = &scene;
   run.views = SceneViews(std::move(monitors), LocateWindow);
 
+  glutInitErrorFunc(OnGlutError);
   glutInit(&argc, argv);
   unsigned int mode = GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH | GLUT_MULTISAMPLE;
   glutInitDisplayMode(mode);
@@ -107,7 +123,7 @@ void RunStandalone(Scene& scene, int argc, char** argv, std::vector<Monitor> mon
   StartFrameClock(scene);
   cursor::Show(false);
   CoverMonitors();
-  InitScene(scene);
+  if (!InitScene(scene)) std::exit(1);
   run.pacing.Setup(scene.Options, refreshHz,
                    [] { return RequestSwapInterval1(run.xDisplay, run.xWindow); });
   glutMainLoop();

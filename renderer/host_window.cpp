@@ -117,7 +117,7 @@ int RunHosted(Scene& scene, Display* dpy, Window host) {
   }
 
   StartFrameClock(scene);
-  InitScene(scene);
+  if (!InitScene(scene)) return 1;
   // Monitors are not looked at: the scene over the whole window.
   SceneViews views;
   views.Resize(scene.Options, width, height);

@@ -1,8 +1,10 @@
 #include "renderer/renderer.h"
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <GL/glu.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -18,15 +20,36 @@ namespace nv::renderer {
 
 namespace {
 
-// A picture that does not load leaves its Texture empty: untextured bills.
-void LoadHandoverTexture(Texture& texture, const Folder& folder, const char* name) {
-  Bitmap bitmap;
-  if (ReadBmpFile(folder, name, &bitmap)) texture.CreateFromBitmap(bitmap);
+// A picture that cannot be read leaves its Texture empty (untextured
+// bills); false only when it was read and found no memory for its texture.
+bool LoadPicture(Texture& texture, const Folder& folder, const char* name) {
+  Bitmap picture;
+  if (!ReadBmpFile(folder, name, &picture)) return true;
+  return texture.CreateFromBitmap(picture);
+}
+
+// Why the scene just set up cannot be shown, or nullptr. Mesa short of
+// memory says GL_OUT_OF_MEMORY for a display list or texture it could not
+// make, and leaves a window whose buffers it could not allocate without a
+// colour buffer: every frame then draws nothing, without an error, and only
+// reading a pixel back tells.
+const char* SceneFault(bool picturesMade) {
+  bool outOfMemory = !picturesMade;
+  for (GLenum e; (e = glGetError()) != GL_NO_ERROR;) outOfMemory |= e == GL_OUT_OF_MEMORY;
+  if (outOfMemory) return "not enough memory for the scene's OpenGL objects";
+  GLubyte pixel[4];
+  glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+  const GLenum read = glGetError();
+  if (read == GL_INVALID_OPERATION || read == GL_INVALID_FRAMEBUFFER_OPERATION) {
+    return "the OpenGL window has no colour buffer to draw into (out of memory?)";
+  }
+  if (read == GL_OUT_OF_MEMORY) return "not enough memory for the scene's OpenGL objects";
+  return nullptr;
 }
 
 }  // namespace
 
-void InitScene(Scene& scene) {
+bool InitScene(Scene& scene) {
   // One check of the folder for everything read from it.
   const Folder handover = OpenHandoverFolder();
   scene.BillCount = BillCountFromSetting(profile::GetInt(
@@ -55,19 +78,16 @@ void InitScene(Scene& scene) {
   glEnable(GL_POINT_SMOOTH);
   glEnable(GL_DEPTH_TEST);
 
-  LoadHandoverTexture(scene.BillTexture1, handover, kFrontTextureName);
-  LoadHandoverTexture(scene.BillTexture2, handover, kBackTextureName);
+  const bool front = LoadPicture(scene.BillTexture1, handover, kFrontTextureName);
+  const bool back = LoadPicture(scene.BillTexture2, handover, kBackTextureName);
+  if (const char* why = SceneFault(front && back)) {
+    std::fprintf(stderr, "Nivorelle.dll: %s\n", why);
+    return false;
+  }
+  return true;
 }
 
 namespace {
-
-// Step 1 of a frame: the clock's step since the previous frame.
-float StepFrameClock(Scene& scene) {
-  const double t = double(scene.FrameClockMs) * double(0.001f);
-  const float dt = float(t - scene.PrevFrameSeconds);
-  scene.PrevFrameSeconds = t;
-  return dt;
-}
 
 // Counts frames, not time.
 void AlternateTextures(Scene& scene) {
@@ -112,15 +132,6 @@ void DrawScene(const Scene& scene) {
 }
 
 }  // namespace
-
-void StartFrameClock(Scene& scene, int64_t frequency, int64_t now) {
-  scene.ClockFrequency = frequency;
-  scene.ClockStart = now;
-}
-
-void ReadFrameClock(Scene& scene, int64_t now) {
-  scene.FrameClockMs = uint32_t((now - scene.ClockStart) * 1000 / scene.ClockFrequency);
-}
 
 void StartFrameClock(Scene& scene) {
   const int64_t frequency = FrameCounterFrequency();

@@ -5,6 +5,7 @@
 
 #include "renderer/display_options.h"
 #include "renderer/monitors.h"
+#include "renderer/scene_clock.h"
 #include "renderer/simulation.h"
 #include "renderer/texture.h"
 
@@ -13,14 +14,8 @@ namespace nv::renderer {
 // Everything the renderer keeps from frame to frame. A fresh one is a
 // fresh program's; the program keeps its one in static storage (the pool is
 // large) and nothing in it allocates per frame.
-struct Scene : Simulation {
+struct Scene : Simulation, FrameClock {
   unsigned int BillList = 0;  // the one bill quad, BuildBillList's
-
-  // The frame clock (QueryPerformanceCounter's stand-in).
-  int64_t ClockStart = 0;
-  int64_t ClockFrequency = 1;
-  uint32_t FrameClockMs = 0;  // since ClockStart, read at each frame's start
-  double PrevFrameSeconds = 0.0;
 
   // Front for frames 1 to 401, back for 402 to 802...
   int TextureSwapCounter = 400;
@@ -35,13 +30,14 @@ struct Scene : Simulation {
 // One-time GL set-up once the window exists and its context is current
 // (cursor and window placement are the window's own business): bill count
 // and display keys, projection, drift, light, bills, GL state, textures.
-void InitScene(Scene& scene);
+// False, once one line on stderr has said why, when the scene cannot be
+// made: no memory for its GL objects, or no colour buffer to draw into. A
+// picture that cannot be read is no such failure: those bills go untextured.
+bool InitScene(Scene& scene);
 
 // The frame clock, started once the window exists and read at the start of
-// every frame into FrameClockMs, from a counter of frequency ticks a second.
-void StartFrameClock(Scene& scene, int64_t frequency, int64_t now);
-void ReadFrameClock(Scene& scene, int64_t now);
-// The same from the platform's counter.
+// every frame into FrameClockMs, from the platform's counter (the same from
+// any counter: scene_clock.h).
 void StartFrameClock(Scene& scene);
 void ReadFrameClock(Scene& scene);
 

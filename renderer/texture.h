@@ -17,7 +17,9 @@ class Texture {
   // it. False, with the Texture unchanged, when the reader fails.
   bool LoadTexture(const char* path, BitmapReader reader);
   // Replaces the held texture with a mipmapped one of bitmap (8, 24 or 32
-  // bits) and leaves it bound to GL_TEXTURE_2D.
+  // bits) and leaves it bound to GL_TEXTURE_2D. False when GLU had no
+  // memory for the picture (the texture then has none; OpenGL's own lack
+  // of memory is its GL_OUT_OF_MEMORY).
   bool CreateFromBitmap(const Bitmap& bitmap);
   // An empty Texture binds texture 0.
   void Bind();

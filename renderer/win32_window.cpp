@@ -235,7 +235,7 @@ void RunWin32(Scene& scene) {
 
   StartFrameClock(scene);
   cursor::Show(false);
-  InitScene(scene);
+  if (!InitScene(scene)) std::exit(1);
   run.glReady = true;
   RECT client{};
   GetClientRect(run.window, &client);

@@ -3,13 +3,14 @@
 // drawing) can be compared call by call under a GL tracer (gl_trace.sh).
 // The program's own path: the scene set up from the hand-over folder, the
 // window's views, the frames, QuitRenderer.
-//   nv_scene_frames [--frames N] [--step-us MICROSECONDS]
+//   nv_scene_frames [--frames N] [--step-us MICROSECONDS] [--from-us MICROSECONDS]
 //                   [--monitors WxH+X+Y,WxH+X+Y...] [--size WxH] [--record FILE]
 // --monitors lays those monitors under a window at the screen's origin
 // (one scene per monitor, as over several screens); without it the scene
 // covers the window. --record writes the renderer's own GL calls to FILE,
-// every argument exact (a tracer's dump rounds floats). Defaults: 5
-// frames, 16667 us, 1024x768.
+// every argument exact (a tracer's dump rounds floats). --from-us puts
+// frame 1 that much later on the counter (4294965296000 is 2 s before the
+// 2^32 ms mark). Defaults: 5 frames, 16667 us, from 0, 1024x768.
 #include <GL/freeglut.h>
 
 #include <cstdio>
@@ -43,7 +44,8 @@ bool ParseMonitors(const char* text, std::vector<nv::renderer::Monitor>* out) {
 
 [[noreturn]] void Usage() {
   std::fprintf(stderr,
-               "usage: nv_scene_frames [--frames N] [--step-us US] [--monitors WxH+X+Y,...] "
+               "usage: nv_scene_frames [--frames N] [--step-us US] [--from-us US] "
+               "[--monitors WxH+X+Y,...] "
                "[--size WxH] [--record FILE]\n");
   std::exit(2);
 }
@@ -53,7 +55,8 @@ bool ParseMonitors(const char* text, std::vector<nv::renderer::Monitor>* out) {
 int main(int argc, char** argv) {
   glutInit(&argc, argv);
   int frames = 5;
-  long stepUs = 16667;
+  long long stepUs = 16667;
+  long long fromUs = 0;
   int width = 1024, height = 768;
   std::vector<nv::renderer::Monitor> monitors;
   const char* record = nullptr;
@@ -64,7 +67,9 @@ int main(int argc, char** argv) {
     if (a == "--frames") {
       frames = std::atoi(v);
     } else if (a == "--step-us") {
-      stepUs = std::atol(v);
+      stepUs = std::atoll(v);
+    } else if (a == "--from-us") {
+      fromUs = std::atoll(v);
     } else if (a == "--monitors") {
       if (!ParseMonitors(v, &monitors)) Usage();
     } else if (a == "--record") {
@@ -91,10 +96,10 @@ int main(int argc, char** argv) {
   // A counter of microseconds that moves only between frames.
   nvtest::StartGlRecording();
   nv::renderer::StartFrameClock(scene, 1000000, 0);
-  nv::renderer::InitScene(scene);
+  if (!nv::renderer::InitScene(scene)) return 1;
   views.Resize(scene.Options, width, height);
   for (int frame = 1; frame <= frames; ++frame) {
-    nv::renderer::ReadFrameClock(scene, int64_t(frame) * stepUs);
+    nv::renderer::ReadFrameClock(scene, fromUs + int64_t(frame) * stepUs);
     views.Draw(scene);
     glutSwapBuffers();
   }

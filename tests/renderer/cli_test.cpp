@@ -1,9 +1,12 @@
 // The renderer's front door: --help, and the clear failures when there is
-// no display, a display that cannot be opened, or one without GLX. None of
-// them may create or write anything.
+// no display, a display that cannot be opened, one without GLX, or too
+// little memory to start GL. None of them may create or write anything.
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+
 #include <string>
+#include <vector>
 
 #include "platform/handover.h"
 #include "tests/renderer/renderer_support.h"
@@ -69,6 +72,39 @@ TEST(RendererCli, NoGlxIsSaidAndStatusOne) {
     EXPECT_EQ(Lines(o.err), 1) << o.err;
     EXPECT_NE(o.err.find("has no GLX"), std::string::npos) << o.err;
     EXPECT_NE(o.err.find(server.display()), std::string::npos) << o.err;
+  }
+  EXPECT_FALSE(nvtest::Exists(nv::HandoverFolder()));
+}
+
+// With 128 MB of address space (anything up to about 208 MB here) the GL
+// driver cannot be loaded, so no context can be made: our one line (beside
+// Mesa's own), status 1, and not Xlib's report of the X error that closing
+// the display would bring.
+TEST(RendererCli, GlStartShortOfMemoryIsOneLineAndStatusOne) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "an address space limit and ASan's shadow memory do not mix";
+#endif
+  nvtest::PrivateXvfb server({});
+  ASSERT_TRUE(server.ok());
+  Display* dpy = XOpenDisplay(server.display().c_str());
+  ASSERT_NE(dpy, nullptr);
+  const std::string root = std::to_string(DefaultRootWindow(dpy));
+  XCloseDisplay(dpy);
+  for (const std::string& args : std::vector<std::string>{"", "--window-id " + root}) {
+    SCOPED_TRACE(args);
+    const Outcome o =
+        RunRenderer("env DISPLAY=" + server.display() + " prlimit --as=134217728", args);
+    EXPECT_EQ(o.status, 1);
+    std::vector<std::string> ours;
+    for (size_t at = 0; (at = o.err.find("Nivorelle.dll: ", at)) != std::string::npos; ++at) {
+      if (at == 0 || o.err[at - 1] == '\n') {
+        ours.push_back(o.err.substr(at, o.err.find('\n', at) - at));
+      }
+    }
+    ASSERT_EQ(ours.size(), 1u) << o.err;
+    EXPECT_NE(ours[0].find("OpenGL"), std::string::npos) << ours[0];
+    EXPECT_NE(ours[0].find("context"), std::string::npos) << ours[0];
+    EXPECT_EQ(o.err.find("X Error"), std::string::npos) << o.err;
   }
   EXPECT_FALSE(nvtest::Exists(nv::HandoverFolder()));
 }

@@ -61,7 +61,7 @@ class FrameStream : public ::testing::Test {
     glutCreateWindow("frame_stream_test");
     auto scene = std::make_unique<Scene>();
     StartFrameClock(*scene, 1000000, 0);
-    InitScene(*scene);
+    EXPECT_TRUE(InitScene(*scene));
     return scene;
   }
 
