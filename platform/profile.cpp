@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <mutex>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "platform/codepage.h"
 #include "platform/safe_open.h"
@@ -19,6 +21,14 @@ namespace nv::profile {
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// What many editors put before the first line of a UTF-8 file.
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+// Where the first line starts: after a leading UTF-8 mark, if any.
+size_t FirstLine(std::string_view contents) {
+  return contents.substr(0, kUtf8Mark.size()) == kUtf8Mark ? kUtf8Mark.size() : 0;
+}
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
@@ -75,7 +85,7 @@ Located Locate(std::string_view contents, std::string_view section, std::string_
                bool stopAtKey) {
   Located loc;
   bool inside = false;
-  for (size_t pos = 0; pos < contents.size();) {
+  for (size_t pos = FirstLine(contents); pos < contents.size();) {
     const Line line = LineAt(contents, pos);
     pos = line.next;
     std::string_view text = contents.substr(line.begin, line.end - line.begin);
@@ -166,13 +176,21 @@ std::string SetValue(std::string_view contents, std::string_view section, std::s
     return out;
   }
   out.append(contents);
-  if (!out.empty() && out.back() == '\r') {
+  const bool noLines = out.size() == FirstLine(out);  // nothing, or the mark alone
+  if (!noLines && out.back() == '\r') {
     out.append("\n");
-  } else if (!out.empty() && out.back() != '\n') {
+  } else if (!noLines && out.back() != '\n') {
     out.append(eol);
   }
   out.append("[").append(section).append("]").append(eol);
   out.append(entry).append(eol);
+  return out;
+}
+
+std::string SetValues(std::string_view contents, std::string_view section,
+                      std::span<const KeyValue> entries) {
+  std::string out(contents);
+  for (const KeyValue& e : entries) out = SetValue(out, section, e.key, e.value);
   return out;
 }
 
@@ -235,20 +253,70 @@ std::optional<std::string> ReadFile(const std::string& path) {
 
 namespace {
 
-// The file's contents for one operation; a file too large to be a settings
-// file is reported once per path and then treated as unreadable.
+enum class Note { TooLarge, WouldBeTooLarge, NotShiftJis };
+
+// Each note is given once per path and process.
+class Notes {
+ public:
+  bool Given(Note note, const std::string& path) {
+    std::lock_guard lock(m_);
+    return given_.count({note, path}) != 0;
+  }
+  // True the first time only.
+  bool Give(Note note, const std::string& path) {
+    std::lock_guard lock(m_);
+    return given_.emplace(note, path).second;
+  }
+
+ private:
+  std::mutex m_;
+  std::set<std::pair<Note, std::string>> given_;
+};
+
+Notes& TheNotes() {
+  static Notes notes;
+  return notes;
+}
+
+// A UTF-8 mark, or bytes that are no CP932 text at all (no CP932 character
+// decodes to U+FFFD, so one in the result stands for such bytes).
+bool PlainlyNotShiftJis(std::string_view contents) {
+  return FirstLine(contents) != 0 ||
+         Cp932ToUtf8(contents).find("\xEF\xBF\xBD") != std::string::npos;
+}
+
+// The file's contents for one operation. A file too large to be a settings
+// file is said so and treated as unreadable; one that is plainly not
+// Shift_JIS is said so and read all the same.
 FileRead ReadForUse(const std::string& path) {
   FileRead r = ReadProfileFile(path);
-  if (r.status == ReadStatus::TooLarge) {
-    static std::mutex m;
-    static std::set<std::string> told;
-    std::lock_guard lock(m);
-    if (told.insert(path).second) {
-      std::fprintf(stderr, "%s: larger than %zu bytes: not read, not written\n", path.c_str(),
-                   kMaxFileBytes);
-    }
+  Notes& notes = TheNotes();
+  if (r.status == ReadStatus::TooLarge && notes.Give(Note::TooLarge, path)) {
+    std::fprintf(stderr, "%s: larger than %zu bytes: not read, not written\n", path.c_str(),
+                 kMaxFileBytes);
+  }
+  if (r.status == ReadStatus::Ok && !notes.Given(Note::NotShiftJis, path) &&
+      PlainlyNotShiftJis(r.data) && notes.Give(Note::NotShiftJis, path)) {
+    std::fprintf(stderr,
+                 "%s: not in Shift_JIS (CP932): settings with Japanese names may not be found\n",
+                 path.c_str());
   }
   return r;
+}
+
+// The texts a write stores: each ends at a NUL, as a C string would, and
+// none may hold a line break, which would smuggle extra lines into the file.
+bool TakeTexts(std::string_view& section, std::vector<KeyValue>& entries) {
+  section = UpToNul(section);
+  if (section.find_first_of("\r\n") != std::string_view::npos) return false;
+  for (KeyValue& e : entries) {
+    e.key = UpToNul(e.key);
+    e.value = UpToNul(e.value);
+    for (std::string_view text : {e.key, e.value}) {
+      if (text.find_first_of("\r\n") != std::string_view::npos) return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -273,18 +341,27 @@ std::string GetString(std::string_view section, std::string_view key, std::strin
 
 bool WriteString(std::string_view section, std::string_view key, std::string_view value,
                  const std::string& path) {
-  // The names and the value end at a NUL, as C strings would.
-  section = UpToNul(section);
-  key = UpToNul(key);
-  value = UpToNul(value);
-  // A line break would smuggle extra lines into the file.
-  for (std::string_view text : {section, key, value}) {
-    if (text.find_first_of("\r\n") != std::string_view::npos) return false;
-  }
+  const KeyValue entry{key, value};
+  return WriteStrings(section, std::span(&entry, 1), path);
+}
+
+bool WriteStrings(std::string_view section, std::span<const KeyValue> entries,
+                  const std::string& path) {
+  std::vector<KeyValue> texts(entries.begin(), entries.end());
+  if (!TakeTexts(section, texts)) return false;
   FileRead file = ReadForUse(path);
   // There but unreadable: never replace what we could not read.
   if (file.status != ReadStatus::Ok && file.status != ReadStatus::Missing) return false;
-  return ReplaceFile(path, SetValue(file.data, section, key, value));
+  const std::string next = SetValues(file.data, section, texts);
+  // Past the cap neither program would read the file again.
+  if (next.size() > kMaxFileBytes) {
+    if (TheNotes().Give(Note::WouldBeTooLarge, path)) {
+      std::fprintf(stderr, "%s: would grow past %zu bytes: not written\n", path.c_str(),
+                   kMaxFileBytes);
+    }
+    return false;
+  }
+  return ReplaceFile(path, next);
 }
 
 }  // namespace nv::profile
