@@ -98,6 +98,16 @@ TEST_F(DialogModel, HomePageFromTheFileTrimmedOrTheDefault) {
     nvtest::WriteFile(ini, Cp932("[Section]\r\n" + line));
     EXPECT_EQ(dlg::LoadView().homePage, want) << line;
   }
+  // Bytes no CP932 character has read as U+FFFD, which no host may hold.
+  const std::pair<std::string, std::string> raw[] = {
+      {"HomePage=http://a\xFD" "b.example/\r\n", dlg::kDefaultHomePage},
+      {"HomePage=http://\x97\xE1\x82\xA6.example/\r\n", "http://例え.example/"},
+      {"HomePage=http://\xF0\x40.example/\r\n", dlg::kDefaultHomePage},  // a private-use character
+  };
+  for (const auto& [line, want] : raw) {
+    nvtest::WriteFile(ini, "[Section]\r\n" + line);
+    EXPECT_EQ(dlg::LoadView().homePage, want) << line;
+  }
 }
 
 TEST_F(DialogModel, MusicChoiceSetsTheModeAndWhatIsEnabled) {
@@ -252,7 +262,8 @@ TEST_F(DialogModel, ConfirmThatCannotSaveEverythingChangesNothing) {
     Renames renames(nv::HandoverFolder());
     EXPECT_EQ(dlg::Confirm(1500, "3"), "設定を保存できませんでした。\n" + ini);
     EXPECT_EQ(renames.Count(), 0);
-    EXPECT_EQ(nvtest::ReadFile(ini), before);
+    const std::string now = nvtest::ReadFile(ini);
+    EXPECT_TRUE(now == before) << "now " << now.size() << " bytes";  // no megabyte of diff
   }
   // A file that does fit takes all four.
   nvtest::WriteFile(ini, keys);
@@ -304,6 +315,11 @@ TEST(DialogWebAddress, OnlyWellFormedHttpWithAHost) {
       "http://例え.jp/", "http://a/例え", "http://a/x#y#z", "http://a/[x]", "http://a/?[x]",
       "https://a.b.c:443?x", "https://a#f", "http://a/x%20y", "http://a.b/%E3%81",
       "http://xn--zz/", "http://1.2.3.400/", "http://a-b.c/", "https://a/b;c=d", "http://@a/",
+      // Hosts with %XX are read decoded.
+      "http://%41/", "http://a%2eb/", "http://%E4%BE%8B.jp/",
+      "http://例_え.jp/", "http://ΑΘΗΝΑ.gr/", "http://Москва.ru/", "http://ゞヾー々〆〇.jp/",
+      // 27 kanji: 63 characters in the "xn--" form.
+      "http://一严乊乯五亹仞伃伨位佲侗侼信倆倫偐偵傚傿僤儉儮兓典冝凂/",
   };
   const char* const bad[] = {
       "", "file:///etc/passwd", "/usr/bin/xterm", "javascript:alert(1)", "ftp://example.test/",
@@ -315,6 +331,17 @@ TEST(DialogWebAddress, OnlyWellFormedHttpWithAHost) {
       "http://a..b/", "http://.a/", "http://xn--/", "http://a\xff/", "http://a/\"x\"",
       "http://a/<x>", "http://a/x|y", "http://a/x{y}", "http://a/x\\y", "http://a/x^y",
       "http://a/`", "http://user@/", "http://a/\t",
+      // Hosts the URL parser refuses: U+FFFD (what a bad CP932 byte reads as),
+      // private use, symbols IDNA maps to refused ones, overlong and
+      // surrogate UTF-8, a form IDNA maps to other letters.
+      "http://a\xEF\xBF\xBD" "b/", "http://\xEF\xBF\xBD.jp/", "http://a\uE000/",
+      "http://㈱.jp/", "http://゛.jp/", "http://a\u3000b/", "http://ヿ.jp/",
+      "http://a\xC0\xAE" "b/", "http://a\xED\xA0\x80/", "http://a%FF/", "http://a%2/",
+      "http://a%00b/", "http://%2da/",
+      // 28 kanji: 66 in the "xn--" form.
+      "http://一严乊乯五亹仞伃伨位佲侗侼信倆倫偐偵傚傿僤儉儮兓典冝凂凧/",
+      // IP literals: capital V, more than one version digit, a leading zero.
+      "http://[V1.x]/", "http://[v12.x]/", "http://[::1.2.3.04]/",
   };
   for (const char* a : good) EXPECT_TRUE(dlg::IsWebAddress(a)) << a;
   for (const char* a : bad) EXPECT_FALSE(dlg::IsWebAddress(a)) << a;

@@ -249,6 +249,29 @@ const std::vector<Row>& Rows() {
        },
        .settings = Settings::Unchanged,
        .stderrLine = "not read, not written"},
+      // The run's Width would take the file past the cap: not written, and
+      // the file stays one both programs read.
+      {.name = "SettingsFileAByteShortOfTheCap",
+       .before = [](Ctx& c) {
+         nvtest::WriteFile(c.File("Nivorelle.ini"), kIni + std::string((size_t{1} << 20) - 1 - (sizeof kIni - 1), '\n'));
+       },
+       .settings = Settings::Unchanged,
+       .stderrLine = "would grow past 1048576 bytes: not written"},
+      {.name = "SettingsFileAtTheCap",
+       .before = [](Ctx& c) {
+         nvtest::WriteFile(c.File("Nivorelle.ini"), kIni + std::string((size_t{1} << 20) - (sizeof kIni - 1), '\n'));
+       },
+       .settings = Settings::Unchanged,
+       .stderrLine = "would grow past 1048576 bytes: not written"},
+      // As editors save UTF-8: the run's keys join the section behind the mark.
+      {.name = "SettingsFileStartsWithAUtf8Mark",
+       .before = [](Ctx& c) { nvtest::WriteFile(c.File("Nivorelle.ini"), std::string("\xEF\xBB\xBF") + kIni); },
+       .stderrLine = "not in Shift_JIS",
+       .after = [](const Ctx& c) {
+         const std::string now = nvtest::ReadFile(c.File("Nivorelle.ini"));
+         EXPECT_EQ(now.find("[Section]"), now.rfind("[Section]")) << "one section:\n" << now;
+         EXPECT_NE(now.find("Num= 300\r\nWidth= "), std::string::npos) << now;
+       }},
       {.name = "AnotherProgramHasAWindowOfTheRenderersTitle",
        .before = [](Ctx& c) {
          c.stranger = nvtest::Spawn({"xmessage", "-title", nv::kRendererWindowTitle, "stranger"});

@@ -327,11 +327,12 @@ TEST_F(ProfileFile, WriteThatWouldPassTheCapIsRefused) {
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(made, c.made);
     const std::string now = nvtest::ReadFile(path);
+    // Compared whole, but only sizes printed: a megabyte of diff helps no one.
     if (c.made) {
-      EXPECT_EQ(now, nv::profile::SetValues(c.before, "Section", c.writes));
+      EXPECT_TRUE(now == nv::profile::SetValues(c.before, "Section", c.writes)) << now.size();
       EXPECT_LE(now.size(), cap);
     } else {
-      EXPECT_EQ(now, c.before);
+      EXPECT_TRUE(now == c.before) << "now " << now.size() << " bytes";
       EXPECT_EQ(renames.Count(), 0);
     }
     EXPECT_EQ(nv::profile::GetString("Section", "Num", "default", path), FindValue(now, "Section", "Num"))
