@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 #include <algorithm>
 #include <cerrno>
@@ -47,8 +48,23 @@ struct Line {
 
 // The line starting at pos (pos < s.size()).
 Line LineAt(std::string_view s, size_t pos) {
+  // The first CR or LF, by memchr a stretch at a time (a file of a megabyte
+  // is scanned a few times per setting; a stretch keeps a file of lone CRs
+  // from being searched to its end for an LF on every line).
+  constexpr size_t kStretch = 256;
   size_t i = pos;
-  while (i < s.size() && s[i] != '\n' && s[i] != '\r') ++i;
+  while (i < s.size()) {
+    const char* const p = s.data() + i;
+    const size_t n = std::min(kStretch, s.size() - i);
+    const void* lf = std::memchr(p, '\n', n);
+    const size_t beforeLf = lf ? size_t(static_cast<const char*>(lf) - p) : n;
+    if (const void* cr = std::memchr(p, '\r', beforeLf)) {
+      i += size_t(static_cast<const char*>(cr) - p);
+      break;
+    }
+    i += beforeLf;
+    if (lf) break;
+  }
   if (i == s.size()) return {pos, i, i};
   if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') return {pos, i, i + 2};
   return {pos, i, i + 1};
@@ -279,10 +295,18 @@ Notes& TheNotes() {
 }
 
 // A UTF-8 mark, or bytes that are no CP932 text at all (no CP932 character
-// decodes to U+FFFD, so one in the result stands for such bytes).
+// decodes to U+FFFD, so one in the result stands for such bytes). Only the
+// stretch from the first byte beyond ASCII to the last one's partner can
+// hold such bytes.
 bool PlainlyNotShiftJis(std::string_view contents) {
-  return FirstLine(contents) != 0 ||
-         Cp932ToUtf8(contents).find("\xEF\xBF\xBD") != std::string::npos;
+  if (FirstLine(contents) != 0) return true;
+  auto high = [](char c) { return static_cast<unsigned char>(c) >= 0x80; };
+  const auto first = std::find_if(contents.begin(), contents.end(), high);
+  if (first == contents.end()) return false;
+  const auto last = std::find_if(contents.rbegin(), contents.rend(), high);
+  const size_t from = size_t(first - contents.begin());
+  const size_t to = size_t(contents.rend() - last) + 1;  // past the last one's partner
+  return Cp932ToUtf8(contents.substr(from, to - from)).find("\xEF\xBF\xBD") != std::string::npos;
 }
 
 // The file's contents for one operation. A file too large to be a settings
