@@ -131,7 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   unlink(path.c_str());
   const bool none = mode & 1;  // no file at all
   if (mode & 0x10) contents = kMark + contents;
-  const std::string s = UpToNul(section), k = UpToNul(key), v = UpToNul(value), k2 = UpToNul(otherKey);
+  const std::string s = UpToNul(section), k = UpToNul(key), v = UpToNul(value);
+  const std::string k2 = UpToNul(otherKey);
   const size_t cap = profile::kMaxFileBytes;
   switch (fill) {
     case 252: Pad(contents, cap); break;

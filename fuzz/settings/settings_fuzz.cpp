@@ -112,7 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string contents = in.ConsumeRemainingBytesAsString();
   if (mode & 4) contents = "\xEF\xBB\xBF" + contents;
   const size_t cap = nv::profile::kMaxFileBytes;
-  const size_t line = Cp932(key).size() + Cp932(value).size();  // the new line, less its "=" and end
+  // The new line's size less its "=" and its end.
+  const size_t line = Cp932(key).size() + Cp932(value).size();
   switch (fill) {
     case 252: Pad(contents, cap); break;
     case 253: Pad(contents, cap - std::min(cap, line + 2)); break;  // room for it with an LF
@@ -135,8 +136,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const bool withWidth = mode & 8;
   const bool ok =
-      withWidth ? nv::launcher::WriteIniStrings(
-                      nv::launcher::kSection, {{key, value}, {nv::launcher::kKeyWidth, " 1024"}}, file)
+      withWidth ? nv::launcher::WriteIniStrings(nv::launcher::kSection,
+                                                {{key, value}, {nv::launcher::kKeyWidth, " 1024"}},
+                                                file)
                 : nv::launcher::WriteIniString(nv::launcher::kSection, key, value, file);
   const bool keyIsWidth = nv::profile::NamesEqual(Cp932(key), "Width");
   const bool big = !none && contents.size() > cap;

@@ -761,7 +761,9 @@ TEST(DialogLogic, HostsAreJudgedAsQUrlJudgesThem) {
 
   // Labels of letters about the 63-character limit of their "xn--" form.
   std::mt19937 random(7);
-  auto pick = [&](char32_t from, char32_t to) { return char32_t(from + random() % (to - from + 1)); };
+  auto pick = [&](char32_t from, char32_t to) {
+    return char32_t(from + random() % (to - from + 1));
+  };
   for (int i = 0; i < 5000; ++i) {
     std::string label;
     for (size_t n = 12 + random() % 24; n > 0; --n) {

@@ -313,10 +313,12 @@ TEST_F(ProfileFile, WriteThatWouldPassTheCapIsRefused) {
       {"at the cap, a new key", padded(head, cap), {{"Width", " 1024"}}, false},
       {"at the cap, a value one byte longer", padded(head, cap), {{"Num", " 3000"}}, false},
       {"at the cap, a value as long", padded(head, cap), {{"Num", " 301"}}, true},
-      {"ending one byte past the cap", padded(head, cap - widthLine.size() + 1), {{"Width", " 1024"}}, false},
+      {"ending one byte past the cap", padded(head, cap - widthLine.size() + 1),
+       {{"Width", " 1024"}}, false},
       {"ending at the cap", padded(head, cap - widthLine.size()), {{"Width", " 1024"}}, true},
       // The first key alone would fit; all of them do not.
-      {"several keys, the first one fits", padded(head, cap), {{"Num", " 301"}, {"Width", " 1024"}}, false},
+      {"several keys, the first one fits", padded(head, cap), {{"Num", " 301"}, {"Width", " 1024"}},
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -335,7 +337,8 @@ TEST_F(ProfileFile, WriteThatWouldPassTheCapIsRefused) {
       EXPECT_TRUE(now == c.before) << "now " << now.size() << " bytes";
       EXPECT_EQ(renames.Count(), 0);
     }
-    EXPECT_EQ(nv::profile::GetString("Section", "Num", "default", path), FindValue(now, "Section", "Num"))
+    EXPECT_EQ(nv::profile::GetString("Section", "Num", "default", path),
+              FindValue(now, "Section", "Num"))
         << "still read";
     EXPECT_EQ(CountEntries(dir), 1) << "no temporary file left";
     EXPECT_EQ(CountOf(said, "would grow past"), &c == &cases[0] ? 1 : 0) << said;
@@ -379,7 +382,8 @@ TEST_F(ProfileFile, WriteStringsIsOneReplaceOfTheSingleWritesBytes) {
       nvtest::WriteFile(path, before);
       nvtest::WriteFile(single, before);
     }
-    for (const auto& w : writes) ASSERT_TRUE(nv::profile::WriteString("Section", w.key, w.value, single));
+    for (const auto& w : writes)
+      ASSERT_TRUE(nv::profile::WriteString("Section", w.key, w.value, single));
     Renames renames(dir);
     ASSERT_TRUE(nv::profile::WriteStrings("Section", writes, path));
     EXPECT_EQ(renames.Count(), 1);
@@ -403,7 +407,8 @@ TEST_F(ProfileFile, WriteStringsRefusesAsAWhole) {
       {{"Num\r", " 1"}, {"Width", " 1"}},
   };
   Renames renames(dir);
-  for (const auto& writes : refused) EXPECT_FALSE(nv::profile::WriteStrings("Section", writes, path));
+  for (const auto& writes : refused)
+    EXPECT_FALSE(nv::profile::WriteStrings("Section", writes, path));
   EXPECT_FALSE(nv::profile::WriteStrings("Sec\ntion", refused[0], path));
   EXPECT_EQ(nvtest::ReadFile(path), before);
   EXPECT_EQ(renames.Count(), 0);
@@ -444,7 +449,9 @@ TEST_F(ProfileFile, NotShiftJisIsSaidOnceAndStillRead) {
     EXPECT_EQ(nv::profile::GetInt("Section", "Width", 0, file), 1024);
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(CountLines(said), c.said ? 1 : 0) << said;
-    if (c.said) EXPECT_NE(said.find(file + ": not in Shift_JIS"), std::string::npos) << said;
+    if (c.said) {
+      EXPECT_NE(said.find(file + ": not in Shift_JIS"), std::string::npos) << said;
+    }
     const std::string now = nvtest::ReadFile(file);
     EXPECT_EQ(now.rfind(c.contents.substr(0, 20), 0), 0u) << "the first bytes stay";
     EXPECT_EQ(CountOf(now, "[Section]"), 1) << now;
@@ -485,7 +492,7 @@ TEST_F(ProfileFile, InterruptedWriteKeepsTheOldFile) {
   const std::string file = dir + "/" + nv::kSettingsFileName;
   const std::string old = "[Section]\r\nNum= 100\r\n";
   nvtest::WriteFile(file, old);
-  const std::string huge(nv::profile::kMaxFileBytes / 2, 'x');  // far past the limit, within the cap
+  const std::string huge(nv::profile::kMaxFileBytes / 2, 'x');  // past the limit, within the cap
 
   for (bool killed : {false, true}) {
     pid_t pid = fork();

@@ -490,7 +490,8 @@ TEST_F(DialogWin, ConfirmThatCannotSaveSaysSo) {
   const std::string top = "[Section]\r\nNum= 50\r\n";
   const std::string nearCap = top + std::string((size_t{1} << 20) - 2 - top.size(), '\n');
   for (const bool folder : {true, false}) {
-    SCOPED_TRACE(folder ? "a folder in the file's place" : "a file the save would take past the cap");
+    SCOPED_TRACE(folder ? "a folder in the file's place"
+                        : "a file the save would take past the cap");
     if (folder) {
       ASSERT_TRUE(CreateDirectoryA(kSettings, nullptr));
     } else {

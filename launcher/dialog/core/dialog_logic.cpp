@@ -265,7 +265,8 @@ std::optional<std::string> PercentDecoded(std::string_view text) {
       continue;
     }
     if (i + 2 >= text.size() || !IsHex(text[i + 1]) || !IsHex(text[i + 2])) return std::nullopt;
-    out.push_back(char(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16)));
+    auto value = [](char c) { return IsDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10; };
+    out.push_back(char(value(text[i + 1]) * 16 + value(text[i + 2])));
     i += 2;
   }
   return out;
