@@ -75,6 +75,10 @@ std::optional<std::string> ReadFile(const std::string& path);
 // which is then renamed over the old one, so a crash leaves one or the other.
 bool ReplaceFile(const std::string& path, std::string_view contents);
 
+// GetInt, GetString, WriteString and WriteStrings take a file that is
+// plainly not Shift_JIS (it starts with a UTF-8 mark, or holds bytes no
+// CP932 character has) as it is, and say so once per path on stderr.
+
 // GetPrivateProfileInt: the number stored under key, or def when the file,
 // section or key is missing.
 int GetInt(std::string_view section, std::string_view key, int def, const std::string& path);
