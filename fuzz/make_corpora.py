@@ -33,15 +33,25 @@ REPEAT = "BGMﾘﾋﾟｰﾄ".encode("cp932")
 FILE = "BGMﾌｧｲﾙ".encode("cp932")
 
 
-def profile_seed(mode, section, key, value, other_section, other_key, contents):
-    # mode: bit 0 no file at all; 0xFE the file grown beyond the size cap.
-    return strings(section, key, value, other_section, other_key) + contents + bytes([mode])
+MARK = b"\xef\xbb\xbf"  # what editors put before a UTF-8 file
+
+# The file's size, both targets' fill byte: as it comes (below 252), exactly
+# the size cap, short of the cap by the new line with an LF or with a CRLF,
+# beyond the cap.
+AS_IT_COMES, AT_CAP, ROOM_FOR_LF, ROOM_FOR_CRLF, BEYOND_CAP = 0, 252, 253, 254, 255
 
 
-def settings_seed(key, value, contents, pick, mode):
+def profile_seed(mode, section, key, value, other_section, other_key, contents, fill=AS_IT_COMES):
+    # mode: bit 0 no file at all; bit 4 a UTF-8 mark before the contents;
+    # bit 5 the write sets key and other_key at once.
+    return strings(section, key, value, other_section, other_key) + contents + bytes([fill, mode])
+
+
+def settings_seed(key, value, contents, pick, mode, fill=AS_IT_COMES):
     # pick below 192 chooses one of the six keys (by 32s); mode bit 0: no
-    # file, bit 1: the music file exists.
-    return strings(key.encode(), value.encode()) + contents + bytes([pick, mode])
+    # file, bit 1: the music file exists, bit 2: a UTF-8 mark before the
+    # contents, bit 3: Width written with it.
+    return strings(key.encode(), value.encode()) + contents + bytes([fill, pick, mode])
 
 
 def bmp(width, height, bits, fill):
@@ -71,10 +81,27 @@ corpus("profile", {
                                   b"[Section]\r\n" + REPEAT + b"= 3\r\n" + MODE + b"= 1\r\n"),
     "line_break_refused": profile_seed(0, b"Section", b"Num", b" 1\r\n[Evil]", b"Section", b"Num",
                                        b"[Section]\r\nNum= 1\r\n"),
-    "too_big": profile_seed(0xFE, b"Section", b"Num", b" 1", b"Section", b"Num",
-                            b"[Section]\r\nNum= 1\r\n"),
+    "too_big": profile_seed(0, b"Section", b"Num", b" 1", b"Section", b"Num",
+                            b"[Section]\r\nNum= 1\r\n", BEYOND_CAP),
     "nul_in_key_written": profile_seed(0, b"Section", b"W\x00xyz", b" 7\x0099", b"Section", b"Num",
                                        b"[Section]\r\nNum= 1\r\n"),
+    "at_cap_new_key": profile_seed(0, b"Section", b"Width", b" 1024", b"Section", b"Num",
+                                   b"[Section]\r\nNum= 300\r\n", AT_CAP),
+    "at_cap_same_length": profile_seed(0, b"Section", b"Num", b" 301", b"Section", b"Width",
+                                       b"[Section]\r\nNum= 300\r\n", AT_CAP),
+    "near_cap_lf_fits": profile_seed(0, b"Section", b"Width", b" 1024", b"Section", b"Num",
+                                     b"[Section]\nNum= 300\n", ROOM_FOR_LF),
+    "near_cap_crlf_does_not": profile_seed(0, b"Section", b"Width", b" 1024", b"Section", b"Num",
+                                           b"[Section]\r\nNum= 300\r\n", ROOM_FOR_LF),
+    "near_cap_crlf_fits": profile_seed(0x10, b"Section", b"Width", b" 1024", b"Section", b"Num",
+                                       b"[Section]\r\nNum= 300\r\n", ROOM_FOR_CRLF),
+    "near_cap_two_keys": profile_seed(0x20, b"Section", b"Num", b" 301", b"Section", b"Width",
+                                      b"[Section]\nNum= 300\n", ROOM_FOR_LF),
+    "utf8_mark": profile_seed(0x10, b"Section", b"Width", b" 1024", b"Section", b"Num",
+                              b"[Section]\r\nNum= 300\r\n"),
+    "utf8_mark_alone": profile_seed(0x10, b"Section", b"Width", b" 1024", b"Other", b"A", b""),
+    "two_keys": profile_seed(0x20, b"Section", MODE, b" 1", b"Section", REPEAT,
+                             b"[Section]\r\nNum= 1\r\n" + REPEAT + b"= 3\r\n"),
 })
 
 corpus("settings", {
@@ -94,6 +121,15 @@ corpus("settings", {
     "emoji_refused": settings_seed("", "/m/\U0001F600.mp3", b"[Section]\r\nNum= 1\r\n", 3 * 32, 0),
     "line_break_refused": settings_seed("", " 1\r\n[Evil]", b"[Section]\r\nNum= 1\r\n", 0, 0),
     "num_70000_abc": settings_seed("", "abc", b"[Section]\r\nNum=70000\r\n", 1 * 32, 2),
+    "utf8_mark": settings_seed("", "/m/a.mp3", b"[Section]\r\nNum= 300\r\n" + MODE + b"= 2\r\n",
+                               3 * 32, 2 | 4),
+    "at_cap_width": settings_seed("", " 1024", b"[Section]\r\nNum= 300\r\n", 4 * 32, 2, AT_CAP),
+    "near_cap_with_width": settings_seed("", " 2500", b"[Section]\nNum= 300\n", 0, 8 | 2,
+                                         ROOM_FOR_LF),
+    "near_cap_crlf": settings_seed("", " 1024", b"[Section]\r\nNum= 300\r\n", 4 * 32, 4,
+                                   ROOM_FOR_CRLF),
+    "beyond_cap": settings_seed("", " 1024", b"[Section]\r\nNum= 300\r\n", 4 * 32, 0, BEYOND_CAP),
+    "with_width": settings_seed("", " 1", b"[Section]\r\nNum= 300\r\n", 1 * 32, 8),
 })
 
 corpus("mci_grammar", {name: text.encode() for name, text in {

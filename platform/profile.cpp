@@ -4,12 +4,15 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <mutex>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "platform/codepage.h"
 #include "platform/handover.h"
@@ -20,6 +23,14 @@ namespace nv::profile {
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// What many editors put before the first line of a UTF-8 file.
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+// Where the first line starts: after a leading UTF-8 mark, if any.
+size_t FirstLine(std::string_view contents) {
+  return contents.substr(0, kUtf8Mark.size()) == kUtf8Mark ? kUtf8Mark.size() : 0;
+}
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
@@ -38,8 +49,23 @@ struct Line {
 
 // The line starting at pos (pos < s.size()).
 Line LineAt(std::string_view s, size_t pos) {
+  // The first CR or LF, by memchr a stretch at a time (a file of a megabyte
+  // is scanned a few times per setting; a stretch keeps a file of lone CRs
+  // from being searched to its end for an LF on every line).
+  constexpr size_t kStretch = 256;
   size_t i = pos;
-  while (i < s.size() && s[i] != '\n' && s[i] != '\r') ++i;
+  while (i < s.size()) {
+    const char* const p = s.data() + i;
+    const size_t n = std::min(kStretch, s.size() - i);
+    const void* lf = std::memchr(p, '\n', n);
+    const size_t beforeLf = lf ? size_t(static_cast<const char*>(lf) - p) : n;
+    if (const void* cr = std::memchr(p, '\r', beforeLf)) {
+      i += size_t(static_cast<const char*>(cr) - p);
+      break;
+    }
+    i += beforeLf;
+    if (lf) break;
+  }
   if (i == s.size()) return {pos, i, i};
   if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') return {pos, i, i + 2};
   return {pos, i, i + 1};
@@ -76,7 +102,7 @@ Located Locate(std::string_view contents, std::string_view section, std::string_
                bool stopAtKey) {
   Located loc;
   bool inside = false;
-  for (size_t pos = 0; pos < contents.size();) {
+  for (size_t pos = FirstLine(contents); pos < contents.size();) {
     const Line line = LineAt(contents, pos);
     pos = line.next;
     std::string_view text = contents.substr(line.begin, line.end - line.begin);
@@ -167,13 +193,21 @@ std::string SetValue(std::string_view contents, std::string_view section, std::s
     return out;
   }
   out.append(contents);
-  if (!out.empty() && out.back() == '\r') {
+  const bool noLines = out.size() == FirstLine(out);  // nothing, or the mark alone
+  if (!noLines && out.back() == '\r') {
     out.append("\n");
-  } else if (!out.empty() && out.back() != '\n') {
+  } else if (!noLines && out.back() != '\n') {
     out.append(eol);
   }
   out.append("[").append(section).append("]").append(eol);
   out.append(entry).append(eol);
+  return out;
+}
+
+std::string SetValues(std::string_view contents, std::string_view section,
+                      std::span<const KeyValue> entries) {
+  std::string out(contents);
+  for (const KeyValue& e : entries) out = SetValue(out, section, e.key, e.value);
   return out;
 }
 
@@ -249,22 +283,80 @@ std::optional<std::string> ReadFile(const Folder& folder, const std::string& nam
 
 namespace {
 
-// The file's contents for one operation; a file too large to be a settings
-// file is reported once per path and then treated as unreadable.
+enum class Note { TooLarge, WouldBeTooLarge, NotShiftJis };
+
+// Each note is given once per path and process.
+class Notes {
+ public:
+  bool Given(Note note, const std::string& path) {
+    std::lock_guard lock(m_);
+    return given_.count({note, path}) != 0;
+  }
+  // True the first time only.
+  bool Give(Note note, const std::string& path) {
+    std::lock_guard lock(m_);
+    return given_.emplace(note, path).second;
+  }
+
+ private:
+  std::mutex m_;
+  std::set<std::pair<Note, std::string>> given_;
+};
+
+Notes& TheNotes() {
+  static Notes notes;
+  return notes;
+}
+
+// A UTF-8 mark, or bytes that are no CP932 text at all (no CP932 character
+// decodes to U+FFFD, so one in the result stands for such bytes). Only the
+// stretch from the first byte beyond ASCII to the last one's partner can
+// hold such bytes.
+bool PlainlyNotShiftJis(std::string_view contents) {
+  if (FirstLine(contents) != 0) return true;
+  auto high = [](char c) { return static_cast<unsigned char>(c) >= 0x80; };
+  const auto first = std::find_if(contents.begin(), contents.end(), high);
+  if (first == contents.end()) return false;
+  const auto last = std::find_if(contents.rbegin(), contents.rend(), high);
+  const size_t from = size_t(first - contents.begin());
+  const size_t to = size_t(contents.rend() - last) + 1;  // past the last one's partner
+  return Cp932ToUtf8(contents.substr(from, to - from)).find("\xEF\xBF\xBD") != std::string::npos;
+}
+
+// The file's contents for one operation. A file too large to be a settings
+// file is said so and treated as unreadable; one that is plainly not
+// Shift_JIS is said so and read all the same.
 FileRead ReadForUse(FileRead r, const std::string& path) {
-  if (r.status == ReadStatus::TooLarge) {
-    static std::mutex m;
-    static std::set<std::string> told;
-    std::lock_guard lock(m);
-    if (told.insert(path).second) {
-      std::fprintf(stderr, "%s: larger than %zu bytes: not read, not written\n", path.c_str(),
-                   kMaxFileBytes);
-    }
+  Notes& notes = TheNotes();
+  if (r.status == ReadStatus::TooLarge && notes.Give(Note::TooLarge, path)) {
+    std::fprintf(stderr, "%s: larger than %zu bytes: not read, not written\n", path.c_str(),
+                 kMaxFileBytes);
+  }
+  if (r.status == ReadStatus::Ok && !notes.Given(Note::NotShiftJis, path) &&
+      PlainlyNotShiftJis(r.data) && notes.Give(Note::NotShiftJis, path)) {
+    std::fprintf(stderr,
+                 "%s: not in Shift_JIS (CP932): settings with Japanese names may not be found\n",
+                 path.c_str());
   }
   return r;
 }
 
 FileRead ReadForUse(const std::string& path) { return ReadForUse(ReadProfileFile(path), path); }
+
+// The texts a write stores: each ends at a NUL, as a C string would, and
+// none may hold a line break, which would smuggle extra lines into the file.
+bool TakeTexts(std::string_view& section, std::vector<KeyValue>& entries) {
+  section = UpToNul(section);
+  if (section.find_first_of("\r\n") != std::string_view::npos) return false;
+  for (KeyValue& e : entries) {
+    e.key = UpToNul(e.key);
+    e.value = UpToNul(e.value);
+    for (std::string_view text : {e.key, e.value}) {
+      if (text.find_first_of("\r\n") != std::string_view::npos) return false;
+    }
+  }
+  return true;
+}
 
 int IntIn(const FileRead& file, std::string_view section, std::string_view key, int def) {
   if (file.status != ReadStatus::Ok) return def;
@@ -296,18 +388,27 @@ std::string GetString(std::string_view section, std::string_view key, std::strin
 
 bool WriteString(std::string_view section, std::string_view key, std::string_view value,
                  const std::string& path) {
-  // The names and the value end at a NUL, as C strings would.
-  section = UpToNul(section);
-  key = UpToNul(key);
-  value = UpToNul(value);
-  // A line break would smuggle extra lines into the file.
-  for (std::string_view text : {section, key, value}) {
-    if (text.find_first_of("\r\n") != std::string_view::npos) return false;
-  }
+  const KeyValue entry{key, value};
+  return WriteStrings(section, std::span(&entry, 1), path);
+}
+
+bool WriteStrings(std::string_view section, std::span<const KeyValue> entries,
+                  const std::string& path) {
+  std::vector<KeyValue> texts(entries.begin(), entries.end());
+  if (!TakeTexts(section, texts)) return false;
   FileRead file = ReadForUse(path);
   // There but unreadable: never replace what we could not read.
   if (file.status != ReadStatus::Ok && file.status != ReadStatus::Missing) return false;
-  return ReplaceFile(path, SetValue(file.data, section, key, value));
+  const std::string next = SetValues(file.data, section, texts);
+  // Past the cap neither program would read the file again.
+  if (next.size() > kMaxFileBytes) {
+    if (TheNotes().Give(Note::WouldBeTooLarge, path)) {
+      std::fprintf(stderr, "%s: would grow past %zu bytes: not written\n", path.c_str(),
+                   kMaxFileBytes);
+    }
+    return false;
+  }
+  return ReplaceFile(path, next);
 }
 
 }  // namespace nv::profile

@@ -7,9 +7,12 @@
 // "[Section]" headers and "key=value" entries; blanks (space, tab) around
 // names and values are ignored when reading; the first matching section and
 // the first matching key in it win. CRLF, LF and a lone CR each end a line;
-// a value ends at its first NUL byte.
+// a value ends at its first NUL byte. A UTF-8 byte-order mark at the very
+// start (many editors write one) is no part of the first line; writes keep
+// it where it is.
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -30,6 +33,17 @@ std::optional<std::string> FindValue(std::string_view contents, std::string_view
 std::string SetValue(std::string_view contents, std::string_view section, std::string_view key,
                      std::string_view value);
 
+// One key and the value it is to be given.
+struct KeyValue {
+  std::string_view key;
+  std::string_view value;
+};
+
+// SetValue for each entry in turn, as that many single writes would leave
+// the contents.
+std::string SetValues(std::string_view contents, std::string_view section,
+                      std::span<const KeyValue> entries);
+
 // Leading-number reading of a profile value: blanks, an optional sign, then
 // decimal digits up to the first other character. "abc" is 0, "12abc" 12.
 // Out-of-range numbers saturate at the int limits.
@@ -42,7 +56,8 @@ bool NamesEqual(std::string_view a, std::string_view b);
 // --- File operations ------------------------------------------------------
 
 // No settings file is this large: a bigger one is not read (defaults are
-// returned) and not written, and is reported once on stderr.
+// returned) and not written, and is reported once on stderr; nor is a write
+// made whose result would be bigger.
 inline constexpr size_t kMaxFileBytes = size_t{1} << 20;
 
 enum class ReadStatus { Ok, Missing, Unreadable, TooLarge };
@@ -73,6 +88,10 @@ std::optional<std::string> ReadFile(const Folder& folder, const std::string& nam
 bool ReplaceFile(const std::string& path, std::string_view contents);
 bool ReplaceFile(const Folder& folder, const std::string& name, std::string_view contents);
 
+// GetInt, GetString, WriteString and WriteStrings take a file that is
+// plainly not Shift_JIS (it starts with a UTF-8 mark, or holds bytes no
+// CP932 character has) as it is, and say so once per path on stderr.
+
 // GetPrivateProfileInt: the number stored under key, or def when the file,
 // section or key is missing.
 int GetInt(std::string_view section, std::string_view key, int def, const std::string& path);
@@ -86,9 +105,15 @@ std::string GetString(std::string_view section, std::string_view key, std::strin
 
 // WritePrivateProfileString: sets key in section, creating file, section or
 // key as needed. Each text ends at its first NUL. False when the file cannot
-// be read or written, is too large, or a text holds a line break (nothing
-// changes then).
+// be read or written, is too large or would become so, or a text holds a
+// line break (nothing changes then).
 bool WriteString(std::string_view section, std::string_view key, std::string_view value,
                  const std::string& path);
+
+// Sets several keys of one section in one replace of the file: the bytes
+// the same WriteString calls in that order would leave, or, refused as a
+// whole on the same grounds, no change at all.
+bool WriteStrings(std::string_view section, std::span<const KeyValue> entries,
+                  const std::string& path);
 
 }  // namespace nv::profile

@@ -1,7 +1,9 @@
 // libFuzzer target: the INI profile on arbitrary files, names and values.
 // Beyond not crashing: a value written reads back as written (trimmed);
-// every other key keeps its value; a refused write leaves the file
-// byte-identical; no temporary file is ever left beside it.
+// every other key keeps its value; a UTF-8 mark before the file changes
+// nothing but itself; a write is refused exactly when a text holds a line
+// break or the file is or would grow past the size cap, and a refused write
+// leaves the file byte-identical; no temporary file is ever left beside it.
 #include <dirent.h>
 #include <fuzzer/FuzzedDataProvider.h>
 #include <sys/stat.h>
@@ -9,7 +11,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <fstream>
+#include <span>
 #include <string>
 
 #include "fuzz/fuzz_support.h"
@@ -56,11 +60,28 @@ const std::string& Folder() {
 
 std::string UpToNul(const std::string& s) { return s.substr(0, s.find('\0')); }
 
+const std::string kMark = "\xEF\xBB\xBF";
+
+// contents made size bytes long with a line of filler (one line, not a
+// million: each pass over the file stays cheap) or cut to that size.
+void Pad(std::string& contents, size_t size) {
+  if (contents.size() < size) {
+    contents.resize(size - 1, 'x');
+    contents += '\n';
+  } else {
+    contents.resize(size);
+  }
+}
+
 }  // namespace
 
+// mode: bit 0 no file at all; bit 4 a UTF-8 mark before the contents; bit 5
+// the write sets two keys at once. fill: the file's size (rarely: a
+// megabyte makes a slow run), see below.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
   const uint8_t mode = in.ConsumeIntegral<uint8_t>();
+  const uint8_t fill = in.ConsumeIntegral<uint8_t>();
   const std::string section = in.ConsumeRandomLengthString(40);
   const std::string key = in.ConsumeRandomLengthString(40);
   const std::string value = in.ConsumeRandomLengthString(300);
@@ -94,14 +115,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     CHECK(ownLine);
   }
+  // A mark before the first line is kept and changes nothing else.
+  if (contents.rfind(kMark, 0) != 0) {
+    CHECK(profile::SetValue(kMark + contents, section, key, value) == kMark + after);
+    CHECK(profile::FindValue(kMark + contents, section, key) ==
+          profile::FindValue(contents, section, key));
+  }
+  // Several keys at once are the single settings in turn.
+  const profile::KeyValue two[] = {{key, value}, {otherKey, value}};
+  CHECK(profile::SetValues(contents, section, two) ==
+        profile::SetValue(after, section, otherKey, value));
 
   // --- On a real file ---
   const std::string path = Folder() + "/Nivorelle.ini";
   unlink(path.c_str());
   const bool none = mode & 1;  // no file at all
-  if (mode == 0xFE) contents.resize(profile::kMaxFileBytes + 1, '\n');  // beyond the cap
+  if (mode & 0x10) contents = kMark + contents;
+  const std::string s = UpToNul(section), k = UpToNul(key), v = UpToNul(value);
+  const std::string k2 = UpToNul(otherKey);
+  const size_t cap = profile::kMaxFileBytes;
+  switch (fill) {
+    case 252: Pad(contents, cap); break;
+    // Room for exactly the new line "k=v" and its LF, or its CRLF.
+    case 253: Pad(contents, cap - std::min(cap, k.size() + v.size() + 2)); break;
+    case 254: Pad(contents, cap - std::min(cap, k.size() + v.size() + 3)); break;
+    case 255: Pad(contents, cap + 1); break;
+    default: break;  // as it comes
+  }
   if (!none) Spit(path, contents);
-  const bool big = !none && contents.size() > profile::kMaxFileBytes;
+  const bool big = !none && contents.size() > cap;
 
   const std::string def = "d";
   const std::string got = profile::GetString(section, key, def, path, std::string::npos);
@@ -110,17 +152,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int n = profile::GetInt(section, key, -7, path);
   CHECK(n == (found ? profile::ParseInt(*found) : -7));
 
-  const bool ok = profile::WriteString(section, key, value, path);
-  const std::string s = UpToNul(section), k = UpToNul(key), v = UpToNul(value);
+  const bool both = mode & 0x20;
+  const bool ok = both ? profile::WriteStrings(section, two, path)
+                       : profile::WriteString(section, key, value, path);
+  const profile::KeyValue written[] = {{k, v}, {k2, v}};
+  const std::string expected = profile::SetValues(none ? std::string() : contents, s,
+                                                  std::span(written, both ? 2 : 1));
+  const bool breaks = !NoBreaks(s) || !NoBreaks(k) || !NoBreaks(v) || (both && !NoBreaks(k2));
+  CHECK(ok == (!big && !breaks && expected.size() <= cap));
   if (ok) {
-    CHECK(!big && NoBreaks(s) && NoBreaks(k) && NoBreaks(v));
-    const std::string now = Slurp(path);
-    CHECK(now == profile::SetValue(none ? std::string() : contents, s, k, v));
+    CHECK(Slurp(path) == expected);
     if (SaneSection(s) && SaneKey(k)) {
       CHECK(profile::GetString(s, k, def, path, std::string::npos) == Trim(v));
     }
   } else {
-    CHECK(big || !NoBreaks(s) || !NoBreaks(k) || !NoBreaks(v));
     if (none) {
       CHECK(access(path.c_str(), F_OK) != 0);
     } else {

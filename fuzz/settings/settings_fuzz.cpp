@@ -1,16 +1,20 @@
 // libFuzzer target: the launcher's settings functions on arbitrary settings
 // files, keys and values. Beyond not crashing: a value written reads back
-// as written (trimmed); the other settings keep theirs; a refused write
-// leaves the file byte-identical; no temporary file is left; LoadSettings
-// writes nothing and its variables keep their rules.
+// as written (trimmed); the other settings keep theirs; a write that would
+// take the file past the size cap is refused, and a refused write leaves
+// the file byte-identical; no temporary file is left; LoadSettings writes
+// nothing and its variables keep their rules, behind a UTF-8 mark too.
 #include <dirent.h>
 #include <fuzzer/FuzzedDataProvider.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "fuzz/fuzz_support.h"
@@ -54,6 +58,8 @@ std::string TrimBlanks(std::string s) {
   return s.substr(i);
 }
 
+std::string UpToNul(const std::string& s) { return s.substr(0, s.find('\0')); }
+
 bool HasBreakOrNul(const std::string& s) {
   return s.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
 }
@@ -73,6 +79,17 @@ bool RoundTrips(const std::string& s) {
 const std::string* const kKeys[] = {&nv::launcher::kKeyNum, &nv::launcher::kKeyBgmMode, &nv::launcher::kKeyBgmRepeat,
                                 &nv::launcher::kKeyBgmFile, &nv::launcher::kKeyWidth, &nv::launcher::kKeyHeight};
 
+// contents made size bytes long with a line of filler (one line, not a
+// million: each pass over the file stays cheap) or cut to that size.
+void Pad(std::string& contents, size_t size) {
+  if (contents.size() < size) {
+    contents.resize(size - 1, 'x');
+    contents += '\n';
+  } else {
+    contents.resize(size);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -83,12 +100,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string music = folder + "/曲 ソ.mp3";
 
   FuzzedDataProvider in(data, size);
+  // mode: bit 0 no file, bit 1 the music file exists, bit 2 a UTF-8 mark
+  // before the contents, bit 3 Width written in the same replace. fill: the
+  // file's size (rarely: a megabyte makes a slow run), see below.
   const uint8_t mode = in.ConsumeIntegral<uint8_t>();
   const uint8_t pick = in.ConsumeIntegral<uint8_t>();
+  const uint8_t fill = in.ConsumeIntegral<uint8_t>();
   std::string key = in.ConsumeRandomLengthString(60);
   if (pick < 6 * 32) key = *kKeys[pick / 32];  // mostly the keys in use
   const std::string value = in.ConsumeRandomLengthString(300);
-  const std::string contents = in.ConsumeRemainingBytesAsString();
+  std::string contents = in.ConsumeRemainingBytesAsString();
+  if (mode & 4) contents = "\xEF\xBB\xBF" + contents;
+  const size_t cap = nv::profile::kMaxFileBytes;
+  // The new line's size less its "=" and its end.
+  const size_t line = Cp932(key).size() + Cp932(value).size();
+  switch (fill) {
+    case 252: Pad(contents, cap); break;
+    case 253: Pad(contents, cap - std::min(cap, line + 2)); break;  // room for it with an LF
+    case 254: Pad(contents, cap - std::min(cap, line + 3)); break;  // with a CRLF
+    case 255: Pad(contents, cap + 1); break;
+    default: break;  // as it comes
+  }
 
   unlink(path.c_str());
   unlink(music.c_str());
@@ -102,25 +134,47 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 0; i < 6; ++i) before[i] = nv::launcher::ReadIniString(nv::launcher::kSection, *kKeys[i], file);
   CHECK(Cp932(nv::launcher::ReadIniString(nv::launcher::kSection, key, file)).size() <= 255);
 
-  const bool ok = nv::launcher::WriteIniString(nv::launcher::kSection, key, value, file);
-  const bool big = !none && contents.size() > nv::profile::kMaxFileBytes;
+  const bool withWidth = mode & 8;
+  const bool ok =
+      withWidth ? nv::launcher::WriteIniStrings(nv::launcher::kSection,
+                                                {{key, value}, {nv::launcher::kKeyWidth, " 1024"}},
+                                                file)
+                : nv::launcher::WriteIniString(nv::launcher::kSection, key, value, file);
+  const bool keyIsWidth = nv::profile::NamesEqual(Cp932(key), "Width");
+  const bool big = !none && contents.size() > cap;
+  // The bytes the write makes, when its texts have a CP932 form.
+  std::optional<std::string> expected;
+  const auto k = nv::Utf8ToCp932(nv::launcher::rt::Left(key, 128));
+  const auto v = nv::Utf8ToCp932(value);
+  bool breaks = true;
+  if (k && v && !big) {
+    const std::string kb = UpToNul(*k), vb = UpToNul(*v);
+    const nv::profile::KeyValue written[] = {{kb, vb}, {"Width", " 1024"}};
+    expected = nv::profile::SetValues(none ? std::string() : contents, "Section",
+                                      std::span(written, withWidth ? 2 : 1));
+    breaks = kb.find_first_of("\r\n") != std::string::npos ||
+             vb.find_first_of("\r\n") != std::string::npos;
+  }
   if (ok) {
     CHECK(!big);
+    CHECK(expected && Slurp(path) == *expected && expected->size() <= cap);
     const std::string trimmed = TrimBlanks(value);
     if (SaneKey(key) && !HasBreakOrNul(value) && RoundTrips(key) && RoundTrips(value) &&
-        Cp932(trimmed).size() <= 255) {
+        Cp932(trimmed).size() <= 255 && !(withWidth && keyIsWidth)) {
       CHECK(nv::launcher::ReadIniString(nv::launcher::kSection, key, file) == trimmed);
     }
     if (SaneKey(key) && !HasBreakOrNul(value)) {
       for (int i = 0; i < 6; ++i) {
         if (nv::profile::NamesEqual(Cp932(*kKeys[i]), Cp932(key))) continue;
+        if (withWidth && kKeys[i] == &nv::launcher::kKeyWidth) continue;
         CHECK(nv::launcher::ReadIniString(nv::launcher::kSection, *kKeys[i], file) == before[i]);
       }
     }
   } else {
     const std::string cut = nv::launcher::rt::Left(key, 128);
     CHECK(big || !nv::Utf8ToCp932(cut) || !nv::Utf8ToCp932(value) || HasBreakOrNul(cut) ||
-          HasBreakOrNul(value));
+          HasBreakOrNul(value) || (expected && expected->size() > cap));
+    CHECK(!expected || breaks || expected->size() > cap);  // refused only on those grounds
     if (none) {
       CHECK(access(path.c_str(), F_OK) != 0);
     } else {

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "launcher/core/forms_rt.h"
 #include "platform/codepage.h"
@@ -76,13 +77,26 @@ std::string ReadIniString(const std::string& section, const std::string& key,
 
 bool WriteIniString(const std::string& section, const std::string& key, const std::string& value,
                     const std::string& file) {
+  return WriteIniStrings(section, {{key, value}}, file);
+}
+
+bool WriteIniStrings(const std::string& section, const std::vector<IniEntry>& entries,
+                     const std::string& file) {
   auto sec = Utf8ToCp932(rt::Left(section, kNameChars));
-  auto k = Utf8ToCp932(rt::Left(key, kNameChars));
-  auto v = Utf8ToCp932(value);
-  if (!sec || !k || !v) return false;
+  if (!sec) return false;
+  std::vector<std::string> bytes;  // key, value, key, value...
+  for (const IniEntry& e : entries) {
+    auto k = Utf8ToCp932(rt::Left(e.key, kNameChars));
+    auto v = Utf8ToCp932(e.value);
+    if (!k || !v) return false;
+    bytes.push_back(std::move(*k));
+    bytes.push_back(std::move(*v));
+  }
   const std::string name = FileSystemName(file);
   if (name.empty()) return false;
-  return profile::WriteString(*sec, *k, *v, name);
+  std::vector<profile::KeyValue> texts;
+  for (size_t i = 0; i < bytes.size(); i += 2) texts.push_back({bytes[i], bytes[i + 1]});
+  return profile::WriteStrings(*sec, texts, name);
 }
 
 bool FileExists(const std::string& path) {

@@ -5,6 +5,7 @@
 // system's file functions.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/contract.h"
 
@@ -54,6 +55,18 @@ std::string ReadIniString(const std::string& section, const std::string& key,
 // holds a line break (nothing is changed then).
 bool WriteIniString(const std::string& section, const std::string& key, const std::string& value,
                     const std::string& file);
+
+// One key of the settings file and its value.
+struct IniEntry {
+  std::string key;
+  std::string value;
+};
+
+// Stores each value under its key in one replace of the file, with the
+// bytes WriteIniString would leave for each in turn; refused as a whole
+// (nothing is changed) on the grounds one of them would be.
+bool WriteIniStrings(const std::string& section, const std::vector<IniEntry>& entries,
+                     const std::string& file);
 
 // Fills the settings variables from SettingsFilePath().
 void LoadSettings();

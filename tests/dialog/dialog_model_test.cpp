@@ -3,6 +3,9 @@
 // what a confirm writes. No toolkit: the same logic the Windows dialog uses.
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -11,6 +14,7 @@
 #include "launcher/dialog/core/dialog_model.h"
 #include "platform/codepage.h"
 #include "platform/handover.h"
+#include "platform/profile.h"
 #include "tests/support/nvtest.h"
 
 namespace {
@@ -94,6 +98,16 @@ TEST_F(DialogModel, HomePageFromTheFileTrimmedOrTheDefault) {
     nvtest::WriteFile(ini, Cp932("[Section]\r\n" + line));
     EXPECT_EQ(dlg::LoadView().homePage, want) << line;
   }
+  // Bytes no CP932 character has read as U+FFFD, which no host may hold.
+  const std::pair<std::string, std::string> raw[] = {
+      {"HomePage=http://a\xFD" "b.example/\r\n", dlg::kDefaultHomePage},
+      {"HomePage=http://\x97\xE1\x82\xA6.example/\r\n", "http://例え.example/"},
+      {"HomePage=http://\xF0\x40.example/\r\n", dlg::kDefaultHomePage},  // a private-use character
+  };
+  for (const auto& [line, want] : raw) {
+    nvtest::WriteFile(ini, "[Section]\r\n" + line);
+    EXPECT_EQ(dlg::LoadView().homePage, want) << line;
+  }
 }
 
 TEST_F(DialogModel, MusicChoiceSetsTheModeAndWhatIsEnabled) {
@@ -163,6 +177,100 @@ TEST_F(DialogModel, ConfirmWritesTheFourKeysAndSaysWhenItCouldNot) {
   EXPECT_EQ(BgmRepeatTrack, 7) << "the variable takes the text all the same";
 }
 
+// Counts the files renamed into a folder from now on: each replace of the
+// settings file is one. The moves away from the temporary names are watched
+// too: between them, no two moves in are alike, and none is merged.
+class Renames {
+ public:
+  explicit Renames(const std::string& dir) : fd_(inotify_init1(IN_NONBLOCK)) {
+    inotify_add_watch(fd_, dir.c_str(), IN_MOVED_FROM | IN_MOVED_TO);
+  }
+  ~Renames() { close(fd_); }
+  int Count() {
+    alignas(inotify_event) char buf[4096];
+    int n = 0;
+    for (ssize_t len; (len = read(fd_, buf, sizeof buf)) > 0;) {
+      for (char* p = buf; p < buf + len;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(p);
+        n += (e->mask & IN_MOVED_TO) != 0;
+        p += sizeof(inotify_event) + e->len;
+      }
+    }
+    return n;
+  }
+
+ private:
+  int fd_;
+};
+
+// Confirm replaces the file once, with the bytes the four single writes in
+// their order leave, whatever the file held.
+TEST_F(DialogModel, ConfirmIsOneReplaceWithTheFourWritesBytes) {
+  const std::string none = "\x01";
+  const std::pair<const char*, std::string> starts[] = {
+      {"no file", none},
+      {"empty", ""},
+      {"other sections", Cp932("; mine\r\n[Other]\r\nNum=7\r\n[Later]\r\nA=1")},
+      {"the four keys present, CRLF",
+       Cp932("[Section]\r\nWidth= 1024\r\nNum= 100\r\nBGM区分= 2\r\nBGMﾘﾋﾟｰﾄ= 0\r\n"
+             "BGMﾌｧｲﾙ=/a.wav\r\nHeight= 768\r\n")},
+      {"some keys, LF, another section after", Cp932("[section]\nbgmﾘﾋﾟｰﾄ = 9\n\n[Other]\nNum=1\n")},
+      {"lone CRs", Cp932("[Section]\rNum= 1\rBGMﾌｧｲﾙ=/x.mp3\r")},
+      {"UTF-8 mark", "\xEF\xBB\xBF[Section]\r\nWidth= 800\r\n"},
+  };
+  const std::string single = nv::HandoverPath("single.ini");
+  for (const auto& [name, before] : starts) {
+    SCOPED_TRACE(name);
+    unlink(ini.c_str());
+    unlink(single.c_str());
+    if (before != none) {
+      nvtest::WriteFile(ini, before);
+      nvtest::WriteFile(single, before);
+    }
+    BgmMode = 1;
+    BgmFile = "/音楽/曲 ソ.mp3";
+    // What the four writes of the save leave, one after another.
+    ASSERT_TRUE(WriteIniString(kSection, kKeyNum, " 2500", single));
+    ASSERT_TRUE(WriteIniString(kSection, kKeyBgmMode, " 1", single));
+    ASSERT_TRUE(WriteIniString(kSection, kKeyBgmRepeat, " 3", single));
+    ASSERT_TRUE(WriteIniString(kSection, kKeyBgmFile, BgmFile, single));
+    Renames renames(nv::HandoverFolder());
+    EXPECT_EQ(dlg::Confirm(2500, "3"), std::nullopt);
+    EXPECT_EQ(renames.Count(), 1);
+    EXPECT_EQ(nvtest::ReadFile(ini), nvtest::ReadFile(single));
+  }
+}
+
+// A save that cannot be made in full is not made at all: the file stays
+// byte-identical and the dialog says so.
+TEST_F(DialogModel, ConfirmThatCannotSaveEverythingChangesNothing) {
+  const std::string keys = Cp932("[Section]\r\nNum= 1500\r\nBGM区分= 1\r\n");
+  auto atCap = [](const std::string& top) {
+    return top + std::string(nv::profile::kMaxFileBytes - top.size(), '\n');
+  };
+  const std::pair<const char*, std::string> cases[] = {
+      // The count and the choice would fit in place; the other two keys would
+      // take the file past the size cap.
+      {"two keys fit, two do not", atCap(keys)},
+      {"a byte short of the cap", atCap(keys).substr(1)},
+  };
+  BgmMode = 1;
+  BgmFile = "/m/a.mp3";
+  for (const auto& [name, before] : cases) {
+    SCOPED_TRACE(name);
+    nvtest::WriteFile(ini, before);
+    Renames renames(nv::HandoverFolder());
+    EXPECT_EQ(dlg::Confirm(1500, "3"), "設定を保存できませんでした。\n" + ini);
+    EXPECT_EQ(renames.Count(), 0);
+    const std::string now = nvtest::ReadFile(ini);
+    EXPECT_TRUE(now == before) << "now " << now.size() << " bytes";  // no megabyte of diff
+  }
+  // A file that does fit takes all four.
+  nvtest::WriteFile(ini, keys);
+  EXPECT_EQ(dlg::Confirm(1500, "3"), std::nullopt);
+  EXPECT_EQ(nvtest::ReadFile(ini), keys + Cp932("BGMﾘﾋﾟｰﾄ= 3\r\nBGMﾌｧｲﾙ=/m/a.mp3\r\n"));
+}
+
 TEST_F(DialogModel, ConfirmStoresTheRepeatTrackAsANumber) {
   struct Case {
     int16_t stored;
@@ -207,6 +315,11 @@ TEST(DialogWebAddress, OnlyWellFormedHttpWithAHost) {
       "http://例え.jp/", "http://a/例え", "http://a/x#y#z", "http://a/[x]", "http://a/?[x]",
       "https://a.b.c:443?x", "https://a#f", "http://a/x%20y", "http://a.b/%E3%81",
       "http://xn--zz/", "http://1.2.3.400/", "http://a-b.c/", "https://a/b;c=d", "http://@a/",
+      // Hosts with %XX are read decoded.
+      "http://%41/", "http://a%2eb/", "http://%E4%BE%8B.jp/",
+      "http://例_え.jp/", "http://ΑΘΗΝΑ.gr/", "http://Москва.ru/", "http://ゞヾー々〆〇.jp/",
+      // 27 kanji: 63 characters in the "xn--" form.
+      "http://一严乊乯五亹仞伃伨位佲侗侼信倆倫偐偵傚傿僤儉儮兓典冝凂/",
   };
   const char* const bad[] = {
       "", "file:///etc/passwd", "/usr/bin/xterm", "javascript:alert(1)", "ftp://example.test/",
@@ -218,6 +331,17 @@ TEST(DialogWebAddress, OnlyWellFormedHttpWithAHost) {
       "http://a..b/", "http://.a/", "http://xn--/", "http://a\xff/", "http://a/\"x\"",
       "http://a/<x>", "http://a/x|y", "http://a/x{y}", "http://a/x\\y", "http://a/x^y",
       "http://a/`", "http://user@/", "http://a/\t",
+      // Hosts the URL parser refuses: U+FFFD (what a bad CP932 byte reads as),
+      // private use, symbols IDNA maps to refused ones, overlong and
+      // surrogate UTF-8, a form IDNA maps to other letters.
+      "http://a\xEF\xBF\xBD" "b/", "http://\xEF\xBF\xBD.jp/", "http://a\uE000/",
+      "http://㈱.jp/", "http://゛.jp/", "http://a\u3000b/", "http://ヿ.jp/",
+      "http://a\xC0\xAE" "b/", "http://a\xED\xA0\x80/", "http://a%FF/", "http://a%2/",
+      "http://a%00b/", "http://%2da/",
+      // 28 kanji: 66 in the "xn--" form.
+      "http://一严乊乯五亹仞伃伨位佲侗侼信倆倫偐偵傚傿僤儉儮兓典冝凂凧/",
+      // IP literals: capital V, more than one version digit, a leading zero.
+      "http://[V1.x]/", "http://[v12.x]/", "http://[::1.2.3.04]/",
   };
   for (const char* a : good) EXPECT_TRUE(dlg::IsWebAddress(a)) << a;
   for (const char* a : bad) EXPECT_FALSE(dlg::IsWebAddress(a)) << a;

@@ -12,8 +12,10 @@
 #include <QTextLayout>
 #include <QRawFont>
 #include <QGlyphRun>
+#include <QUrl>
 
 #include <memory>
+#include <random>
 
 #include "launcher/dialog/core/dialog_logic.h"
 #include "launcher/dialog/qt/cc_xp_button.h"
@@ -715,6 +717,90 @@ TEST(DialogLogic, OnlyWebAddressesAreOpened) {
   for (const char* bad : {"", "file:///etc/passwd", "/usr/bin/xterm", "javascript:alert(1)",
                           "ftp://example.test/", "https://", "x-scheme://run"})
     EXPECT_FALSE(dialog::IsWebAddress(bad)) << bad;
+}
+
+// What a banner click hands to QDesktopServices: an address QUrl takes, with
+// a host.
+bool QUrlTakes(const std::string& address) {
+  const QUrl url(QString::fromUtf8(address.data(), qsizetype(address.size())));
+  return url.isValid() && !url.host().isEmpty();
+}
+
+std::string Utf8(char32_t c) { return QString::fromUcs4(&c, 1).toStdString(); }
+
+// The model's host rule against QUrl's, so that the two cannot drift apart:
+// the same answer for the hosts below and for every ASCII character in a
+// label; no host beyond ASCII that the model takes and QUrl refuses.
+TEST(DialogLogic, HostsAreJudgedAsQUrlJudgesThem) {
+  const std::string hosts[] = {
+      "nivorelle.example", "a", "a.", "a_b", "_", "9", "1.2.3.400", "0x7f.1", "ab--c", "xn--zz",
+      "XN--ZZ", "xn--", "xn--a-", "UPPER.Example", "-a", "a-", "a..b", ".a", ".", "..", "a b",
+      "a~b", "a!b", "a%41", "%41", "a%2eb", "a%2db", "%2da", "a%2", "a%zz", "a%00b", "a%20b",
+      "%E4%BE%8B", "%ff", "[::1]", "[::ffff:1.2.3.4]", "[1:2:3:4:5:6:7:8]", "[1::2::3]",
+      "[1.2.3.4]", "[::1.2.3.04]", "[::00.0.0.0]", "[v1.x]", "[V1.x]", "[vF.a:b]", "[v12.x]",
+      "[v.x]", "[v1.]", "[::1%25eth0]", "[::1%25]", "[zz]",
+      // Beyond ASCII: letters taken, U+FFFD and the like refused.
+      "例え.jp", "ΑΘΗΝΑ", "Москва", "ゞヾー々〆〇", "例_え", "例え--x",
+      "a\uFFFD" "b", "\uFFFD", "a\uE000", "㈱", "゛", "a\u3000b",
+      std::string(63, 'a'), std::string(64, 'a'),
+  };
+  for (const std::string& h : hosts) {
+    const std::string address = "http://" + h + "/";
+    EXPECT_EQ(dialog::IsWebAddress(address), QUrlTakes(address)) << address;
+  }
+
+  // Every ASCII character but NUL (a value ends there) in every place.
+  for (char c = 1; c > 0; ++c) {
+    const std::string ch(1, c);
+    for (const std::string& h : {ch, ch + "a", "a" + ch + "b", "a" + ch, "a." + ch, ch + ".a",
+                                 "[" + ch + "]", "[::" + ch + "]", "[v1." + ch + "]"}) {
+      const std::string address = "http://" + h + "/";
+      EXPECT_EQ(dialog::IsWebAddress(address), QUrlTakes(address)) << int(c) << ": " << address;
+    }
+  }
+
+  // Labels of letters about the 63-character limit of their "xn--" form.
+  std::mt19937 random(7);
+  auto pick = [&](char32_t from, char32_t to) {
+    return char32_t(from + random() % (to - from + 1));
+  };
+  for (int i = 0; i < 5000; ++i) {
+    std::string label;
+    for (size_t n = 12 + random() % 24; n > 0; --n) {
+      switch (random() % 5) {
+        case 0: label += char(pick('a', 'z')); break;
+        case 1: label += Utf8(pick(0x4E00, 0x9FA5)); break;
+        case 2: label += Utf8(pick(0x3041, 0x3096)); break;
+        case 3: label += Utf8(pick(0x30A1, 0x30FA)); break;
+        default: label += Utf8(pick(0x0410, 0x044F));
+      }
+    }
+    const std::string address = "http://" + label + ".jp/";
+    EXPECT_EQ(dialog::IsWebAddress(address), QUrlTakes(address)) << address;
+  }
+
+  // Every other character, alone and inside a label.
+  int taken = 0;
+  for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    for (const std::string& h : {Utf8(c), "a" + Utf8(c) + "b"}) {
+      const std::string address = "http://" + h + "/";
+      if (!dialog::IsWebAddress(address)) continue;
+      ++taken;
+      EXPECT_TRUE(QUrlTakes(address)) << "U+" << std::hex << uint32_t(c);
+    }
+  }
+  EXPECT_GT(taken, 40000) << "the kana and kanji at least";
+
+  // Taken by QUrl, refused by the model on purpose: symbols, forms IDNA
+  // maps to others (full stops among them), a hyphen at either end of a
+  // label beyond ASCII, zones and literals in forms the model does not read.
+  for (const char* h : {"★.jp", "例.😀", "ｱ.jp", "Ａ.jp", "①.jp", "例え。jp", "-例.jp", "例-.jp", "xn--例",
+                        "[::1%eth0]", "[%41::4]"}) {
+    const std::string address = std::string("http://") + h + "/";
+    EXPECT_FALSE(dialog::IsWebAddress(address)) << address;
+    EXPECT_TRUE(QUrlTakes(address)) << address;
+  }
 }
 
 // --- Pictures ------------------------------------------------------------------

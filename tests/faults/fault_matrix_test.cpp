@@ -33,6 +33,9 @@ namespace {
 
 const char kIni[] = "[Section]\r\nNum= 300\r\n";
 
+// kIni and blank lines after it, size bytes in all.
+std::string IniOfSize(size_t size) { return kIni + std::string(size - (sizeof kIni - 1), '\n'); }
+
 // How a run is brought to its end, or ends by itself.
 enum class Ending { Key, RendererKill, RendererSegv, XServerKilled, ByItself };
 // What the settings file must look like afterwards.
@@ -287,6 +290,31 @@ const std::vector<Row>& Rows() {
        },
        .settings = Settings::Unchanged,
        .stderrLine = "not read, not written"},
+      // The run's Width would take the file past the cap: not written, and
+      // the file stays one both programs read.
+      {.name = "SettingsFileAByteShortOfTheCap",
+       .before = [](Ctx& c) {
+         nvtest::WriteFile(c.File("Nivorelle.ini"), IniOfSize((size_t{1} << 20) - 1));
+       },
+       .settings = Settings::Unchanged,
+       .stderrLine = "would grow past 1048576 bytes: not written"},
+      {.name = "SettingsFileAtTheCap",
+       .before = [](Ctx& c) {
+         nvtest::WriteFile(c.File("Nivorelle.ini"), IniOfSize(size_t{1} << 20));
+       },
+       .settings = Settings::Unchanged,
+       .stderrLine = "would grow past 1048576 bytes: not written"},
+      // As editors save UTF-8: the run's keys join the section behind the mark.
+      {.name = "SettingsFileStartsWithAUtf8Mark",
+       .before = [](Ctx& c) {
+         nvtest::WriteFile(c.File("Nivorelle.ini"), std::string("\xEF\xBB\xBF") + kIni);
+       },
+       .stderrLine = "not in Shift_JIS",
+       .after = [](const Ctx& c) {
+         const std::string now = nvtest::ReadFile(c.File("Nivorelle.ini"));
+         EXPECT_EQ(now.find("[Section]"), now.rfind("[Section]")) << "one section:\n" << now;
+         EXPECT_NE(now.find("Num= 300\r\nWidth= "), std::string::npos) << now;
+       }},
       {.name = "AnotherProgramHasAWindowOfTheRenderersTitle",
        .before = [](Ctx& c) {
          c.stranger = nvtest::Spawn({"xmessage", "-title", nv::kRendererWindowTitle, "stranger"});

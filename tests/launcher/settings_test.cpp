@@ -108,6 +108,11 @@ TEST(LauncherSettingsWriteRefused, TextWithoutCp932FormOrLineBreakLeavesFileAlon
   EXPECT_FALSE(WriteIniString(kSection, kKeyBgmFile, "/x" + emoji + ".mp3", Q(path)));
   EXPECT_FALSE(WriteIniString(kSection, "K" + emoji, " 1", Q(path)));
   EXPECT_FALSE(WriteIniString(kSection, "Num", " 1\r\n[Evil]", Q(path)));
+  // Several keys are refused together when one of them is.
+  EXPECT_FALSE(
+      WriteIniStrings(kSection, {{"Num", " 2"}, {kKeyBgmFile, "/x" + emoji + ".mp3"}}, Q(path)));
+  EXPECT_FALSE(WriteIniStrings(kSection, {{"Num", " 2"}, {"K" + emoji, " 1"}}, Q(path)));
+  EXPECT_FALSE(WriteIniStrings(kSection, {{"Num", " 2"}, {"Width", " 1\n[Evil]"}}, Q(path)));
   EXPECT_EQ(Slurp(path), before);
   // A file too large to be a settings file is not touched.
   const std::string huge = before + std::string(size_t{1} << 20, '\n');

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <csignal>
 #include <dirent.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -143,6 +144,39 @@ TEST(ProfileRead, LineEndsAndNulBytes) {
   }
 }
 
+// A UTF-8 mark before the first line, as editors write it: the keys behind
+// it are found, a write goes into the section that is there, and the mark
+// stays where it was.
+TEST(ProfileUtf8Mark, ReadPastItAndKeptOnWrites) {
+  const std::string mark = "\xEF\xBB\xBF";
+  struct Case {
+    const char* name;
+    std::string before, key, value, after;
+  } cases[] = {
+      {"key in the first section replaced", mark + "[Section]\r\nNum= 300\r\n", "Num", " 400",
+       mark + "[Section]\r\nNum= 400\r\n"},
+      {"new key joins the first section", mark + "[Section]\r\nNum= 300\r\n", "Width", " 1024",
+       mark + "[Section]\r\nNum= 300\r\nWidth= 1024\r\n"},
+      {"LF file", mark + "[section]\nnum=1\n[Other]\nA=1\n", kMode, " 2",
+       mark + "[section]\nnum=1\n" + kMode + "= 2\n[Other]\nA=1\n"},
+      {"mark alone: the section follows it", mark, "Width", " 1024",
+       mark + "[Section]\r\nWidth= 1024\r\n"},
+      {"other section first", mark + "[Other]\r\nA=1\r\n", "Width", " 1024",
+       mark + "[Other]\r\nA=1\r\n[Section]\r\nWidth= 1024\r\n"},
+      // Only the file's first bytes can be a mark.
+      {"mark later is text", "[Other]\r\n" + mark + "[Section]\r\nNum= 1\r\n", "Num", " 2",
+       "[Other]\r\n" + mark + "[Section]\r\nNum= 1\r\n[Section]\r\nNum= 2\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(SetValue(c.before, "Section", c.key, c.value), c.after);
+    EXPECT_EQ(FindValue(c.after, "Section", c.key), c.value.substr(1));
+  }
+  EXPECT_EQ(FindValue(cases[2].before, "Section", "Num"), "1");
+  EXPECT_EQ(FindValue(cases[2].before, "Other", "A"), "1");
+  EXPECT_EQ(FindValue(mark + "Num=5\r\n[Section]\r\n", "Section", "Num"), std::nullopt);
+}
+
 int CountEntries(const std::string& dir) {
   int n = 0;
   if (DIR* d = opendir(dir.c_str())) {
@@ -155,6 +189,38 @@ int CountEntries(const std::string& dir) {
 
 int CountLines(const std::string& text) {
   return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// Counts the files renamed into a folder from now on: each replace of the
+// settings file is one. The moves away from the temporary names are watched
+// too: between them, no two moves in are alike, and none is merged.
+class Renames {
+ public:
+  explicit Renames(const std::string& dir) : fd_(inotify_init1(IN_NONBLOCK)) {
+    inotify_add_watch(fd_, dir.c_str(), IN_MOVED_FROM | IN_MOVED_TO);
+  }
+  ~Renames() { close(fd_); }
+  int Count() {
+    alignas(inotify_event) char buf[4096];
+    int n = 0;
+    for (ssize_t len; (len = read(fd_, buf, sizeof buf)) > 0;) {
+      for (char* p = buf; p < buf + len;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(p);
+        n += (e->mask & IN_MOVED_TO) != 0;
+        p += sizeof(inotify_event) + e->len;
+      }
+    }
+    return n;
+  }
+
+ private:
+  int fd_;
+};
+
+int CountOf(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
 }
 
 class ProfileFile : public ::testing::Test {
@@ -228,6 +294,171 @@ TEST_F(ProfileFile, FileBeyondTheCapIsLeftAlone) {
   EXPECT_EQ(CountEntries(dir), 1) << "no temporary file left";
 }
 
+// A write whose result would pass the cap is refused as a whole and leaves
+// the file as it was, still read; one that ends at the cap is made.
+TEST_F(ProfileFile, WriteThatWouldPassTheCapIsRefused) {
+  InOwnFolder();
+  const size_t cap = nv::profile::kMaxFileBytes;
+  const std::string head = "[Section]\r\nNum= 300\r\n";
+  auto padded = [&](const std::string& top, size_t size) {
+    return top + std::string(size - top.size(), '\n');
+  };
+  const std::string widthLine = "Width= 1024\r\n";  // what the run adds
+  struct Case {
+    const char* name;
+    std::string before;
+    std::vector<nv::profile::KeyValue> writes;
+    bool made;
+  } cases[] = {
+      {"a byte short of the cap, a new key", padded(head, cap - 1), {{"Width", " 1024"}}, false},
+      {"at the cap, a new key", padded(head, cap), {{"Width", " 1024"}}, false},
+      {"at the cap, a value one byte longer", padded(head, cap), {{"Num", " 3000"}}, false},
+      {"at the cap, a value as long", padded(head, cap), {{"Num", " 301"}}, true},
+      {"ending one byte past the cap", padded(head, cap - widthLine.size() + 1),
+       {{"Width", " 1024"}}, false},
+      {"ending at the cap", padded(head, cap - widthLine.size()), {{"Width", " 1024"}}, true},
+      // The first key alone would fit; all of them do not.
+      {"several keys, the first one fits", padded(head, cap), {{"Num", " 301"}, {"Width", " 1024"}},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    nvtest::WriteFile(path, c.before);
+    Renames renames(dir);
+    testing::internal::CaptureStderr();
+    const bool made = nv::profile::WriteStrings("Section", c.writes, path);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(made, c.made);
+    const std::string now = nvtest::ReadFile(path);
+    // Compared whole, but only sizes printed: a megabyte of diff helps no one.
+    if (c.made) {
+      EXPECT_TRUE(now == nv::profile::SetValues(c.before, "Section", c.writes)) << now.size();
+      EXPECT_LE(now.size(), cap);
+    } else {
+      EXPECT_TRUE(now == c.before) << "now " << now.size() << " bytes";
+      EXPECT_EQ(renames.Count(), 0);
+    }
+    EXPECT_EQ(nv::profile::GetString("Section", "Num", "default", path),
+              FindValue(now, "Section", "Num"))
+        << "still read";
+    EXPECT_EQ(CountEntries(dir), 1) << "no temporary file left";
+    EXPECT_EQ(CountOf(said, "would grow past"), &c == &cases[0] ? 1 : 0) << said;
+  }
+  // Said once per path: a second file is said of again.
+  const std::string other = dir + "/other.ini";
+  nvtest::WriteFile(other, padded(head, cap));
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(nv::profile::WriteString("Section", "Width", " 1024", other));
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(CountLines(said), 1) << said;
+  EXPECT_NE(said.find(other + ": would grow past 1048576 bytes"), std::string::npos) << said;
+}
+
+// Several keys in one replace: the bytes the single writes in that order
+// leave, whatever the file was before.
+TEST_F(ProfileFile, WriteStringsIsOneReplaceOfTheSingleWritesBytes) {
+  InOwnFolder();
+  const std::string song = "/\x89\xB9\x8A\x79/\x83\x5C.mp3";  // /音楽/ソ.mp3
+  const std::vector<nv::profile::KeyValue> writes = {
+      {"Num", " 2500"}, {kMode, " 1"}, {kRepeat, " 3"}, {kFile, song}};
+  const std::string none = "\x01";
+  const std::pair<const char*, std::string> starts[] = {
+      {"no file", none},
+      {"empty", ""},
+      {"other sections only", "; mine\r\n[Other]\r\nNum=7\r\n"},
+      {"keys present, CRLF",
+       "[Section]\r\nWidth= 1024\r\nNum= 100\r\n" + kMode + "= 2\r\n" + kRepeat + "= 0\r\n" +
+           kFile + "=/a.wav\r\nHeight= 768\r\n"},
+      {"some keys present, LF", "[section]\nnum = 1\n\n[Other]\n" + kRepeat + "=9\n"},
+      {"lone CRs, no last terminator", "[Section]\rWidth= 1\r" + kFile + "=/x"},
+      {"UTF-8 mark", "\xEF\xBB\xBF[Section]\r\nNum= 100\r\n"},
+      {"section twice", "[Section]\r\nNum= 1\r\n[Other]\r\n[Section]\r\nNum= 2\r\n"},
+  };
+  const std::string single = dir + "/single.ini";
+  for (const auto& [name, before] : starts) {
+    SCOPED_TRACE(name);
+    unlink(path.c_str());
+    unlink(single.c_str());
+    if (before != none) {
+      nvtest::WriteFile(path, before);
+      nvtest::WriteFile(single, before);
+    }
+    for (const auto& w : writes)
+      ASSERT_TRUE(nv::profile::WriteString("Section", w.key, w.value, single));
+    Renames renames(dir);
+    ASSERT_TRUE(nv::profile::WriteStrings("Section", writes, path));
+    EXPECT_EQ(renames.Count(), 1);
+    EXPECT_EQ(nvtest::ReadFile(path), nvtest::ReadFile(single));
+  }
+  // The bytes themselves, once.
+  EXPECT_EQ(nvtest::ReadFile(path), "[Section]\r\nNum= 2500\r\n" + kMode + "= 1\r\n" + kRepeat +
+                                        "= 3\r\n" + kFile + "=" + song +
+                                        "\r\n[Other]\r\n[Section]\r\nNum= 2\r\n");
+}
+
+// Refused as a whole: one text with a line break, or a file that cannot be
+// read, changes nothing and replaces nothing.
+TEST_F(ProfileFile, WriteStringsRefusesAsAWhole) {
+  InOwnFolder();
+  const std::string before = "[Section]\r\nNum= 100\r\n";
+  nvtest::WriteFile(path, before);
+  const std::vector<std::vector<nv::profile::KeyValue>> refused = {
+      {{"Num", " 1"}, {kFile, "/a\r\nNum=9"}},
+      {{"Num", " 1"}, {"Width\n", " 1"}},
+      {{"Num\r", " 1"}, {"Width", " 1"}},
+  };
+  Renames renames(dir);
+  for (const auto& writes : refused)
+    EXPECT_FALSE(nv::profile::WriteStrings("Section", writes, path));
+  EXPECT_FALSE(nv::profile::WriteStrings("Sec\ntion", refused[0], path));
+  EXPECT_EQ(nvtest::ReadFile(path), before);
+  EXPECT_EQ(renames.Count(), 0);
+  ASSERT_EQ(unlink(path.c_str()), 0);
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  EXPECT_FALSE(nv::profile::WriteStrings("Section", {{{"Num", " 1"}, {"Width", " 2"}}}, path));
+  EXPECT_EQ(CountEntries(dir), 1);
+  EXPECT_EQ(renames.Count(), 0);
+}
+
+// A file plainly not in Shift_JIS (a UTF-8 mark, or bytes no CP932
+// character has) is still read and written, and said so once per path.
+TEST_F(ProfileFile, NotShiftJisIsSaidOnceAndStillRead) {
+  using namespace std::string_literals;
+  InOwnFolder();
+  const std::string mark = "\xEF\xBB\xBF";
+  const struct {
+    const char* name;
+    std::string contents;
+    bool said;
+  } cases[] = {
+      {"UTF-8 mark", mark + "[Section]\r\nNum= 300\r\n", true},
+      {"a byte no character starts", "[Section]\r\nNum= 300\r\nX=\xFD\r\n", true},
+      {"UTF-8 without the mark", "[Section]\r\nNum= 300\r\nBGMﾌｧｲﾙ=/m/曲.mp3\r\n", true},
+      {"a lead byte cut off at the end", "[Section]\r\nNum= 300\r\nX=\x83", true},
+      {"Shift_JIS", "[Section]\r\nNum= 300\r\n" + kFile + "=/\x83\x5C\x95\x5C.mp3\r\n", false},
+      {"ASCII, NUL and CP932's extensions",
+       "[Section]\r\nNum= 300\r\nX=\0\x87\x40\xED\x40\xA6\r\n"s, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = dir + "/" + c.name + ".ini";
+    nvtest::WriteFile(file, c.contents);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(nv::profile::GetInt("Section", "Num", 2000, file), 300);
+    EXPECT_EQ(nv::profile::GetString("Section", "Num", "", file), "300");
+    ASSERT_TRUE(nv::profile::WriteString("Section", "Width", " 1024", file));
+    EXPECT_EQ(nv::profile::GetInt("Section", "Width", 0, file), 1024);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(CountLines(said), c.said ? 1 : 0) << said;
+    if (c.said) {
+      EXPECT_NE(said.find(file + ": not in Shift_JIS"), std::string::npos) << said;
+    }
+    const std::string now = nvtest::ReadFile(file);
+    EXPECT_EQ(now.rfind(c.contents.substr(0, 20), 0), 0u) << "the first bytes stay";
+    EXPECT_EQ(CountOf(now, "[Section]"), 1) << now;
+  }
+}
+
 // Something that is no regular file in the file's place reads as defaults
 // at once and is never replaced.
 TEST_F(ProfileFile, FifoOrFolderInItsPlaceIsNotAFile) {
@@ -262,7 +493,7 @@ TEST_F(ProfileFile, InterruptedWriteKeepsTheOldFile) {
   const std::string file = dir + "/" + nv::kSettingsFileName;
   const std::string old = "[Section]\r\nNum= 100\r\n";
   nvtest::WriteFile(file, old);
-  const std::string huge(1 << 20, 'x');
+  const std::string huge(nv::profile::kMaxFileBytes / 2, 'x');  // past the limit, within the cap
 
   for (bool killed : {false, true}) {
     pid_t pid = fork();

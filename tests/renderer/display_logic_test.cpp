@@ -26,6 +26,9 @@ TEST(DisplayOptions, KeysAsTheProfileReadsThem) {
       // A leading number only; a negative rate counts as none.
       {"[Section]\r\nMaxFps= 30fps\r\nAllMonitors= no\r\n", false, false, 30},
       {"[Section]\r\nMaxFps= -5\r\n", true, false, -1},
+      // Behind a UTF-8 mark, as editors save the file.
+      {"\xEF\xBB\xBF[Section]\r\nAllMonitors= 0\r\nKeepAspect= 1\r\nMaxFps= 10\r\n", false, true,
+       10},
       // Keys of another section do not count.
       {"[Other]\r\nAllMonitors= 0\r\nMaxFps= 5\r\n[Section]\r\nNum= 100\r\n", true, false, -1},
   };

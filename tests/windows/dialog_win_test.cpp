@@ -482,25 +482,43 @@ TEST_F(DialogWin, CancelCloseBoxAndEscWriteNothing) {
   }
 }
 
-// A confirm that cannot write says so in a message box, then closes.
+// A confirm that cannot write says so in a message box, then closes; a file
+// it could write only in part is left byte-identical.
 TEST_F(DialogWin, ConfirmThatCannotSaveSaysSo) {
-  ASSERT_TRUE(CreateDirectoryA(kSettings, nullptr));  // a folder in the file's place
-  ASSERT_NO_FATAL_FAILURE(Open());
-  PostMessageW(Item(id::kCmdSet), BM_CLICK, 0, 0);
-  const HWND box = nvwin::WaitForWindow("Nivorelle", 15000);
-  ASSERT_NE(box, nullptr) << "no message box";
-  EXPECT_EQ(GetWindow(box, GW_OWNER), w_);
-  std::string said;
-  EnumChildWindows(
-      box,
-      [](HWND c, LPARAM out) -> BOOL {
-        if (ClassOf(c) == "static") *reinterpret_cast<std::string*>(out) += Text(c);
-        return TRUE;
-      },
-      LPARAM(&said));
-  EXPECT_NE(said.find("設定を保存できませんでした。"), std::string::npos) << said;
-  PostMessageW(box, WM_COMMAND, IDOK, 0);
-  ExpectClosed();
+  // A count outside the bar's range is saved as 1000: two bytes more, which
+  // just fit; the keys after it would take the file past the size cap.
+  const std::string top = "[Section]\r\nNum= 50\r\n";
+  const std::string nearCap = top + std::string((size_t{1} << 20) - 2 - top.size(), '\n');
+  for (const bool folder : {true, false}) {
+    SCOPED_TRACE(folder ? "a folder in the file's place"
+                        : "a file the save would take past the cap");
+    if (folder) {
+      ASSERT_TRUE(CreateDirectoryA(kSettings, nullptr));
+    } else {
+      ASSERT_TRUE(RemoveDirectoryA(kSettings));
+      ASSERT_TRUE(nvwin::WriteBytes(kSettings, nearCap));
+    }
+    ASSERT_NO_FATAL_FAILURE(Open());
+    PostMessageW(Item(id::kCmdSet), BM_CLICK, 0, 0);
+    const HWND box = nvwin::WaitForWindow("Nivorelle", 15000);
+    ASSERT_NE(box, nullptr) << "no message box";
+    EXPECT_EQ(GetWindow(box, GW_OWNER), w_);
+    std::string said;
+    EnumChildWindows(
+        box,
+        [](HWND c, LPARAM out) -> BOOL {
+          if (ClassOf(c) == "static") *reinterpret_cast<std::string*>(out) += Text(c);
+          return TRUE;
+        },
+        LPARAM(&said));
+    EXPECT_NE(said.find("設定を保存できませんでした。"), std::string::npos) << said;
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    ExpectClosed();
+    if (!folder) {
+      const std::string now = nvwin::ReadBytes(kSettings);
+      EXPECT_TRUE(now == nearCap) << "now " << now.size() << " bytes";
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "launcher/core/forms_rt.h"
@@ -85,6 +87,7 @@ bool IsIpv4(std::string_view text) {
     const size_t dot = text.find('.');
     const std::string_view part = text.substr(0, dot);
     if (part.empty() || part.size() > 3) return false;
+    if (part.size() > 1 && part[0] == '0') return false;  // no octal look-alikes
     int value = 0;
     for (char c : part) {
       if (!IsDigit(c)) return false;
@@ -126,14 +129,12 @@ bool IsIpv6(std::string_view text) {
 }
 
 // The literal inside brackets: an IPv6 address with an optional zone
-// ("%25" and its name), or a future form "v" HEX "." followed by more.
+// ("%25" and its name), or a future form "v", one hex digit, "." and more
+// (Qt takes no more digits, nor a capital V).
 bool IsIpLiteral(std::string_view text) {
-  if (text.size() > 1 && (text[0] == 'v' || text[0] == 'V')) {
-    const size_t dot = text.find('.');
-    if (dot == std::string_view::npos || dot == 1 || dot + 1 == text.size()) return false;
-    for (char c : text.substr(1, dot - 1))
-      if (!IsHex(c)) return false;
-    for (char c : text.substr(dot + 1))
+  if (text.size() > 1 && text[0] == 'v') {
+    if (text.size() < 4 || !IsHex(text[1]) || text[2] != '.') return false;
+    for (char c : text.substr(3))
       if (!IsUnreserved(c) && !IsSubDelim(c) && c != ':') return false;
     return true;
   }
@@ -148,39 +149,146 @@ bool IsIpLiteral(std::string_view text) {
   return IsIpv6(text);
 }
 
-// Whether text is well-formed UTF-8.
-bool IsUtf8(std::string_view text) {
+// The code points of well-formed UTF-8 (no overlong forms, no surrogates),
+// or nullopt.
+std::optional<std::u32string> CodePoints(std::string_view text) {
+  std::u32string out;
   for (size_t i = 0; i < text.size();) {
     const auto b = static_cast<unsigned char>(text[i]);
     const size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
-    if (len == 0 || i + len > text.size()) return false;
-    for (size_t k = 1; k < len; ++k)
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    if (len == 0 || i + len > text.size()) return std::nullopt;
+    char32_t c = len == 1 ? b : b & (0x7F >> len);
+    for (size_t k = 1; k < len; ++k) {
+      const auto t = static_cast<unsigned char>(text[i + k]);
+      if ((t & 0xC0) != 0x80) return std::nullopt;
+      c = (c << 6) | (t & 0x3F);
+    }
+    static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < kLeast[len] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
+    out.push_back(c);
     i += len;
   }
-  return true;
+  return out;
 }
 
-// A host name: dot-separated labels of letters, digits, '-', '_' and
-// characters beyond ASCII, none empty (but for one trailing dot), none
-// starting or ending with '-', with nothing after an "xn--"; or an IP
-// literal in brackets.
+// The letters beyond ASCII a host may hold here: those of the settings
+// file's code page that IDNA takes as they are or only lowercases (Greek,
+// Cyrillic, kana, the common kanji). Symbols, U+FFFD, private use and the
+// forms IDNA maps to others (full-width, half-width) are refused, so that
+// no address passes here that the opener would refuse.
+bool IsHostLetter(char32_t c) {
+  return (c >= 0x0391 && c <= 0x03A9 && c != 0x03A2) || (c >= 0x03B1 && c <= 0x03C9) ||
+         c == 0x0401 || (c >= 0x0410 && c <= 0x044F) || c == 0x0451 ||
+         (c >= 0x3005 && c <= 0x3007) || (c >= 0x3041 && c <= 0x3096) ||
+         (c >= 0x309D && c <= 0x309E) || (c >= 0x30A1 && c <= 0x30FA) ||
+         (c >= 0x30FC && c <= 0x30FE) || (c >= 0x4E00 && c <= 0x9FA5);
+}
+
+char32_t LowerHostLetter(char32_t c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A' + 'a';
+  if ((c >= 0x0391 && c <= 0x03A9) || (c >= 0x0410 && c <= 0x042F)) return c + 0x20;
+  if (c == 0x0401) return 0x0451;
+  return c;
+}
+
+// Length of the Punycode form of a label (its "xn--" form less the prefix).
+size_t PunycodeLength(const std::u32string& label) {
+  constexpr uint64_t kBase = 36, kTMin = 1, kTMax = 26, kSkew = 38, kDamp = 700;
+  auto adapt = [&](uint64_t delta, uint64_t points, bool first) {
+    delta = first ? delta / kDamp : delta / 2;
+    delta += delta / points;
+    uint64_t k = 0;
+    while (delta > ((kBase - kTMin) * kTMax) / 2) {
+      delta /= kBase - kTMin;
+      k += kBase;
+    }
+    return k + (kBase - kTMin + 1) * delta / (delta + kSkew);
+  };
+  size_t basic = 0;
+  for (char32_t c : label) basic += c < 0x80;
+  size_t length = basic + (basic > 0 ? 1 : 0);
+  uint64_t n = 0x80, delta = 0, bias = 72, handled = basic;
+  while (handled < label.size()) {
+    char32_t next = 0x10FFFF;
+    for (char32_t c : label)
+      if (c >= n && c < next) next = c;
+    delta += (next - n) * (handled + 1);
+    n = next;
+    for (char32_t c : label) {
+      if (c < n) ++delta;
+      if (c != n) continue;
+      for (uint64_t q = delta, k = kBase;; k += kBase) {
+        const uint64_t t = k <= bias ? kTMin : k >= bias + kTMax ? kTMax : k - bias;
+        ++length;
+        if (q < t) break;
+        q = (q - t) / (kBase - t);
+      }
+      bias = adapt(delta, handled + 1, handled == basic);
+      delta = 0;
+      ++handled;
+    }
+    ++delta;
+    ++n;
+  }
+  return length;
+}
+
+// One label of a host name, as IDNA takes it: letters, digits, '-' and '_',
+// neither end a '-', at most 63 characters in its ASCII ("xn--") form.
+// Labels beyond ASCII hold letters of IsHostLetter and never start "xn--".
+bool IsLabel(const std::u32string& label) {
+  if (label.empty() || label.front() == '-' || label.back() == '-') return false;
+  bool ascii = true;
+  std::u32string lower;
+  for (char32_t c : label) {
+    if (c < 0x80) {
+      if (!IsAlpha(char(c)) && !IsDigit(char(c)) && c != '-' && c != '_') return false;
+    } else if (!IsHostLetter(c)) {
+      return false;
+    } else {
+      ascii = false;
+    }
+    lower.push_back(LowerHostLetter(c));
+  }
+  if (ascii) return label.size() <= 63;
+  if (lower.substr(0, 4) == U"xn--" || lower.size() > 63) return false;
+  return 4 + PunycodeLength(lower) <= 63;
+}
+
+// %XX sequences decoded, as URL parsers read a host; nullopt for a '%'
+// without two hex digits.
+std::optional<std::string> PercentDecoded(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out.push_back(text[i]);
+      continue;
+    }
+    if (i + 2 >= text.size() || !IsHex(text[i + 1]) || !IsHex(text[i + 2])) return std::nullopt;
+    auto value = [](char c) { return IsDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10; };
+    out.push_back(char(value(text[i + 1]) * 16 + value(text[i + 2])));
+    i += 2;
+  }
+  return out;
+}
+
+// A host name of labels (IsLabel) between dots, with one trailing dot
+// allowed, after its %XX are decoded; or an IP literal in brackets. The
+// rule of the URL parser that opens the address (Qt's), or stricter.
 bool IsHost(std::string_view host) {
   if (host.empty()) return false;
   if (host.front() == '[')
     return host.size() > 2 && host.back() == ']' && IsIpLiteral(host.substr(1, host.size() - 2));
-  if (!IsUtf8(host)) return false;
-  if (host.back() == '.') host.remove_suffix(1);
-  while (true) {
-    const size_t dot = host.find('.');
-    const std::string_view label = host.substr(0, dot);
-    if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-' ||
-        label == "xn--")
-      return false;
-    for (char c : label)
-      if (!IsAlpha(c) && !IsDigit(c) && c != '-' && c != '_' && !IsNonAscii(c)) return false;
-    if (dot == std::string_view::npos) return true;
-    host.remove_prefix(dot + 1);
+  const std::optional<std::string> decoded = PercentDecoded(host);
+  if (!decoded) return false;
+  std::optional<std::u32string> name = CodePoints(*decoded);
+  if (!name || name->empty()) return false;
+  if (name->back() == '.') name->pop_back();
+  for (size_t start = 0;;) {
+    const size_t dot = name->find(U'.', start);
+    if (!IsLabel(name->substr(start, dot - start))) return false;
+    if (dot == std::u32string::npos) return true;
+    start = dot + 1;
   }
 }
 

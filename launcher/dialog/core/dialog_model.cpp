@@ -92,11 +92,14 @@ std::optional<std::string> TakeChosenFile(DialogView& view, const std::string& p
 
 std::optional<std::string> Confirm(int count, const std::string& repeatText) {
   const std::string file = SettingsFilePath();
-  bool ok = WriteIniString(kSection, kKeyNum, rt::Str(count), file);
-  ok = WriteIniString(kSection, kKeyBgmMode, rt::Str(BgmMode), file) && ok;
   BgmRepeatTrack = RepeatTrackFromText(repeatText);
-  ok = WriteIniString(kSection, kKeyBgmRepeat, rt::Str(BgmRepeatTrack), file) && ok;
-  ok = WriteIniString(kSection, kKeyBgmFile, BgmFile, file) && ok;
+  // One replace of the file: all four keys are saved, or none is.
+  const bool ok = WriteIniStrings(kSection,
+                                  {{kKeyNum, rt::Str(count)},
+                                   {kKeyBgmMode, rt::Str(BgmMode)},
+                                   {kKeyBgmRepeat, rt::Str(BgmRepeatTrack)},
+                                   {kKeyBgmFile, BgmFile}},
+                                  file);
   if (ok) return std::nullopt;
   return "設定を保存できませんでした。\n" + file;
 }

@@ -38,8 +38,9 @@ void ChooseMusic(DialogView& view, int i);
 std::optional<std::string> TakeChosenFile(DialogView& view, const std::string& path);
 
 // Confirm: writes the count, the music choice, the repeat track (from the
-// box's text) and the file. nullopt when all was written, else the
-// message saying it was not.
+// box's text) and the file, in one replace of the settings file. nullopt
+// when all was written, else the message saying it was not (the file is
+// then as it was).
 std::optional<std::string> Confirm(int count, const std::string& repeatText);
 
 }  // namespace nv::launcher::dialog
