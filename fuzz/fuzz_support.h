@@ -20,6 +20,17 @@
 
 namespace fuzzsupport {
 
+// contents made size bytes long with a line of filler (one line, not a
+// million: each pass over the file stays cheap) or cut to that size.
+inline void Pad(std::string& contents, size_t size) {
+  if (contents.size() < size) {
+    contents.resize(size - 1, 'x');
+    contents += '\n';
+  } else {
+    contents.resize(size);
+  }
+}
+
 // The names in dir, without "." and "..".
 inline std::vector<std::string> Entries(const std::string& dir) {
   std::vector<std::string> names;

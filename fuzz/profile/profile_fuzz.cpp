@@ -22,6 +22,7 @@
 namespace {
 
 namespace profile = nv::profile;
+using fuzzsupport::Pad;
 using fuzzsupport::Slurp;
 using fuzzsupport::Spit;
 
@@ -62,16 +63,6 @@ std::string UpToNul(const std::string& s) { return s.substr(0, s.find('\0')); }
 
 const std::string kMark = "\xEF\xBB\xBF";
 
-// contents made size bytes long with a line of filler (one line, not a
-// million: each pass over the file stays cheap) or cut to that size.
-void Pad(std::string& contents, size_t size) {
-  if (contents.size() < size) {
-    contents.resize(size - 1, 'x');
-    contents += '\n';
-  } else {
-    contents.resize(size);
-  }
-}
 
 }  // namespace
 

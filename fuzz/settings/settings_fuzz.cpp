@@ -27,6 +27,7 @@
 namespace {
 
 using fuzzsupport::Entries;
+using fuzzsupport::Pad;
 using fuzzsupport::Slurp;
 using fuzzsupport::Spit;
 
@@ -79,16 +80,6 @@ bool RoundTrips(const std::string& s) {
 const std::string* const kKeys[] = {&nv::launcher::kKeyNum, &nv::launcher::kKeyBgmMode, &nv::launcher::kKeyBgmRepeat,
                                 &nv::launcher::kKeyBgmFile, &nv::launcher::kKeyWidth, &nv::launcher::kKeyHeight};
 
-// contents made size bytes long with a line of filler (one line, not a
-// million: each pass over the file stays cheap) or cut to that size.
-void Pad(std::string& contents, size_t size) {
-  if (contents.size() < size) {
-    contents.resize(size - 1, 'x');
-    contents += '\n';
-  } else {
-    contents.resize(size);
-  }
-}
 
 }  // namespace
 

@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <utility>
+
+#include "platform/utf8_text.h"
 
 namespace nv::launcher::rt {
 
@@ -67,16 +70,7 @@ std::optional<T> RoundToInt(double x) {
   return static_cast<T>(r);
 }
 
-// Bytes taken by the character starting at text[i]: a well-formed UTF-8
-// sequence, else the one byte.
-size_t CharBytes(std::string_view text, size_t i) {
-  const auto b = static_cast<unsigned char>(text[i]);
-  size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 1;
-  if (len == 1 || i + len > text.size()) return 1;
-  for (size_t k = 1; k < len; ++k)
-    if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 1;
-  return len;
-}
+size_t CharBytes(std::string_view text, size_t i) { return Utf8CharBytes(text, i); }
 
 // Byte offset of character n (text.size() when there are fewer).
 size_t OffsetOf(std::string_view text, size_t n) {
@@ -153,11 +147,7 @@ std::string Mid(std::string_view text, size_t start, size_t n) {
   return std::string(rest.substr(0, OffsetOf(rest, n)));
 }
 
-std::string UCaseAscii(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return text;
-}
+std::string UCaseAscii(std::string text) { return UpperAscii(std::move(text)); }
 
 void End() {
   std::fflush(nullptr);

@@ -12,6 +12,7 @@
 #include "launcher/music/bgm_services.h"
 #include "platform/codepage.h"
 #include "platform/mci.h"
+#include "platform/utf8_text.h"
 #include "platform/wave_player.h"
 
 namespace nv::launcher {
@@ -30,29 +31,12 @@ char errorBuffer[256];
 char cdModeBuffer[255];
 char mp3ModeBuffer[30];
 
-// Bytes taken by the character starting at text[i]: a well-formed UTF-8
-// sequence, else the one byte (as the forms run time counts characters).
-size_t CharBytes(std::string_view text, size_t i) {
-  const auto b = static_cast<unsigned char>(text[i]);
-  size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 1;
-  if (len == 1 || i + len > text.size()) return 1;
-  for (size_t k = 1; k < len; ++k)
-    if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 1;
-  return len;
-}
-
-std::string UpperAscii(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return text;
-}
-
 // To the system's 8-bit code page; a character it lacks becomes '?'.
 std::string ToAnsi(const std::string& text) {
   if (auto all = Utf8ToCp932(text)) return *all;
   std::string out;
   for (size_t i = 0, n; i < text.size(); i += n) {
-    n = CharBytes(text, i);
+    n = Utf8CharBytes(text, i);
     auto one = Utf8ToCp932(std::string_view(text).substr(i, n));
     out += one ? *one : std::string("?");
   }
@@ -124,7 +108,7 @@ int32_t MciPlay(const std::string& device, const std::string& from, const std::s
 
 std::string MusicFileType(const std::string& bgmFile) {
   std::vector<size_t> starts;  // of each character
-  for (size_t i = 0; i < bgmFile.size(); i += CharBytes(bgmFile, i)) starts.push_back(i);
+  for (size_t i = 0; i < bgmFile.size(); i += Utf8CharBytes(bgmFile, i)) starts.push_back(i);
   const size_t from = starts.size() > 3 ? starts[starts.size() - 3] : 0;
   return UpperAscii(bgmFile.substr(from));
 }

@@ -16,6 +16,7 @@
 #include "platform/handover.h"
 #include "platform/profile.h"
 #include "tests/support/nvtest.h"
+#include "tests/support/renames.h"
 
 namespace {
 
@@ -177,32 +178,6 @@ TEST_F(DialogModel, ConfirmWritesTheFourKeysAndSaysWhenItCouldNot) {
   EXPECT_EQ(BgmRepeatTrack, 7) << "the variable takes the text all the same";
 }
 
-// Counts the files renamed into a folder from now on: each replace of the
-// settings file is one. The moves away from the temporary names are watched
-// too: between them, no two moves in are alike, and none is merged.
-class Renames {
- public:
-  explicit Renames(const std::string& dir) : fd_(inotify_init1(IN_NONBLOCK)) {
-    inotify_add_watch(fd_, dir.c_str(), IN_MOVED_FROM | IN_MOVED_TO);
-  }
-  ~Renames() { close(fd_); }
-  int Count() {
-    alignas(inotify_event) char buf[4096];
-    int n = 0;
-    for (ssize_t len; (len = read(fd_, buf, sizeof buf)) > 0;) {
-      for (char* p = buf; p < buf + len;) {
-        const auto* e = reinterpret_cast<const inotify_event*>(p);
-        n += (e->mask & IN_MOVED_TO) != 0;
-        p += sizeof(inotify_event) + e->len;
-      }
-    }
-    return n;
-  }
-
- private:
-  int fd_;
-};
-
 // Confirm replaces the file once, with the bytes the four single writes in
 // their order leave, whatever the file held.
 TEST_F(DialogModel, ConfirmIsOneReplaceWithTheFourWritesBytes) {
@@ -234,7 +209,7 @@ TEST_F(DialogModel, ConfirmIsOneReplaceWithTheFourWritesBytes) {
     ASSERT_TRUE(WriteIniString(kSection, kKeyBgmMode, " 1", single));
     ASSERT_TRUE(WriteIniString(kSection, kKeyBgmRepeat, " 3", single));
     ASSERT_TRUE(WriteIniString(kSection, kKeyBgmFile, BgmFile, single));
-    Renames renames(nv::HandoverFolder());
+    nvtest::Renames renames(nv::HandoverFolder());
     EXPECT_EQ(dlg::Confirm(2500, "3"), std::nullopt);
     EXPECT_EQ(renames.Count(), 1);
     EXPECT_EQ(nvtest::ReadFile(ini), nvtest::ReadFile(single));
@@ -259,7 +234,7 @@ TEST_F(DialogModel, ConfirmThatCannotSaveEverythingChangesNothing) {
   for (const auto& [name, before] : cases) {
     SCOPED_TRACE(name);
     nvtest::WriteFile(ini, before);
-    Renames renames(nv::HandoverFolder());
+    nvtest::Renames renames(nv::HandoverFolder());
     EXPECT_EQ(dlg::Confirm(1500, "3"), "設定を保存できませんでした。\n" + ini);
     EXPECT_EQ(renames.Count(), 0);
     const std::string now = nvtest::ReadFile(ini);

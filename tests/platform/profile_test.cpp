@@ -2,6 +2,7 @@
 #include "platform/handover.h"
 #include "platform/profile.h"
 #include "tests/support/nvtest.h"
+#include "tests/support/renames.h"
 
 #include <gtest/gtest.h>
 
@@ -191,32 +192,6 @@ int CountLines(const std::string& text) {
   return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
 }
 
-// Counts the files renamed into a folder from now on: each replace of the
-// settings file is one. The moves away from the temporary names are watched
-// too: between them, no two moves in are alike, and none is merged.
-class Renames {
- public:
-  explicit Renames(const std::string& dir) : fd_(inotify_init1(IN_NONBLOCK)) {
-    inotify_add_watch(fd_, dir.c_str(), IN_MOVED_FROM | IN_MOVED_TO);
-  }
-  ~Renames() { close(fd_); }
-  int Count() {
-    alignas(inotify_event) char buf[4096];
-    int n = 0;
-    for (ssize_t len; (len = read(fd_, buf, sizeof buf)) > 0;) {
-      for (char* p = buf; p < buf + len;) {
-        const auto* e = reinterpret_cast<const inotify_event*>(p);
-        n += (e->mask & IN_MOVED_TO) != 0;
-        p += sizeof(inotify_event) + e->len;
-      }
-    }
-    return n;
-  }
-
- private:
-  int fd_;
-};
-
 int CountOf(const std::string& text, const std::string& what) {
   int n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -324,7 +299,7 @@ TEST_F(ProfileFile, WriteThatWouldPassTheCapIsRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     nvtest::WriteFile(path, c.before);
-    Renames renames(dir);
+    nvtest::Renames renames(dir);
     testing::internal::CaptureStderr();
     const bool made = nv::profile::WriteStrings("Section", c.writes, path);
     const std::string said = testing::internal::GetCapturedStderr();
@@ -385,7 +360,7 @@ TEST_F(ProfileFile, WriteStringsIsOneReplaceOfTheSingleWritesBytes) {
     }
     for (const auto& w : writes)
       ASSERT_TRUE(nv::profile::WriteString("Section", w.key, w.value, single));
-    Renames renames(dir);
+    nvtest::Renames renames(dir);
     ASSERT_TRUE(nv::profile::WriteStrings("Section", writes, path));
     EXPECT_EQ(renames.Count(), 1);
     EXPECT_EQ(nvtest::ReadFile(path), nvtest::ReadFile(single));
@@ -407,7 +382,7 @@ TEST_F(ProfileFile, WriteStringsRefusesAsAWhole) {
       {{"Num", " 1"}, {"Width\n", " 1"}},
       {{"Num\r", " 1"}, {"Width", " 1"}},
   };
-  Renames renames(dir);
+  nvtest::Renames renames(dir);
   for (const auto& writes : refused)
     EXPECT_FALSE(nv::profile::WriteStrings("Section", writes, path));
   EXPECT_FALSE(nv::profile::WriteStrings("Sec\ntion", refused[0], path));

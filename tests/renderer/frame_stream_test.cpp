@@ -13,6 +13,7 @@
 #include "platform/handover.h"
 #include "renderer/renderer.h"
 #include "tests/renderer/gl_recorder.h"
+#include "tests/renderer/glut_start.h"
 #include "tests/support/nvtest.h"
 
 namespace nv::renderer {
@@ -42,12 +43,7 @@ std::string Box(const char* name, const Viewport& v) {
 class FrameStream : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    int argc = 1;
-    char name[] = "frame_stream_test";
-    char* argv[] = {name, nullptr};
-    glutInit(&argc, argv);
-    glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
-    glutInitWindowSize(kWidth, kHeight);
+    nvtest::StartGlut("frame_stream_test", kWidth, kHeight);
   }
 
   void SetUp() override {

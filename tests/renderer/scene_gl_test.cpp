@@ -16,6 +16,7 @@
 #include "platform/handover.h"
 #include "renderer/renderer.h"
 #include "tests/renderer/bmp_writer.h"
+#include "tests/renderer/glut_start.h"
 #include "tests/support/nvtest.h"
 
 namespace nv::renderer {
@@ -26,12 +27,7 @@ constexpr int kWidth = 320, kHeight = 240;
 class SceneGl : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    int argc = 1;
-    char name[] = "scene_gl_test";
-    char* argv[] = {name, nullptr};
-    glutInit(&argc, argv);
-    glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
-    glutInitWindowSize(kWidth, kHeight);
+    nvtest::StartGlut("scene_gl_test", kWidth, kHeight);
   }
 
   void SetUp() override {

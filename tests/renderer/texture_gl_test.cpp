@@ -8,6 +8,7 @@
 
 #include "renderer/texture.h"
 #include "tests/renderer/bmp_writer.h"
+#include "tests/renderer/glut_start.h"
 #include "tests/support/nvtest.h"
 
 namespace nv::renderer {
@@ -16,12 +17,7 @@ namespace {
 class TextureTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    int argc = 1;
-    char name[] = "texture_gl_test";
-    char* argv[] = {name, nullptr};
-    glutInit(&argc, argv);
-    glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
-    glutInitWindowSize(64, 64);
+    nvtest::StartGlut("texture_gl_test", 64, 64);
     glutCreateWindow("texture_gl_test");
   }
   static GLint Bound() {
