@@ -13,13 +13,6 @@ namespace nv::launcher {
 
 namespace {
 
-// The toolkit takes -display (and --display) from the command line.
-const char* DisplayName(int argc, char** argv) {
-  for (int i = 1; i + 1 < argc; ++i)
-    if (!std::strcmp(argv[i], "-display") || !std::strcmp(argv[i], "--display")) return argv[i + 1];
-  return std::getenv("DISPLAY");
-}
-
 class OwnWindow : public QWindow {
  public:
   explicit OwnWindow(std::function<void()> onClose) : onClose_(std::move(onClose)) {}
@@ -35,6 +28,12 @@ class OwnWindow : public QWindow {
 };
 
 }  // namespace
+
+const char* DisplayName(int argc, char** argv) {
+  for (int i = 1; i + 1 < argc; ++i)
+    if (!std::strcmp(argv[i], "-display") || !std::strcmp(argv[i], "--display")) return argv[i + 1];
+  return std::getenv("DISPLAY");
+}
 
 bool DisplayOpens(int argc, char** argv, uint32_t* root) {
   const char* name = DisplayName(argc, argv);

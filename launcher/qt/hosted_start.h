@@ -9,8 +9,11 @@ class QWindow;
 
 namespace nv::launcher {
 
-// Opens and closes the display the toolkit is about to use (-display NAME
-// from the command line, else $DISPLAY). When it cannot be opened, prints
+// The display the toolkit is about to use: -display NAME (or --display)
+// from the command line, else $DISPLAY; null when neither is there.
+const char* DisplayName(int argc, char** argv);
+
+// Opens and closes that display. When it cannot be opened, prints
 // one line naming it on stderr and returns false. root gets the default
 // screen's root window.
 bool DisplayOpens(int argc, char** argv, uint32_t* root);

@@ -19,6 +19,7 @@
 #include "launcher/qt/hosted_start.h"
 #include "launcher/qt/preview.h"
 #include "launcher/qt/run_form.h"
+#include "launcher/qt/session_bus.h"
 #include "platform/contract.h"
 #include "platform/pointer.h"
 #include "platform/window_find.h"
@@ -118,6 +119,9 @@ int LauncherMain(int argc, char** argv) {
   // every file alone.
   uint32_t rootWindow = 0;
   if (!DisplayOpens(argc, argv, &rootWindow)) return 1;
+  // Before the toolkit and the sound library reach for a session bus: with
+  // none named, libdbus would start one.
+  NameSessionBus(DisplayName(argc, argv));
 
   QtFrontend frontend(argc, argv, options, rootWindow);
   const Mode mode = options.start == Start::Hosted ? Mode::Run : ModeFor(command);

@@ -2,7 +2,9 @@
 // for FIFOs, links and junk, folders of other users, linked or open to all,
 // full and read-only folders, crashes, a lost X server, no sound server.
 // Every row ends in its defined outcome within seconds; the settings
-// survive; nothing outside the hand-over folder is touched.
+// survive; nothing outside the hand-over folder is touched. The launcher
+// starts with no session bus named, as from a plain X session or a starter
+// that cleans the environment, and leaves no bus behind.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -24,6 +26,7 @@
 
 #include "platform/contract.h"
 #include "platform/handover.h"
+#include "tests/faults/bus_traces.h"
 #include "tests/music/music_support.h"
 #include "tests/support/nvtest.h"
 
@@ -394,7 +397,14 @@ TEST_P(FaultMatrix, EndsAsDefinedAndTouchesNothingElse) {
   std::vector<std::string> argv = {Bin("Nivorelle.scr")};
   argv.insert(argv.end(), c.args.begin(), c.args.end());
   const std::string log = nvtest::TmpDir() + "/launcher.log";
-  nvtest::Proc launcher = nvtest::Spawn(argv, c.env, log);
+  // The world names an unusable bus so that nothing autolaunches one: the
+  // launcher gets no bus named at all, as the user's session has none.
+  std::vector<std::string> env = c.env;
+  env.push_back("DBUS_SESSION_BUS_ADDRESS");
+  const char* home = std::getenv("HOME");
+  const std::string launcherHome = home ? home : PasswdHome();
+  const bustest::BusTraces busBefore = bustest::Traces(launcherHome);
+  nvtest::Proc launcher = nvtest::Spawn(argv, env, log);
   if (row.during) row.during(c);
 
   switch (row.ending) {
@@ -428,6 +438,7 @@ TEST_P(FaultMatrix, EndsAsDefinedAndTouchesNothingElse) {
     EXPECT_EQ(status, 0);
   }
   EXPECT_TRUE(RenderersGone(5000));
+  EXPECT_EQ(bustest::Traces(launcherHome), busBefore) << "a session bus was started";
 
   const std::string out = nvtest::ReadFile(log);
   if (row.stderrLine) {

@@ -87,6 +87,10 @@ Proc Spawn(const std::vector<std::string>& argv, const std::vector<std::string>&
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     for (const std::string& e : env) {
+      if (e.find('=') == std::string::npos) {
+        unsetenv(e.c_str());
+        continue;
+      }
       // A preload of the test's own (a sanitizer run's) stays, after this one.
       const char* had = std::getenv("LD_PRELOAD");
       if (e.rfind("LD_PRELOAD=", 0) == 0 && had && *had) {

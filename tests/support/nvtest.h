@@ -29,8 +29,9 @@ class Proc {
   int status_ = -2;
 };
 
-// Starts argv[0] with the given extra NAME=VALUE environment entries. Its
-// standard output and error go to /dev/null unless logPath is given.
+// Starts argv[0] with the given extra NAME=VALUE environment entries (a
+// NAME alone removes NAME). Its standard output and error go to /dev/null
+// unless logPath is given.
 Proc Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
            const std::string& logPath = "");
 
