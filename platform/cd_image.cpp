@@ -67,7 +67,7 @@ bool CdImageReadable(const std::string& image) {
   } else if (ext == "bin") {
     // A .bin is opened through the cue sheet beside it, when there is one.
     sheet = image.substr(0, dot) + ".cue";
-    struct stat st{};
+    struct stat st {};
     if (lstat(sheet.c_str(), &st) != 0) return true;
     if (!IsReadable(sheet)) return false;
   } else {

@@ -52,8 +52,8 @@ std::string Cp932ToUtf8(std::string_view cp932) {
   // character becomes one U+FFFD and the rest still reads.
   std::wstring wide;
   for (size_t i = 0; i < cp932.size();) {
-    const size_t len = IsLeadByte(static_cast<unsigned char>(cp932[i])) && i + 1 < cp932.size()
-                           ? 2 : 1;
+    const size_t len = IsLeadByte(static_cast<unsigned char>(cp932[i])) && i + 1 < cp932.size() ? 2
+                                                                                                : 1;
     const std::wstring one = FromMultiByte(kCp932, cp932.substr(i, len), &ok);
     if (ok && !one.empty()) {
       wide += one;

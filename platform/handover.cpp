@@ -55,7 +55,7 @@ namespace {
 // Why the open folder may not be used ("" when it may). One of ours that
 // others may read or enter is made private first.
 std::string Distrust(const Folder& folder) {
-  struct stat st{};
+  struct stat st {};
   if (fstat(folder.Fd(), &st) != 0) return "it cannot be examined";
   if (!S_ISDIR(st.st_mode)) return "it is not a folder";
   if (st.st_uid != geteuid()) return "it belongs to another user";
@@ -112,8 +112,7 @@ bool CreateHandoverFolder() {
   std::string why;
   const Folder open = OpenHandoverFolder(&why);
   if (!why.empty()) {
-    std::fprintf(stderr, "Nivorelle: the folder %s is not used: %s\n", folder.c_str(),
-                 why.c_str());
+    std::fprintf(stderr, "Nivorelle: the folder %s is not used: %s\n", folder.c_str(), why.c_str());
     return false;
   }
   return open.IsOpen();
@@ -126,8 +125,7 @@ Folder OpenFolderOf(const std::string& path, std::string* name) {
     errno = ENOENT;
     return Folder();
   }
-  const std::string folder =
-      cut == std::string::npos ? "." : cut == 0 ? "/" : path.substr(0, cut);
+  const std::string folder = cut == std::string::npos ? "." : cut == 0 ? "/" : path.substr(0, cut);
   if (folder == HandoverFolder()) return OpenHandoverFolder();
   return Folder::Open(folder);
 }

@@ -42,8 +42,7 @@ bool CreateHandoverFolder() {
   std::string why;
   const Folder open = OpenHandoverFolder(&why);
   if (!why.empty()) {
-    std::fprintf(stderr, "Nivorelle: the folder %s is not used: %s\n", folder.c_str(),
-                 why.c_str());
+    std::fprintf(stderr, "Nivorelle: the folder %s is not used: %s\n", folder.c_str(), why.c_str());
     return false;
   }
   return open.IsOpen();

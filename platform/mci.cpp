@@ -59,7 +59,8 @@ class FileDevice final : public Device, public sound::MusicUser {
     if (!rw) std::fclose(f);
     // An MP3 by its name, as the mixer's own open would pick it; anything
     // else by its first bytes.
-    const bool mp3 = path.size() >= 4 && Same(std::string_view(path).substr(path.size() - 4), ".mp3");
+    const bool mp3 = path.size() >= 4 &&
+                     Same(std::string_view(path).substr(path.size() - 4), ".mp3");
     Mix_Music* m = rw ? Mix_LoadMUSType_RW(rw, mp3 ? MUS_MP3 : MUS_NONE, 1) : nullptr;
     if (!m) {
       sound::ReleaseOutput();
@@ -125,8 +126,8 @@ class CdDevice final : public Device, public sound::MusicUser {
  public:
   // The drive or image the settings name, else the system's default drive.
   static uint32_t Open(std::unique_ptr<Device>& out) {
-    const std::string source = Cp932ToUtf8(
-        profile::GetString(kSettingsSection, kCdDeviceKey, "", HandoverPath(kSettingsFileName)));
+    const std::string source = Cp932ToUtf8(profile::GetString(kSettingsSection, kCdDeviceKey, "",
+                                                              HandoverPath(kSettingsFileName)));
     cdio_loglevel_default = CDIO_LOG_ERROR;
     CdIo_t* p = nullptr;
     if (source.empty()) {
@@ -193,17 +194,14 @@ class CdDevice final : public Device, public sound::MusicUser {
       case StatusItem::CurrentTrack:
         reply = std::to_string(toc_.tracks[toc_.IndexAt(cursor_.Position())].number);
         return kOk;
-      case StatusItem::NumberOfTracks:
-        reply = std::to_string(toc_.Count());
-        return kOk;
+      case StatusItem::NumberOfTracks: reply = std::to_string(toc_.Count()); return kOk;
       case StatusItem::PositionTrack: {
         const CdTrack* t = toc_.Find(a.track);
         if (!t) return kErrOutOfRange;
         reply = FormatTmsf(t->number, 0);
         return kOk;
       }
-      default:
-        return kErrUnrecognizedKeyword;
+      default: return kErrUnrecognizedKeyword;
     }
   }
 
@@ -233,7 +231,8 @@ class CdDevice final : public Device, public sound::MusicUser {
     for (int t = first; t < first + n; ++t) {
       lsn_t lsn = cdio_get_track_lsn(cdio_, track_t(t));
       if (lsn == CDIO_INVALID_LSN) return;
-      toc_.tracks.push_back({t, long(lsn), cdio_get_track_format(cdio_, track_t(t)) == TRACK_FORMAT_AUDIO});
+      toc_.tracks.push_back({t, long(lsn),
+                             cdio_get_track_format(cdio_, track_t(t)) == TRACK_FORMAT_AUDIO});
     }
     lsn_t out = cdio_get_track_lsn(cdio_, CDIO_CDROM_LEADOUT_TRACK);
     toc_.leadout = out == CDIO_INVALID_LSN ? 0 : long(out);

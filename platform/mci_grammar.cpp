@@ -9,8 +9,10 @@ const char* ErrorText(uint32_t code) {
     case kOk: return "The command was carried out.";
     case kErrUnrecognizedKeyword: return "The command has a parameter this device does not know.";
     case kErrUnrecognizedCommand: return "The command is not known.";
-    case kErrHardware: return "The audio hardware cannot be used. Check that a sound output is available.";
-    case kErrInvalidDeviceName: return "No device of that name is open, or the name is not a device.";
+    case kErrHardware:
+      return "The audio hardware cannot be used. Check that a sound output is available.";
+    case kErrInvalidDeviceName:
+      return "No device of that name is open, or the name is not a device.";
     case kErrDeviceOpen: return "That device name is already in use. Give another alias.";
     case kErrMissingCommandString: return "The command string is empty.";
     case kErrParamOverflow: return "The reply does not fit into the buffer given.";

@@ -238,7 +238,7 @@ FileRead ReadProfileFile(const Folder& folder, const std::string& name) {
   FILE* f = FopenForReading(folder, name);
   if (!f) return {errno == ENOENT ? ReadStatus::Missing : ReadStatus::Unreadable, {}};
   FileRead r{ReadStatus::Unreadable, {}};
-  struct stat st{};
+  struct stat st {};
   if (fstat(fileno(f), &st) != 0) {
     std::fclose(f);
     return r;

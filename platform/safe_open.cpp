@@ -52,7 +52,7 @@ bool OneName(const std::string& name) {
 // blocking mode; -1 with errno set otherwise.
 int Accept(int fd, Openable kind) {
   if (fd < 0) return -1;
-  struct stat st{};
+  struct stat st {};
   if (fstat(fd, &st) != 0 || !Accepted(st, kind)) {
     close(fd);
     errno = EINVAL;
@@ -111,7 +111,7 @@ Folder Folder::Open(const std::string& path) {
   if (fd < 0) {
     // O_NOFOLLOW with O_DIRECTORY answers ENOTDIR for a link too.
     const int e = errno;
-    struct stat st{};
+    struct stat st {};
     errno = e == ENOTDIR && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) ? ELOOP : e;
     return folder;
   }
@@ -165,7 +165,7 @@ bool WriteFileReplacing(const Folder& folder, const std::string& name, std::stri
   }
   const int dir = folder.Fd();
   // The old file's mode, but never a link target's.
-  struct stat old{};
+  struct stat old {};
   if (fstatat(dir, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode))
     mode = old.st_mode & 07777;
 

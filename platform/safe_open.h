@@ -10,7 +10,7 @@
 namespace nv {
 
 enum class Openable {
-  RegularFile,             // only a regular file
+  RegularFile,              // only a regular file
   RegularFileOrBlockDevice  // also a block device (a CD drive)
 };
 

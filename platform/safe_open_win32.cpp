@@ -80,8 +80,7 @@ bool SetInfo(HANDLE h, FILE_INFO_BY_HANDLE_CLASS what, void* info, size_t size) 
 
 }  // namespace
 
-Folder::Folder(Folder&& other) noexcept
-    : path_(std::move(other.path_)), handle_(other.handle_) {
+Folder::Folder(Folder&& other) noexcept : path_(std::move(other.path_)), handle_(other.handle_) {
   other.handle_ = nullptr;
 }
 
@@ -125,8 +124,7 @@ Folder Folder::Open(const std::string& path) {
   // Wine opens the target of a Unix link whatever the flags say; only the
   // path's own attributes show the link.
   const DWORD named = GetFileAttributesA(path.c_str());
-  const DWORD attributes =
-      info.dwFileAttributes | (named == INVALID_FILE_ATTRIBUTES ? 0 : named);
+  const DWORD attributes = info.dwFileAttributes | (named == INVALID_FILE_ATTRIBUTES ? 0 : named);
   if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
       (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
     CloseHandle(h);
@@ -142,7 +140,7 @@ bool Folder::IsOpen() const { return handle_ != nullptr; }
 
 std::string Folder::PathOf(const std::string& name) const {
   return !path_.empty() && (path_.back() == '\\' || path_.back() == '/') ? path_ + name
-                                                                       : path_ + "\\" + name;
+                                                                         : path_ + "\\" + name;
 }
 
 // Windows has no block devices a program opens by path: a CD drive is the
@@ -184,9 +182,8 @@ bool WriteFileReplacing(const Folder& folder, const std::string& name, std::stri
   }
   HANDLE h = INVALID_HANDLE_VALUE;
   for (unsigned attempt = 0; attempt < 16 && h == INVALID_HANDLE_VALUE; ++attempt) {
-    const std::string tmp = folder.PathOf("." + name + "." +
-                                          std::to_string(GetCurrentProcessId()) + "." +
-                                          std::to_string(GetTickCount64() + attempt));
+    const std::string tmp = folder.PathOf("." + name + "." + std::to_string(GetCurrentProcessId()) +
+                                          "." + std::to_string(GetTickCount64() + attempt));
     h = CreateFileA(tmp.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;

@@ -25,8 +25,8 @@ void SpawnBill(Simulation& sim, int index, bool respawn) {
   const float spinX = float(rnd.frand(5) + 2.5);
   const float spinY = float(rnd.frand(5) + 2.5);
   const float spinZ = float(rnd.frand(5) + 2.5);
-  sim.BillPool[index] = Bill{x,      2.0f * (1.0f - r), z,      vx,    0.0f,  vz,   r,
-                             angleX, angleY,            angleZ, spinX, spinY, spinZ};
+  sim.BillPool[index] =
+      Bill{x, 2.0f * (1.0f - r), z, vx, 0.0f, vz, r, angleX, angleY, angleZ, spinX, spinY, spinZ};
 }
 
 void UpdateBills(Simulation& sim, float dt) {

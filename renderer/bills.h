@@ -7,9 +7,9 @@ namespace nv::renderer {
 struct Simulation;
 
 struct Bill {
-  float x, y, z;        // position; the floor is y = 0
-  float vx, vy, vz;     // units per tick (1/30 s); vy is never positive
-  float age;            // grows by 0.15 per second; recycled above 1.4
+  float x, y, z;                 // position; the floor is y = 0
+  float vx, vy, vz;              // units per tick (1/30 s); vy is never positive
+  float age;                     // grows by 0.15 per second; recycled above 1.4
   float angleX, angleY, angleZ;  // degrees
   float spinX, spinY, spinZ;     // degrees per tick
 };

@@ -81,8 +81,8 @@ void OnGlutError(const char* format, va_list args) {
 Rect LocateWindow(int width, int height) {
   Rect window{0, 0, width, height};
   Window ignored = None;
-  XTranslateCoordinates(run.xDisplay, run.xWindow, DefaultRootWindow(run.xDisplay), 0, 0,
-                        &window.x, &window.y, &ignored);
+  XTranslateCoordinates(run.xDisplay, run.xWindow, DefaultRootWindow(run.xDisplay), 0, 0, &window.x,
+                        &window.y, &ignored);
   return window;
 }
 

@@ -9,7 +9,7 @@ namespace nv::renderer {
 
 // Today's run: a window titled "Tavorine_VC" over every monitor, frames of
 // scene until a character key. argc and argv go to glutInit. Does not return.
-[[noreturn]] void RunStandalone(Scene& scene, int argc, char** argv,
-                                std::vector<Monitor> monitors, double refreshHz);
+[[noreturn]] void RunStandalone(Scene& scene, int argc, char** argv, std::vector<Monitor> monitors,
+                                double refreshHz);
 
 }  // namespace nv::renderer

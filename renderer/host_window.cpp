@@ -24,7 +24,7 @@ void OnStopSignal(int) { stopRequested = 1; }
 }  // namespace
 
 void CatchStopSignals() {
-  struct sigaction sa{};
+  struct sigaction sa {};
   sa.sa_handler = OnStopSignal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = 0;  // no restart: a paced sleep ends at once
@@ -62,8 +62,8 @@ XVisualInfo* VisualOf(Display* dpy, const XWindowAttributes& attr) {
 
 // The best visual for a child window: multisampled if there is one.
 XVisualInfo* SceneVisual(Display* dpy, int screen) {
-  int multi[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_DEPTH_SIZE, 1,
-                 GLX_SAMPLE_BUFFERS, 1, GLX_SAMPLES, 4, None};
+  int multi[] =
+      {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_DEPTH_SIZE, 1, GLX_SAMPLE_BUFFERS, 1, GLX_SAMPLES, 4, None};
   if (XVisualInfo* vi = glXChooseVisual(dpy, screen, multi)) return vi;
   int plain[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_DEPTH_SIZE, 1, None};
   return glXChooseVisual(dpy, screen, plain);
@@ -103,8 +103,7 @@ int RunHosted(Scene& scene, Display* dpy, Window host) {
     sa.border_pixel = 0;
     sa.background_pixmap = None;
     child = XCreateWindow(dpy, host, 0, 0, unsigned(width), unsigned(height), 0, vi->depth,
-                          InputOutput, vi->visual, CWColormap | CWBorderPixel | CWBackPixmap,
-                          &sa);
+                          InputOutput, vi->visual, CWColormap | CWBorderPixel | CWBackPixmap, &sa);
     XMapWindow(dpy, child);
     drawable = child;
   }

@@ -52,8 +52,9 @@ const char* SceneFault(bool picturesMade) {
 bool InitScene(Scene& scene) {
   // One check of the folder for everything read from it.
   const Folder handover = OpenHandoverFolder();
-  scene.BillCount = BillCountFromSetting(profile::GetInt(
-      kSettingsSection, kBillCountKey, kDefaultBillCount, handover, kSettingsFileName));
+  scene.BillCount = BillCountFromSetting(profile::GetInt(kSettingsSection, kBillCountKey,
+                                                         kDefaultBillCount, handover,
+                                                         kSettingsFileName));
   scene.Options = ReadDisplayOptions(profile::ReadFile(handover, kSettingsFileName).value_or(""));
 
   glMatrixMode(GL_PROJECTION);

@@ -33,9 +33,8 @@ bool Texture::CreateFromBitmap(const Bitmap& bitmap) {
   // Bitmap rows are unpadded; a 3-pixel-wide picture has 9-byte rows.
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   if (bitmap.pixels) {
-    const GLint built = gluBuild2DMipmaps(GL_TEXTURE_2D, components, bitmap.width,
-                                          bitmap.height, format, GL_UNSIGNED_BYTE,
-                                          bitmap.pixels.get());
+    const GLint built = gluBuild2DMipmaps(GL_TEXTURE_2D, components, bitmap.width, bitmap.height,
+                                          format, GL_UNSIGNED_BYTE, bitmap.pixels.get());
     if (built == GLU_OUT_OF_MEMORY) return false;
   }
   return true;

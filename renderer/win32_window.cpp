@@ -43,8 +43,9 @@ BOOL CALLBACK AddMonitor(HMONITOR handle, HDC, LPRECT, LPARAM found) {
   info.cbSize = sizeof info;
   if (GetMonitorInfoA(handle, &info)) {
     const RECT& r = info.rcMonitor;
-    reinterpret_cast<std::vector<Monitor>*>(found)->push_back({Rect{int(r.left), int(r.top), int(r.right - r.left), int(r.bottom - r.top)},
-                        (info.dwFlags & MONITORINFOF_PRIMARY) != 0});
+    reinterpret_cast<std::vector<Monitor>*>(found)->push_back(
+        {Rect{int(r.left), int(r.top), int(r.right - r.left), int(r.bottom - r.top)},
+         (info.dwFlags & MONITORINFOF_PRIMARY) != 0});
   }
   return TRUE;
 }
@@ -54,8 +55,8 @@ std::vector<Monitor> QueryMonitors() {
   std::vector<Monitor> monitors;
   EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&monitors));
   if (monitors.empty()) {
-    monitors.push_back(
-        {Rect{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}, true});
+    monitors.push_back({Rect{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)},
+                        true});
   }
   return monitors;
 }
@@ -86,14 +87,11 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     // too); Delete makes none but counts as one. Clicks, arrows, function
     // keys, Shift, Ctrl and Alt alone do not.
     case WM_CHAR:
-    case WM_SYSCHAR:
-      QuitRenderer(*run.scene);
+    case WM_SYSCHAR: QuitRenderer(*run.scene);
     case WM_KEYDOWN:
       if (wParam == VK_DELETE) QuitRenderer(*run.scene);
       return 0;
-    case WM_SIZE:
-      OnReshape(LOWORD(lParam), HIWORD(lParam));
-      return 0;
+    case WM_SIZE: OnReshape(LOWORD(lParam), HIWORD(lParam)); return 0;
     case WM_MOVE:
       if (run.glReady) run.views.Moved(run.scene->Options);
       return 0;
@@ -102,22 +100,17 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == SC_KEYMENU || (wParam & 0xFFF0) == SC_SCREENSAVE) return 0;
       return DefWindowProcA(hwnd, message, wParam, lParam);
-    case WM_ERASEBKGND:
-      return 1;  // every frame covers it
-    case WM_PAINT:
-      ValidateRect(hwnd, nullptr);
-      return 0;
+    case WM_ERASEBKGND: return 1;  // every frame covers it
+    case WM_PAINT: ValidateRect(hwnd, nullptr); return 0;
     // Closed from outside (Alt+F4, WM_CLOSE): the end of the main loop.
-    case WM_CLOSE:
-      QuitRenderer(*run.scene);
-    default:
-      return DefWindowProcA(hwnd, message, wParam, lParam);
+    case WM_CLOSE: QuitRenderer(*run.scene);
+    default: return DefWindowProcA(hwnd, message, wParam, lParam);
   }
 }
 
 HWND MakeWindow(const char* title, const Rect& area, DWORD style, DWORD exStyle) {
-  return CreateWindowExA(exStyle, kClassName, title, style, area.x, area.y, area.width,
-                         area.height, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+  return CreateWindowExA(exStyle, kClassName, title, style, area.x, area.y, area.width, area.height,
+                         nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
 }
 
 void RegisterWindowClass() {
@@ -160,14 +153,22 @@ int MultisampledFormat() {
       const auto choose = reinterpret_cast<PFNWGLCHOOSEPIXELFORMATARBPROC>(
           reinterpret_cast<void*>(wglGetProcAddress("wglChoosePixelFormatARB")));
       if (choose) {
-        const int attributes[] = {WGL_DRAW_TO_WINDOW_ARB, GL_TRUE,
-                                  WGL_SUPPORT_OPENGL_ARB, GL_TRUE,
-                                  WGL_DOUBLE_BUFFER_ARB, GL_TRUE,
-                                  WGL_PIXEL_TYPE_ARB, WGL_TYPE_RGBA_ARB,
-                                  WGL_COLOR_BITS_ARB, 24,
-                                  WGL_DEPTH_BITS_ARB, 24,
-                                  WGL_SAMPLE_BUFFERS_ARB, 1,
-                                  WGL_SAMPLES_ARB, 4,
+        const int attributes[] = {WGL_DRAW_TO_WINDOW_ARB,
+                                  GL_TRUE,
+                                  WGL_SUPPORT_OPENGL_ARB,
+                                  GL_TRUE,
+                                  WGL_DOUBLE_BUFFER_ARB,
+                                  GL_TRUE,
+                                  WGL_PIXEL_TYPE_ARB,
+                                  WGL_TYPE_RGBA_ARB,
+                                  WGL_COLOR_BITS_ARB,
+                                  24,
+                                  WGL_DEPTH_BITS_ARB,
+                                  24,
+                                  WGL_SAMPLE_BUFFERS_ARB,
+                                  1,
+                                  WGL_SAMPLES_ARB,
+                                  4,
                                   0};
         UINT count = 0;
         if (!choose(probeDc, attributes, nullptr, 1, &format, &count) || count == 0) format = 0;
@@ -191,7 +192,8 @@ void SetupPixelFormat() {
   }
   pfd = PlainFormat();
   format = ChoosePixelFormat(run.dc, &pfd);
-  if (!format || !SetPixelFormat(run.dc, format, &pfd)) Fail("no pixel format with depth and double buffering");
+  if (!format || !SetPixelFormat(run.dc, format, &pfd))
+    Fail("no pixel format with depth and double buffering");
 }
 
 // Asks the driver for a swap interval of 1; whether it took it. Frames are

@@ -101,8 +101,8 @@ Window SupportingWmWindow(Display* dpy) {
   unsigned long n = 0, after = 0;
   unsigned char* data = nullptr;
   Window w = None;
-  if (XGetWindowProperty(dpy, DefaultRootWindow(dpy), check, 0, 1, False, XA_WINDOW, &type,
-                         &format, &n, &after, &data) == Success &&
+  if (XGetWindowProperty(dpy, DefaultRootWindow(dpy), check, 0, 1, False, XA_WINDOW, &type, &format,
+                         &n, &after, &data) == Success &&
       data && n == 1 && format == 32) {
     w = Window(reinterpret_cast<unsigned long*>(data)[0]);
   }
@@ -158,8 +158,8 @@ void SendWmMessage(Display* dpy, Window window, const char* type, const long dat
   ev.xclient.message_type = XInternAtom(dpy, type, False);
   ev.xclient.format = 32;
   for (int i = 0; i < 5; ++i) ev.xclient.data.l[i] = data[i];
-  XSendEvent(dpy, DefaultRootWindow(dpy), False,
-             SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+  XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask,
+             &ev);
 }
 
 }  // namespace
@@ -168,8 +168,8 @@ void RequestFullscreenMonitors(Display* dpy, Window window, const std::vector<Mo
   long edges[5] = {0, 0, 0, 0, 1};  // source: a normal application
   EdgeMonitors(monitors, edges);
   // The property for a window not yet managed, the message for one that is.
-  XChangeProperty(dpy, window, XInternAtom(dpy, "_NET_WM_FULLSCREEN_MONITORS", False),
-                  XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(edges), 4);
+  XChangeProperty(dpy, window, XInternAtom(dpy, "_NET_WM_FULLSCREEN_MONITORS", False), XA_CARDINAL,
+                  32, PropModeReplace, reinterpret_cast<unsigned char*>(edges), 4);
   SendWmMessage(dpy, window, "_NET_WM_FULLSCREEN_MONITORS", edges);
   XFlush(dpy);
 }

@@ -70,11 +70,14 @@ int main(int argc, char** argv) {
     int64_t frame = 0, saverStart = 0;
     for (int t = 0; t < 20000 && !frame; t += 5) {
       if (!saverStart) {
-        for (pid_t p : host.Ours()) saverStart = saverStart ? std::min(saverStart, StartNs(p)) : StartNs(p);
+        for (pid_t p : host.Ours())
+          saverStart = saverStart ? std::min(saverStart, StartNs(p)) : StartNs(p);
       }
       const std::string s = nvtest::ReadFile(probeDir + "/first-frame");
-      if (!s.empty()) frame = std::atoll(s.c_str());
-      else nvtest::SleepMs(5);
+      if (!s.empty())
+        frame = std::atoll(s.c_str());
+      else
+        nvtest::SleepMs(5);
     }
     if (!frame) {
       std::fprintf(stderr, "no first frame\n%s", host.Log().c_str());
@@ -90,13 +93,15 @@ int main(int argc, char** argv) {
     toFrame.push_back((frame - start) / 1e6);
     startToFrame.push_back(saverStart ? (frame - saverStart) / 1e6 : 0);
     toGone.push_back((nvtest::MonotonicNs() - stop) / 1e6);
-    std::printf("run %d: activation to first frame %.0f ms (saver start to first frame %.0f ms), "
-                "deactivation to nothing left %.0f ms\n",
-                i + 1, toFrame.back(), startToFrame.back(), toGone.back());
+    std::printf(
+        "run %d: activation to first frame %.0f ms (saver start to first frame %.0f ms), "
+        "deactivation to nothing left %.0f ms\n",
+        i + 1, toFrame.back(), startToFrame.back(), toGone.back());
     nvtest::SleepMs(500);
   }
-  std::printf("median of %d: activation to first frame %.0f ms, saver start to first frame "
-              "%.0f ms (target 800), deactivation to nothing left %.0f ms (target 1000)\n",
-              runs, Median(toFrame), Median(startToFrame), Median(toGone));
+  std::printf(
+      "median of %d: activation to first frame %.0f ms, saver start to first frame "
+      "%.0f ms (target 800), deactivation to nothing left %.0f ms (target 1000)\n",
+      runs, Median(toFrame), Median(startToFrame), Median(toGone));
   return 0;
 }

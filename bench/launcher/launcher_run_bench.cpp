@@ -41,7 +41,8 @@ bool HasPicture(Display* dpy, Window w) {
   if (!img) return false;
   bool any = false;
   const int bytes = img->bytes_per_line * img->height;
-  for (int i = 0; i < bytes && !any; i += 4) any = (img->data[i] | img->data[i + 1] | img->data[i + 2]) != 0;
+  for (int i = 0; i < bytes && !any; i += 4)
+    any = (img->data[i] | img->data[i + 1] | img->data[i + 2]) != 0;
   XDestroyImage(img);
   return any;
 }
@@ -130,7 +131,8 @@ int main(int argc, char** argv) {
       nvtest::SleepMs(300);
     }
     const auto k = Clock::now();
-    nvtest::Sh("xdotool key --window " + std::to_string(w) + " a >/dev/null 2>&1; xdotool keyup a >/dev/null 2>&1");
+    nvtest::Sh("xdotool key --window " + std::to_string(w) +
+               " a >/dev/null 2>&1; xdotool keyup a >/dev/null 2>&1");
     while (p.Running() && Ms(k, Clock::now()) < 10000) usleep(1000);
     gone.push_back(Ms(k, Clock::now()));
     p.Wait(5000);
@@ -156,7 +158,8 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::printf("launcher run, %d runs, screen %dx%d\n", runs, DisplayWidth(dpy, 0), DisplayHeight(dpy, 0));
+  std::printf("launcher run, %d runs, screen %dx%d\n", runs, DisplayWidth(dpy, 0),
+              DisplayHeight(dpy, 0));
   Summary("/s to renderer started", started, "- (500 ms of it the pause)");
   Summary("/s to renderer window", window, "-");
   Summary("/s to first frame on screen", frame, "<= 800 ms");
@@ -164,7 +167,9 @@ int main(int argc, char** argv) {
   Summary("--root to renderer started", hostedStarted, "- (500 ms of it the pause)");
   Summary("/s: SIGTERM to nothing left", termGone[0], "<= 1000 ms");
   Summary("--root: SIGTERM to nothing left", termGone[1], "<= 1000 ms");
-  std::printf("%-34s %.2f %% of one core over 10 s  (target < 0.5 %%)\n", "launcher CPU during run", cpuShare);
-  std::printf("%-34s VmRSS %.1f MB, peak %.1f MB  (target < 80 MB)\n", "launcher memory during run", rss, hwm);
+  std::printf("%-34s %.2f %% of one core over 10 s  (target < 0.5 %%)\n", "launcher CPU during run",
+              cpuShare);
+  std::printf("%-34s VmRSS %.1f MB, peak %.1f MB  (target < 80 MB)\n", "launcher memory during run",
+              rss, hwm);
   return 0;
 }

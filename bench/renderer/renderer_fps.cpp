@@ -18,7 +18,8 @@
 namespace {
 
 std::vector<std::string> ProbeEnv(const std::string& dir, const std::string& fps) {
-  std::vector<std::string> env = {std::string("LD_PRELOAD=") + NV_FRAME_PROBE, "NV_PROBE_DIR=" + dir};
+  std::vector<std::string> env = {std::string("LD_PRELOAD=") + NV_FRAME_PROBE,
+                                  "NV_PROBE_DIR=" + dir};
   if (!fps.empty()) env.push_back("NV_PROBE_FPS=" + fps);
   return env;
 }
@@ -37,7 +38,8 @@ int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::atof(argv[1]) : 5.0;
   const std::string renderer = std::string(NV_BIN_DIR_PATH) + "/" + nv::kRendererFileName;
   nv::CreateHandoverFolder();
-  nvtest::WriteFile(nv::HandoverPath(nv::kFrontTextureName), nvtest::SolidBmp(256, 256, 200, 90, 90));
+  nvtest::WriteFile(nv::HandoverPath(nv::kFrontTextureName),
+                    nvtest::SolidBmp(256, 256, 200, 90, 90));
   nvtest::WriteFile(nv::HandoverPath(nv::kBackTextureName), nvtest::SolidBmp(256, 256, 90, 90, 200));
 
   const char* threads = std::getenv("LP_NUM_THREADS");
@@ -74,8 +76,9 @@ int main(int argc, char** argv) {
   }
   std::sort(ms.begin(), ms.end());
   if (!ms.empty()) {
-    std::printf("process start to first frame (2000 bills, %zu runs): median %.1f ms, min %.1f, max %.1f\n",
-                ms.size(), ms[ms.size() / 2], ms.front(), ms.back());
+    std::printf(
+        "process start to first frame (2000 bills, %zu runs): median %.1f ms, min %.1f, max %.1f\n",
+        ms.size(), ms[ms.size() / 2], ms.front(), ms.back());
   }
   return 0;
 }

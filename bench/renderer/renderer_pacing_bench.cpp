@@ -27,8 +27,8 @@ struct Figure {
 // After a warm-up second: CPU in % of one core.
 Figure Measure(const std::vector<std::string>& argv, double seconds) {
   const std::string dir = nvtest::FreshFolder("probe");
-  nvtest::Proc proc = nvtest::Spawn(
-      argv, {std::string("LD_PRELOAD=") + NV_FRAME_PROBE, "NV_PROBE_DIR=" + dir});
+  nvtest::Proc proc = nvtest::Spawn(argv, {std::string("LD_PRELOAD=") + NV_FRAME_PROBE,
+                                           "NV_PROBE_DIR=" + dir});
   Figure f;
   if (!nvtest::WaitForFile(dir + "/first-frame", proc, 60000)) return f;
   nvtest::SleepMs(1000);
@@ -43,8 +43,7 @@ Figure Measure(const std::vector<std::string>& argv, double seconds) {
 }
 
 void WriteSettings(const std::string& extra) {
-  nvtest::WriteFile(nv::HandoverPath(nv::kSettingsFileName),
-                    "[Section]\r\nNum= 2000\r\n" + extra);
+  nvtest::WriteFile(nv::HandoverPath(nv::kSettingsFileName), "[Section]\r\nNum= 2000\r\n" + extra);
 }
 
 // A plain top-level window of the default visual, as a host would give.
@@ -63,16 +62,18 @@ int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::atof(argv[1]) : 5.0;
   const std::string renderer = std::string(NV_BIN_DIR_PATH) + "/Nivorelle.dll";
   nv::CreateHandoverFolder();
-  nvtest::WriteFile(nv::HandoverPath(nv::kFrontTextureName), nvtest::SolidBmp(256, 256, 200, 90, 90));
+  nvtest::WriteFile(nv::HandoverPath(nv::kFrontTextureName),
+                    nvtest::SolidBmp(256, 256, 200, 90, 90));
   nvtest::WriteFile(nv::HandoverPath(nv::kBackTextureName), nvtest::SolidBmp(256, 256, 90, 90, 200));
   Display* dpy = XOpenDisplay(nullptr);
   if (!dpy) return 1;
   const std::string host = std::to_string(MakeHost(dpy));
 
   const char* threads = std::getenv("LP_NUM_THREADS");
-  std::printf("Xvfb 1024x768x24 (refresh unknown: 60 Hz), Mesa llvmpipe, LP_NUM_THREADS=%s, "
-              "2000 bills, %.1f s per figure\n",
-              threads ? threads : "(default)", seconds);
+  std::printf(
+      "Xvfb 1024x768x24 (refresh unknown: 60 Hz), Mesa llvmpipe, LP_NUM_THREADS=%s, "
+      "2000 bills, %.1f s per figure\n",
+      threads ? threads : "(default)", seconds);
   std::printf("%-10s %-22s %10s %12s\n", "window", "pacing", "fps", "CPU % core");
   struct {
     const char* window;
@@ -111,9 +112,10 @@ int main(int argc, char** argv) {
   }
   std::sort(ms.begin(), ms.end());
   if (!ms.empty()) {
-    std::printf("hosted process start to first frame (2000 bills, %zu runs): median %.1f ms, "
-                "min %.1f, max %.1f\n",
-                ms.size(), ms[ms.size() / 2], ms.front(), ms.back());
+    std::printf(
+        "hosted process start to first frame (2000 bills, %zu runs): median %.1f ms, "
+        "min %.1f, max %.1f\n",
+        ms.size(), ms[ms.size() / 2], ms.front(), ms.back());
   }
   XCloseDisplay(dpy);
   return 0;

@@ -91,7 +91,9 @@ int main(int argc, char** argv) {
   const bool spans = monitors.size() > 1;
   nv::renderer::SceneViews views =
       spans ? nv::renderer::SceneViews(std::move(monitors),
-                                       [](int w, int h) { return nv::renderer::Rect{0, 0, w, h}; })
+                                       [](int w, int h) {
+                                         return nv::renderer::Rect{0, 0, w, h};
+                                       })
             : nv::renderer::SceneViews();
   // A counter of microseconds that moves only between frames.
   nvtest::StartGlRecording();

@@ -11,7 +11,7 @@
 namespace {
 std::atomic<long> allocations{0};
 nv::renderer::Simulation sim;  // static, as the program keeps its scene
-}
+}  // namespace
 
 // Counts every allocation of the process through the global operator new.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
@@ -37,9 +37,9 @@ static void BM_UpdateBills(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   const long allocs = allocations.load() - before;
-  state.counters["per_bill"] = benchmark::Counter(
-      double(sim.BillCount),
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_bill"] = benchmark::Counter(double(sim.BillCount),
+                                                  benchmark::Counter::kIsIterationInvariantRate |
+                                                      benchmark::Counter::kInvert);
   state.counters["allocs_per_call"] = double(allocs) / double(state.iterations());
 }
 BENCHMARK(BM_UpdateBills)->Arg(5000)->Arg(2000)->Unit(benchmark::kMicrosecond);

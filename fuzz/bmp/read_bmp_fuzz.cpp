@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   nv::renderer::Bitmap bitmap;
   if (nv::renderer::ReadBmpFile(path.c_str(), &bitmap)) {
     const int bytes = (bitmap.bitsPerPixel + 7) / 8;
-    if (bitmap.rowBytes != bitmap.width * bytes || bitmap.sizeBytes != bitmap.rowBytes * bitmap.height ||
-        !bitmap.pixels) {
+    if (bitmap.rowBytes != bitmap.width * bytes ||
+        bitmap.sizeBytes != bitmap.rowBytes * bitmap.height || !bitmap.pixels) {
       std::abort();
     }
     volatile unsigned char last = bitmap.pixels[size_t(bitmap.sizeBytes) - 1];

@@ -34,8 +34,7 @@ std::string Canonical(const OpenArgs& a) {
 }
 std::string Canonical(const PlayArgs& a) { return a.from ? " from " + Word(*a.from) : ""; }
 std::string Canonical(const StatusArgs& a) {
-  static const char* const names[] = {"mode", "current track", "number of tracks",
-                                      "position track"};
+  static const char* const names[] = {"mode", "current track", "number of tracks", "position track"};
   std::string s = std::string(" ") + names[int(a.item)];
   if (a.item == StatusItem::PositionTrack) s += " " + std::to_string(a.track);
   return s;

@@ -85,7 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (SaneSection(section) && SaneKey(key) && NoBreaks(value)) {
     CHECK(profile::FindValue(after, section, key) == Trim(value));
   }
-  const bool sameName = profile::NamesEqual(otherSection, section) && profile::NamesEqual(otherKey, key);
+  const bool sameName = profile::NamesEqual(otherSection, section) &&
+                        profile::NamesEqual(otherKey, key);
   if (SaneSection(section) && SaneKey(key) && NoBreaks(value) && !sameName) {
     CHECK(profile::FindValue(after, otherSection, otherKey) ==
           profile::FindValue(contents, otherSection, otherKey));

@@ -77,8 +77,9 @@ bool RoundTrips(const std::string& s) {
   return b && nv::Cp932ToUtf8(*b) == s;
 }
 
-const std::string* const kKeys[] = {&nv::launcher::kKeyNum, &nv::launcher::kKeyBgmMode, &nv::launcher::kKeyBgmRepeat,
-                                &nv::launcher::kKeyBgmFile, &nv::launcher::kKeyWidth, &nv::launcher::kKeyHeight};
+const std::string* const kKeys[] = {&nv::launcher::kKeyNum,       &nv::launcher::kKeyBgmMode,
+                                    &nv::launcher::kKeyBgmRepeat, &nv::launcher::kKeyBgmFile,
+                                    &nv::launcher::kKeyWidth,     &nv::launcher::kKeyHeight};
 
 
 }  // namespace
@@ -122,15 +123,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // --- ReadIniString / WriteIniString ---
   std::string before[6];
-  for (int i = 0; i < 6; ++i) before[i] = nv::launcher::ReadIniString(nv::launcher::kSection, *kKeys[i], file);
+  for (int i = 0; i < 6; ++i)
+    before[i] = nv::launcher::ReadIniString(nv::launcher::kSection, *kKeys[i], file);
   CHECK(Cp932(nv::launcher::ReadIniString(nv::launcher::kSection, key, file)).size() <= 255);
 
   const bool withWidth = mode & 8;
   const bool ok =
-      withWidth ? nv::launcher::WriteIniStrings(nv::launcher::kSection,
-                                                {{key, value}, {nv::launcher::kKeyWidth, " 1024"}},
-                                                file)
-                : nv::launcher::WriteIniString(nv::launcher::kSection, key, value, file);
+      withWidth
+          ? nv::launcher::WriteIniStrings(nv::launcher::kSection,
+                                          {{key, value}, {nv::launcher::kKeyWidth, " 1024"}}, file)
+          : nv::launcher::WriteIniString(nv::launcher::kSection, key, value, file);
   const bool keyIsWidth = nv::profile::NamesEqual(Cp932(key), "Width");
   const bool big = !none && contents.size() > cap;
   // The bytes the write makes, when its texts have a CP932 form.
@@ -190,8 +192,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CHECK(nv::launcher::BgmFile.empty() || nv::launcher::BgmFile == music);
   CHECK(nv::launcher::BgmFile.empty() == (!(mode & 2) || now.size() > nv::profile::kMaxFileBytes));
   CHECK(nv::launcher::BgmMode != 2 || !nv::launcher::BgmFile.empty());
-  CHECK(nv::launcher::BgmFolder == (nv::launcher::BgmFile.empty() ? nv::launcher::AppPath() : folder));
-  if (nv::launcher::ReadIniString(nv::launcher::kSection, nv::launcher::kKeyNum, file).empty()) CHECK(nv::launcher::BillCount == 2000);
+  CHECK(nv::launcher::BgmFolder ==
+        (nv::launcher::BgmFile.empty() ? nv::launcher::AppPath() : folder));
+  if (nv::launcher::ReadIniString(nv::launcher::kSection, nv::launcher::kKeyNum, file).empty())
+    CHECK(nv::launcher::BillCount == 2000);
 
   unlink(path.c_str());
   unlink(music.c_str());

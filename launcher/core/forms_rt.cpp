@@ -84,9 +84,7 @@ size_t OffsetOf(std::string_view text, size_t n) {
 
 }  // namespace
 
-std::string Str(long long n) {
-  return n < 0 ? std::to_string(n) : " " + std::to_string(n);
-}
+std::string Str(long long n) { return n < 0 ? std::to_string(n) : " " + std::to_string(n); }
 
 std::string FormatHash(long long n) { return n == 0 ? std::string() : std::to_string(n); }
 

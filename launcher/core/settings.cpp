@@ -70,8 +70,7 @@ std::string ReadIniString(const std::string& section, const std::string& key,
   auto sec = Utf8ToCp932(section);
   auto k = Utf8ToCp932(key);
   if (!sec || !k) return std::string();  // no such name can be in the file
-  std::string value =
-      profile::GetString(*sec, *k, "", FileSystemName(file), std::string::npos);
+  std::string value = profile::GetString(*sec, *k, "", FileSystemName(file), std::string::npos);
   return Cp932ToUtf8(CutCp932(std::move(value), kValueBytes));
 }
 

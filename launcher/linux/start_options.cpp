@@ -17,8 +17,7 @@ std::string OptionName(const std::string& arg) {
 
 }  // namespace
 
-StartOptions ParseStartOptions(const std::vector<std::string>& args,
-                               const char* xscreensaverWindow) {
+StartOptions ParseStartOptions(const std::vector<std::string>& args, const char* xscreensaverWindow) {
   StartOptions line;
   line.mode = ModeFor(CommandText(args));
   if (line.mode != Mode::End) return line;

@@ -39,7 +39,6 @@ struct StartOptions {
 // -h). In a hosted line the window id wins over --root, --root over
 // -window, and anything else (-fps, unknown options) is ignored. Window ids
 // are read by ParseWindowId (platform/window_id.h).
-StartOptions ParseStartOptions(const std::vector<std::string>& args,
-                               const char* xscreensaverWindow);
+StartOptions ParseStartOptions(const std::vector<std::string>& args, const char* xscreensaverWindow);
 
 }  // namespace nv::launcher

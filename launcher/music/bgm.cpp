@@ -68,7 +68,9 @@ uint32_t Send(const char* command, char* reply = nullptr, size_t size = 0) {
   return services->send(command, reply, size);
 }
 
-bool StartsWith7(const char* buffer, const char* word) { return std::strncmp(buffer, word, 7) == 0; }
+bool StartsWith7(const char* buffer, const char* word) {
+  return std::strncmp(buffer, word, 7) == 0;
+}
 
 }  // namespace
 
@@ -129,8 +131,8 @@ bool CdRepeatTick(int16_t repeatTrack) {
     const std::optional<double> current = ReplyNumber(track);
     if (!current) return false;
     if (*current != repeatTrack || stopped) {
-      const std::string start =
-          MciQuery("status cdaudio position track " + std::to_string(repeatTrack));
+      const std::string start = MciQuery("status cdaudio position track " +
+                                         std::to_string(repeatTrack));
       MciPlay("cdaudio", start, "");
     }
   } else if (stopped) {

@@ -33,8 +33,7 @@ void OnEndSignal(int) {
 
 }  // namespace
 
-RunForm::RunForm(bool hidePointer, QObject* parent)
-    : QObject(parent), steps_(*this, hidePointer) {
+RunForm::RunForm(bool hidePointer, QObject* parent) : QObject(parent), steps_(*this, hidePointer) {
   setObjectName(QStringLiteral("Tavorine_S"));
   master_[0] = QImage(QStringLiteral(":/bill/front.jpg"));
   master_[1] = QImage(QStringLiteral(":/bill/back.jpg"));
@@ -58,7 +57,7 @@ void RunForm::InstallEndSignals() {
   if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
   signalNotifier_ = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
   connect(signalNotifier_, &QSocketNotifier::activated, this, [this] { Stop(); });
-  struct sigaction sa{};
+  struct sigaction sa {};
   sa.sa_handler = OnEndSignal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;

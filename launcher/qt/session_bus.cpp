@@ -40,7 +40,7 @@ std::string UserBus() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (!runtime || !*runtime) return "";
   const std::string path = std::string(runtime) + "/bus";
-  struct stat st{};
+  struct stat st {};
   if (stat(path.c_str(), &st) != 0 || st.st_uid != getuid() || !S_ISSOCK(st.st_mode)) return "";
   return "unix:path=" + AddressValue(path);
 }
@@ -67,7 +67,8 @@ std::string PublishedBus(const char* displayName) {
   const std::string name = "_DBUS_SESSION_BUS_SELECTION_" + std::string(pw->pw_name) + "_" + machine;
   const Atom selection = XInternAtom(dpy, name.c_str(), True);
   const Atom property = XInternAtom(dpy, "_DBUS_SESSION_BUS_ADDRESS", True);
-  const Window owner = selection != None && property != None ? XGetSelectionOwner(dpy, selection) : None;
+  const Window owner = selection != None && property != None ? XGetSelectionOwner(dpy, selection)
+                                                             : None;
   std::string address;
   Atom type = None;
   int format = 0;

@@ -47,7 +47,8 @@ std::vector<std::string> SplitCommandLine(const std::string& line) {
         if (slashes == 0 && i < line.size()) {
           // A double-byte character whose second byte is a backslash or a
           // quote stays whole.
-          if (IsLeadByte(static_cast<unsigned char>(line[i])) && i + 1 < line.size()) arg += line[i++];
+          if (IsLeadByte(static_cast<unsigned char>(line[i])) && i + 1 < line.size())
+            arg += line[i++];
           arg += line[i++];
         }
       }

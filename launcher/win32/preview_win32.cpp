@@ -38,9 +38,7 @@ LRESULT CALLBACK PreviewProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
     case WM_TIMER:
       if (wp == kHostPoll && !IsWindow(host)) DestroyWindow(window);
       return 0;
-    case WM_DESTROY:
-      PostQuitMessage(0);
-      return 0;
+    case WM_DESTROY: PostQuitMessage(0); return 0;
   }
   return DefWindowProcW(window, message, wp, lp);
 }
@@ -55,8 +53,8 @@ int RunPreview(uint32_t number) {
   GetClientRect(host, &area);
 
   HINSTANCE self = GetModuleHandleW(nullptr);
-  picture = static_cast<HBITMAP>(
-      LoadImageW(self, MAKEINTRESOURCEW(NV_IDB_BILL_PREVIEW), IMAGE_BITMAP, 0, 0, 0));
+  picture = static_cast<HBITMAP>(LoadImageW(self, MAKEINTRESOURCEW(NV_IDB_BILL_PREVIEW),
+                                            IMAGE_BITMAP, 0, 0, 0));
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = PreviewProc;

@@ -171,8 +171,8 @@ int RunForm(bool hidePointer) {
   wc.lpszClassName = kFormClass;
   RegisterClassExW(&wc);
   // Never shown, not in the task bar.
-  HWND form = CreateWindowExW(WS_EX_TOOLWINDOW, kFormClass, Wide(kFormCaption).c_str(), WS_POPUP,
-                              0, 0, 0, 0, nullptr, nullptr, self, nullptr);
+  HWND form = CreateWindowExW(WS_EX_TOOLWINDOW, kFormClass, Wide(kFormCaption).c_str(), WS_POPUP, 0,
+                              0, 0, 0, nullptr, nullptr, self, nullptr);
   static Services services(form);
   static RunSteps run(services, hidePointer);
   steps = &run;

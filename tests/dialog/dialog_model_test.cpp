@@ -101,7 +101,9 @@ TEST_F(DialogModel, HomePageFromTheFileTrimmedOrTheDefault) {
   }
   // Bytes no CP932 character has read as U+FFFD, which no host may hold.
   const std::pair<std::string, std::string> raw[] = {
-      {"HomePage=http://a\xFD" "b.example/\r\n", dlg::kDefaultHomePage},
+      {"HomePage=http://a\xFD"
+       "b.example/\r\n",
+       dlg::kDefaultHomePage},
       {"HomePage=http://\x97\xE1\x82\xA6.example/\r\n", "http://例え.example/"},
       {"HomePage=http://\xF0\x40.example/\r\n", dlg::kDefaultHomePage},  // a private-use character
   };
@@ -140,7 +142,8 @@ TEST_F(DialogModel, ChosenFileTakenOrRefusedWithItsReason) {
   EXPECT_EQ(dlg::TakeChosenFile(v, umlaut),
             "このファイルは選べません。\n"
             "ファイルの場所か名前に、設定ファイルに保存できない文字（Shift_JIS にない文字）が含まれています。\n"
-            "ファイルの名前を変えるか、別の場所に置いてから選び直してください。\n\n" + umlaut);
+            "ファイルの名前を変えるか、別の場所に置いてから選び直してください。\n\n" +
+                umlaut);
   // 255 bytes of CP932 fit; one more does not (each ソ is two bytes).
   std::string fits = "/";
   while (Cp932(fits).size() < 251) fits += "ソ";
@@ -150,7 +153,8 @@ TEST_F(DialogModel, ChosenFileTakenOrRefusedWithItsReason) {
   EXPECT_EQ(dlg::TakeChosenFile(v, tooLong),
             "このファイルは選べません。\n"
             "ファイルの場所と名前が長すぎて、設定ファイルに保存できません（255 バイトまで）。\n"
-            "短い場所に置いてから選び直してください。\n\n" + tooLong);
+            "短い場所に置いてから選び直してください。\n\n" +
+                tooLong);
   EXPECT_EQ(BgmFile, "");
   EXPECT_EQ(BgmFolder, "/old");
   EXPECT_EQ(v.fileName, "");
@@ -254,20 +258,14 @@ TEST_F(DialogModel, ConfirmStoresTheRepeatTrackAsANumber) {
     int16_t track;
   };
   const Case cases[] = {
-      {0, "abc", " 0", 0},
-      {0, "2.5", " 2", 2},  // halves to even
-      {0, "3.5", " 4", 4},
-      {5, "", " 0", 0},
-      {45, nullptr, " 45", 45},
-      {0, nullptr, " 0", 0},
-      {0, " 12 ", " 12", 12},
-      {0, "-2", "-2", -2},
-      {0, "99999", " 0", 0},  // no 16-bit track number
+      {0, "abc", " 0", 0},    {0, "2.5", " 2", 2},  // halves to even
+      {0, "3.5", " 4", 4},    {5, "", " 0", 0},    {45, nullptr, " 45", 45}, {0, nullptr, " 0", 0},
+      {0, " 12 ", " 12", 12}, {0, "-2", "-2", -2}, {0, "99999", " 0", 0},  // no 16-bit track number
       {0, "3曲", " 0", 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "stored " << c.stored << ", typed '"
-                                      << (c.typed ? c.typed : "(none)") << "'");
+    SCOPED_TRACE(::testing::Message()
+                 << "stored " << c.stored << ", typed '" << (c.typed ? c.typed : "(none)") << "'");
     BgmRepeatTrack = c.stored;
     BgmMode = 0;  // written even when the CD is not the choice
     const dlg::DialogView v = dlg::LoadView();
@@ -283,40 +281,114 @@ TEST_F(DialogModel, ConfirmStoresTheRepeatTrackAsANumber) {
 // one): http or https, a host, every part well-formed.
 TEST(DialogWebAddress, OnlyWellFormedHttpWithAHost) {
   const char* const good[] = {
-      "https://nivorelle.example/", "http://example.test/a?b=c", "HTTP://EXAMPLE.TEST",
-      "http://user:pw@host/", "http://host:80/", "http://host:65535/", "http://host:/",
-      "http://[::1]/", "http://[::1]:8080/x", "http://[::ffff:1.2.3.4]/", "http://[v1.x]/",
-      "http://[::1%25eth0]/", "http://[1:2:3:4:5:6:7:8]/", "http://a_b/", "http://a./",
-      "http://例え.jp/", "http://a/例え", "http://a/x#y#z", "http://a/[x]", "http://a/?[x]",
-      "https://a.b.c:443?x", "https://a#f", "http://a/x%20y", "http://a.b/%E3%81",
-      "http://xn--zz/", "http://1.2.3.400/", "http://a-b.c/", "https://a/b;c=d", "http://@a/",
+      "https://nivorelle.example/",
+      "http://example.test/a?b=c",
+      "HTTP://EXAMPLE.TEST",
+      "http://user:pw@host/",
+      "http://host:80/",
+      "http://host:65535/",
+      "http://host:/",
+      "http://[::1]/",
+      "http://[::1]:8080/x",
+      "http://[::ffff:1.2.3.4]/",
+      "http://[v1.x]/",
+      "http://[::1%25eth0]/",
+      "http://[1:2:3:4:5:6:7:8]/",
+      "http://a_b/",
+      "http://a./",
+      "http://例え.jp/",
+      "http://a/例え",
+      "http://a/x#y#z",
+      "http://a/[x]",
+      "http://a/?[x]",
+      "https://a.b.c:443?x",
+      "https://a#f",
+      "http://a/x%20y",
+      "http://a.b/%E3%81",
+      "http://xn--zz/",
+      "http://1.2.3.400/",
+      "http://a-b.c/",
+      "https://a/b;c=d",
+      "http://@a/",
       // Hosts with %XX are read decoded.
-      "http://%41/", "http://a%2eb/", "http://%E4%BE%8B.jp/",
-      "http://例_え.jp/", "http://ΑΘΗΝΑ.gr/", "http://Москва.ru/", "http://ゞヾー々〆〇.jp/",
+      "http://%41/",
+      "http://a%2eb/",
+      "http://%E4%BE%8B.jp/",
+      "http://例_え.jp/",
+      "http://ΑΘΗΝΑ.gr/",
+      "http://Москва.ru/",
+      "http://ゞヾー々〆〇.jp/",
       // 27 kanji: 63 characters in the "xn--" form.
       "http://一严乊乯五亹仞伃伨位佲侗侼信倆倫偐偵傚傿僤儉儮兓典冝凂/",
   };
   const char* const bad[] = {
-      "", "file:///etc/passwd", "/usr/bin/xterm", "javascript:alert(1)", "ftp://example.test/",
-      "https://", "x-scheme://run", "http:/a/", "http:a", "http://a b/", "http://a/b c",
-      " http://a/", "http://a/ ", "http://a/%zz", "http://a/%4", "http://a/?q=%",
-      "http://u@h@x/", "http://host:65536/", "http://host:abc/", "http://a:99999/",
-      "http://[zz]/", "http://[1.2.3.4]/", "http://[1::2::3]/", "http://[::1",
-      "http://[::1]x/", "http://a]/", "http://a!b/", "http://a~b/", "http://-a/", "http://a-/",
-      "http://a..b/", "http://.a/", "http://xn--/", "http://a\xff/", "http://a/\"x\"",
-      "http://a/<x>", "http://a/x|y", "http://a/x{y}", "http://a/x\\y", "http://a/x^y",
-      "http://a/`", "http://user@/", "http://a/\t",
+      "",
+      "file:///etc/passwd",
+      "/usr/bin/xterm",
+      "javascript:alert(1)",
+      "ftp://example.test/",
+      "https://",
+      "x-scheme://run",
+      "http:/a/",
+      "http:a",
+      "http://a b/",
+      "http://a/b c",
+      " http://a/",
+      "http://a/ ",
+      "http://a/%zz",
+      "http://a/%4",
+      "http://a/?q=%",
+      "http://u@h@x/",
+      "http://host:65536/",
+      "http://host:abc/",
+      "http://a:99999/",
+      "http://[zz]/",
+      "http://[1.2.3.4]/",
+      "http://[1::2::3]/",
+      "http://[::1",
+      "http://[::1]x/",
+      "http://a]/",
+      "http://a!b/",
+      "http://a~b/",
+      "http://-a/",
+      "http://a-/",
+      "http://a..b/",
+      "http://.a/",
+      "http://xn--/",
+      "http://a\xff/",
+      "http://a/\"x\"",
+      "http://a/<x>",
+      "http://a/x|y",
+      "http://a/x{y}",
+      "http://a/x\\y",
+      "http://a/x^y",
+      "http://a/`",
+      "http://user@/",
+      "http://a/\t",
       // Hosts the URL parser refuses: U+FFFD (what a bad CP932 byte reads as),
       // private use, symbols IDNA maps to refused ones, overlong and
       // surrogate UTF-8, a form IDNA maps to other letters.
-      "http://a\xEF\xBF\xBD" "b/", "http://\xEF\xBF\xBD.jp/", "http://a\uE000/",
-      "http://㈱.jp/", "http://゛.jp/", "http://a\u3000b/", "http://ヿ.jp/",
-      "http://a\xC0\xAE" "b/", "http://a\xED\xA0\x80/", "http://a%FF/", "http://a%2/",
-      "http://a%00b/", "http://%2da/",
+      "http://a\xEF\xBF\xBD"
+      "b/",
+      "http://\xEF\xBF\xBD.jp/",
+      "http://a\uE000/",
+      "http://㈱.jp/",
+      "http://゛.jp/",
+      "http://a\u3000b/",
+      "http://ヿ.jp/",
+      "http://a\xC0\xAE"
+      "b/",
+      "http://a\xED\xA0\x80/",
+      "http://a%FF/",
+      "http://a%2/",
+      "http://a%00b/",
+      "http://%2da/",
       // 28 kanji: 66 in the "xn--" form.
       "http://一严乊乯五亹仞伃伨位佲侗侼信倆倫偐偵傚傿僤儉儮兓典冝凂凧/",
       // IP literals: capital V, more than one version digit, a leading zero.
-      "http://[V1.x]/", "http://[v12.x]/", "http://[::1.2.3.04]/",
+      "http://[V1.x]/",
+      "http://[v12.x]/",
+      "http://[::1.2.3.04]/",
   };
   for (const char* a : good) EXPECT_TRUE(dlg::IsWebAddress(a)) << a;
   for (const char* a : bad) EXPECT_FALSE(dlg::IsWebAddress(a)) << a;

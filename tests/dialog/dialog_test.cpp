@@ -154,11 +154,20 @@ TEST_F(DialogTest, EveryCaptionRendersWithNoMissingGlyph) {
   const QFont font = d->font();
   EXPECT_DOUBLE_EQ(font.pointSizeF(), 9.75);
   EXPECT_EQ(font.families().value(0), QStringLiteral("ＭＳ Ｐゴシック"));
-  const QStringList captions = {
-      d->windowTitle(), f.Frame3->title(), f.Frame2->title(),   f.lbl_BGM[0]->text(),
-      f.lbl_BGM[1]->text(), f.lbl_BGM[2]->text(), f.lbl[14]->text(), f.Label1->text(),
-      f.lbl[7]->text(), f.Cmd_Set->text(), f.Cmd_Can->text(), f.lbl_Num->text(),
-      QStringLiteral("ﾌｧｲﾙを開く"), QStringLiteral("BGMﾌｧｲﾙ (MP3 WAV)")};
+  const QStringList captions = {d->windowTitle(),
+                                f.Frame3->title(),
+                                f.Frame2->title(),
+                                f.lbl_BGM[0]->text(),
+                                f.lbl_BGM[1]->text(),
+                                f.lbl_BGM[2]->text(),
+                                f.lbl[14]->text(),
+                                f.Label1->text(),
+                                f.lbl[7]->text(),
+                                f.Cmd_Set->text(),
+                                f.Cmd_Can->text(),
+                                f.lbl_Num->text(),
+                                QStringLiteral("ﾌｧｲﾙを開く"),
+                                QStringLiteral("BGMﾌｧｲﾙ (MP3 WAV)")};
   for (const QString& text : captions) {
     SCOPED_TRACE(text.toStdString());
     QTextLayout layout(text, font);
@@ -217,17 +226,17 @@ TEST_P(LoadTable, ShowsTheSettings) {
   EXPECT_EQ(FrameShown(f, 1), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Dialog, LoadTable,
-    ::testing::Values(
-        LoadCase{1, 3, 100, 1, true, false, "3", 100, "100枚"},
-        LoadCase{2, 0, 5000, 2, false, true, "", 5000, "5000枚"},
-        LoadCase{5, -4, 99, -1, false, false, "-4", 1000, "99枚"}),
-    [](const auto& info) {
-      auto n = [](int v) { return v < 0 ? "minus" + std::to_string(-v) : std::to_string(v); };
-      return "mode" + n(info.param.mode) + "_repeat" + n(info.param.repeat) + "_count" +
-             n(info.param.count);
-    });
+INSTANTIATE_TEST_SUITE_P(Dialog, LoadTable,
+                         ::testing::Values(LoadCase{1, 3, 100, 1, true, false, "3", 100, "100枚"},
+                                           LoadCase{2, 0, 5000, 2, false, true, "", 5000, "5000枚"},
+                                           LoadCase{5, -4, 99, -1, false, false, "-4", 1000, "99枚"}),
+                         [](const auto& info) {
+                           auto n = [](int v) {
+                             return v < 0 ? "minus" + std::to_string(-v) : std::to_string(v);
+                           };
+                           return "mode" + n(info.param.mode) + "_repeat" + n(info.param.repeat) +
+                                  "_count" + n(info.param.count);
+                         });
 
 // --- Music choice --------------------------------------------------------------
 
@@ -259,20 +268,18 @@ TEST_P(Presses, AnyButtonOnMarkOrLabelChooses) {
   EXPECT_EQ(f.Cmd_File->isEnabled(), c.choice == 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Dialog, Presses,
-                         ::testing::Values(PressCase{false, 0, Qt::LeftButton},
-                                           PressCase{true, 0, Qt::RightButton},
-                                           PressCase{false, 1, Qt::MiddleButton},
-                                           PressCase{true, 1, Qt::LeftButton},
-                                           PressCase{false, 2, Qt::RightButton},
-                                           PressCase{true, 2, Qt::LeftButton}),
-                         [](const auto& info) {
-                           const char* b = info.param.button == Qt::LeftButton    ? "left"
-                                           : info.param.button == Qt::RightButton ? "right"
-                                                                                  : "middle";
-                           return std::string(info.param.onLabel ? "label" : "mark") +
-                                  std::to_string(info.param.choice) + "_" + b;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Dialog, Presses,
+    ::testing::Values(PressCase{false, 0, Qt::LeftButton}, PressCase{true, 0, Qt::RightButton},
+                      PressCase{false, 1, Qt::MiddleButton}, PressCase{true, 1, Qt::LeftButton},
+                      PressCase{false, 2, Qt::RightButton}, PressCase{true, 2, Qt::LeftButton}),
+    [](const auto& info) {
+      const char* b = info.param.button == Qt::LeftButton    ? "left"
+                      : info.param.button == Qt::RightButton ? "right"
+                                                             : "middle";
+      return std::string(info.param.onLabel ? "label" : "mark") +
+             std::to_string(info.param.choice) + "_" + b;
+    });
 
 TEST_F(DialogTest, ChoosingAgainMovesTheMarkAndTheEnabledControls) {
   BgmMode = 1;
@@ -324,8 +331,8 @@ TEST_F(DialogTest, CountLabelFollowsTheScrollBar) {
   opt.sliderValue = bar->value();
   opt.singleStep = bar->singleStep();
   opt.pageStep = bar->pageStep();
-  const QRect handle =
-      bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, bar);
+  const QRect handle = bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt,
+                                                    QStyle::SC_ScrollBarSlider, bar);
   ASSERT_TRUE(handle.isValid());
   const QPoint start = handle.center();
   QTest::mousePress(bar, Qt::LeftButton, {}, start);
@@ -471,8 +478,7 @@ TEST_F(DialogTest, FileChooserOffersMusicFilesInAnyCaseAndTakesTheChoice) {
         shownFilter = types->currentText();
       auto* view = chooser->findChild<QListView*>(QStringLiteral("listView"));
       if (view) {
-        (void)QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) >= 3; },
-                              5000);
+        (void)QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) >= 3; }, 5000);
         for (int r = 0; r < view->model()->rowCount(view->rootIndex()); ++r)
           listed << view->model()->index(r, 0, view->rootIndex()).data().toString();
       }
@@ -487,7 +493,8 @@ TEST_F(DialogTest, FileChooserOffersMusicFilesInAnyCaseAndTakesTheChoice) {
   EXPECT_EQ(title, QStringLiteral("ﾌｧｲﾙを開く"));
   EXPECT_EQ(directory, QString::fromStdString(dir));
   ASSERT_EQ(filters.size(), 1);
-  EXPECT_TRUE(filters[0].startsWith(QStringLiteral("BGMﾌｧｲﾙ (MP3 WAV)"))) << filters[0].toStdString();
+  EXPECT_TRUE(filters[0].startsWith(QStringLiteral("BGMﾌｧｲﾙ (MP3 WAV)")))
+      << filters[0].toStdString();
   EXPECT_EQ(shownFilter, QStringLiteral("BGMﾌｧｲﾙ (MP3 WAV)"));
   listed.sort();
   EXPECT_EQ(listed, (QStringList{"a.MP3", "b.mp3", "c.Wav"}));
@@ -585,7 +592,7 @@ TEST(DialogLogic, StorablePathsReadBackUnchanged) {
       {"/m/～①Ⅰ.wav", "/m/\x81\x60\x87\x40\x87\x54.wav"},  // CP932's own forms
       {"/m/ﾌｧｲﾙ.wav", "/m/\xCC\xA7\xB2\xD9.wav"},
       {"/m/\\a.wav", "/m/\\a.wav"},
-      {"/m/ü.wav", std::nullopt},    // no CP932 form
+      {"/m/ü.wav", std::nullopt},  // no CP932 form
       {"/m/😀.wav", std::nullopt},
       {"", ""},
   };
@@ -629,8 +636,7 @@ TEST_F(DialogTest, BannerShowsItsFramesAtTheirTimes) {
   EXPECT_EQ(FrameShown(f, 0), 1);
   EXPECT_EQ(FrameShown(f, 1), 24);
   // Every frame is a picture of its own.
-  for (int n = 1; n < 24; ++n)
-    EXPECT_NE(Pixels(BannerFrame(n)), Pixels(BannerFrame(n + 1))) << n;
+  for (int n = 1; n < 24; ++n) EXPECT_NE(Pixels(BannerFrame(n)), Pixels(BannerFrame(n + 1))) << n;
 }
 
 TEST_F(DialogTest, BannerTimerRunsFromLoadAndStopsOnEveryClose) {
@@ -690,10 +696,9 @@ TEST_F(DialogTest, DialogIsPlacedOnItsScreenByThatArithmetic) {
   const QRect s = QGuiApplication::primaryScreen()->geometry();
   const QRect outer = d->frameGeometry();
   const auto p = dialog::PlaceTwips(s.width() * 15.0, s.height() * 15.0, outer.width() * 15.0,
-                                        outer.height() * 15.0);
+                                    outer.height() * 15.0);
   EXPECT_EQ(d->frameGeometry().topLeft(),
-            s.topLeft() + QPoint(dialog::TwipsToPixels(p.left),
-                                 dialog::TwipsToPixels(p.top)));
+            s.topLeft() + QPoint(dialog::TwipsToPixels(p.left), dialog::TwipsToPixels(p.top)));
 }
 
 TEST(DialogLogic, ZoomStepsRunFromPointToRectangle) {
@@ -733,16 +738,72 @@ std::string Utf8(char32_t c) { return QString::fromUcs4(&c, 1).toStdString(); }
 // label; no host beyond ASCII that the model takes and QUrl refuses.
 TEST(DialogLogic, HostsAreJudgedAsQUrlJudgesThem) {
   const std::string hosts[] = {
-      "nivorelle.example", "a", "a.", "a_b", "_", "9", "1.2.3.400", "0x7f.1", "ab--c", "xn--zz",
-      "XN--ZZ", "xn--", "xn--a-", "UPPER.Example", "-a", "a-", "a..b", ".a", ".", "..", "a b",
-      "a~b", "a!b", "a%41", "%41", "a%2eb", "a%2db", "%2da", "a%2", "a%zz", "a%00b", "a%20b",
-      "%E4%BE%8B", "%ff", "[::1]", "[::ffff:1.2.3.4]", "[1:2:3:4:5:6:7:8]", "[1::2::3]",
-      "[1.2.3.4]", "[::1.2.3.04]", "[::00.0.0.0]", "[v1.x]", "[V1.x]", "[vF.a:b]", "[v12.x]",
-      "[v.x]", "[v1.]", "[::1%25eth0]", "[::1%25]", "[zz]",
+      "nivorelle.example",
+      "a",
+      "a.",
+      "a_b",
+      "_",
+      "9",
+      "1.2.3.400",
+      "0x7f.1",
+      "ab--c",
+      "xn--zz",
+      "XN--ZZ",
+      "xn--",
+      "xn--a-",
+      "UPPER.Example",
+      "-a",
+      "a-",
+      "a..b",
+      ".a",
+      ".",
+      "..",
+      "a b",
+      "a~b",
+      "a!b",
+      "a%41",
+      "%41",
+      "a%2eb",
+      "a%2db",
+      "%2da",
+      "a%2",
+      "a%zz",
+      "a%00b",
+      "a%20b",
+      "%E4%BE%8B",
+      "%ff",
+      "[::1]",
+      "[::ffff:1.2.3.4]",
+      "[1:2:3:4:5:6:7:8]",
+      "[1::2::3]",
+      "[1.2.3.4]",
+      "[::1.2.3.04]",
+      "[::00.0.0.0]",
+      "[v1.x]",
+      "[V1.x]",
+      "[vF.a:b]",
+      "[v12.x]",
+      "[v.x]",
+      "[v1.]",
+      "[::1%25eth0]",
+      "[::1%25]",
+      "[zz]",
       // Beyond ASCII: letters taken, U+FFFD and the like refused.
-      "例え.jp", "ΑΘΗΝΑ", "Москва", "ゞヾー々〆〇", "例_え", "例え--x",
-      "a\uFFFD" "b", "\uFFFD", "a\uE000", "㈱", "゛", "a\u3000b",
-      std::string(63, 'a'), std::string(64, 'a'),
+      "例え.jp",
+      "ΑΘΗΝΑ",
+      "Москва",
+      "ゞヾー々〆〇",
+      "例_え",
+      "例え--x",
+      "a\uFFFD"
+      "b",
+      "\uFFFD",
+      "a\uE000",
+      "㈱",
+      "゛",
+      "a\u3000b",
+      std::string(63, 'a'),
+      std::string(64, 'a'),
   };
   for (const std::string& h : hosts) {
     const std::string address = "http://" + h + "/";
@@ -795,8 +856,8 @@ TEST(DialogLogic, HostsAreJudgedAsQUrlJudgesThem) {
   // Taken by QUrl, refused by the model on purpose: symbols, forms IDNA
   // maps to others (full stops among them), a hyphen at either end of a
   // label beyond ASCII, zones and literals in forms the model does not read.
-  for (const char* h : {"★.jp", "例.😀", "ｱ.jp", "Ａ.jp", "①.jp", "例え。jp", "-例.jp", "例-.jp", "xn--例",
-                        "[::1%eth0]", "[%41::4]"}) {
+  for (const char* h : {"★.jp", "例.😀", "ｱ.jp", "Ａ.jp", "①.jp", "例え。jp", "-例.jp", "例-.jp",
+                        "xn--例", "[::1%eth0]", "[%41::4]"}) {
     const std::string address = std::string("http://") + h + "/";
     EXPECT_FALSE(dialog::IsWebAddress(address)) << address;
     EXPECT_TRUE(QUrlTakes(address)) << address;
@@ -812,7 +873,8 @@ TEST(DialogPictures, CommittedPicturesAreWhatTheScriptMakes) {
   if (source.empty()) source = NV_DLG_SOURCE_DIR;
   const std::string assets = source + "/assets/dialog";
   const std::string out = TmpDir() + "/pictures";
-  ASSERT_EQ(nvtest::Sh("/usr/bin/python3 '" + assets + "/make_dialog_pictures.py' '" + out + "'"), 0);
+  ASSERT_EQ(nvtest::Sh("/usr/bin/python3 '" + assets + "/make_dialog_pictures.py' '" + out + "'"),
+            0);
   std::vector<std::string> names = {"radio_off.jpg", "radio_on.jpg", "hand.png", "icon.png"};
   for (int n = 1; n <= 24; ++n)
     names.push_back(QStringLiteral("banner_%1.jpg").arg(n, 2, 10, QLatin1Char('0')).toStdString());

@@ -45,7 +45,7 @@ TEST(DialogUnderWindowManager, PlacedByItsOuterSize) {
   ASSERT_GT(frame.width, 547) << "no frame round the dialog";
   ASSERT_GT(frame.height, 260);
   const auto p = dialog::PlaceTwips(1024 * 15.0, 768 * 15.0, frame.width * 15.0,
-                                        frame.height * 15.0);
+                                    frame.height * 15.0);
   EXPECT_EQ(frame.x, dialog::TwipsToPixels(p.left));
   EXPECT_EQ(frame.y, dialog::TwipsToPixels(p.top));
   dialog.Kill();

@@ -248,7 +248,8 @@ TEST_F(DialogProgram, ConfirmWritesTheChoiceMadeWithTheMouse) {
   ASSERT_EQ(click(140 + 44, 196 + 14), 0);  // "設定"
   EXPECT_EQ(program_.Wait(15000), 0);
   std::string after = before_;
-  const std::string from = Cp932(QStringLiteral("BGM区分= 2")), to = Cp932(QStringLiteral("BGM区分= 0"));
+  const std::string from = Cp932(QStringLiteral("BGM区分= 2")),
+                    to = Cp932(QStringLiteral("BGM区分= 0"));
   after.replace(after.find(from), from.size(), to);
   EXPECT_EQ(nvtest::ReadFile(SettingsPath()), after);
 }

@@ -37,16 +37,21 @@ TEST_F(DialogTest, FileChooserSpeaksJapaneseAndSavesNoStateOfItsOwn) {
   f.Timer1->stop();
   QString lookIn, cancel;
   for (int round = 0; round < 2; ++round) {  // the second one would read saved state
-    QObject::connect(d.get(), &Tavorine_P::fileDialogAboutToShow, d.get(), [&](QWidget* w) {
-      auto* chooser = qobject_cast<QFileDialog*>(w);
-      ASSERT_NE(chooser, nullptr);
-      nvdlgtest::WhenModalShows([&, chooser](QWidget*) {
-        if (auto* l = chooser->findChild<QLabel*>(QStringLiteral("lookInLabel"))) lookIn = l->text();
-        for (auto* b : chooser->findChildren<QPushButton*>())
-          if (b->text().contains(u'ャ') || b->text().contains(QStringLiteral("Cancel"))) cancel = b->text();
-        chooser->reject();
-      });
-    }, Qt::SingleShotConnection);
+    QObject::connect(
+        d.get(), &Tavorine_P::fileDialogAboutToShow, d.get(),
+        [&](QWidget* w) {
+          auto* chooser = qobject_cast<QFileDialog*>(w);
+          ASSERT_NE(chooser, nullptr);
+          nvdlgtest::WhenModalShows([&, chooser](QWidget*) {
+            if (auto* l = chooser->findChild<QLabel*>(QStringLiteral("lookInLabel")))
+              lookIn = l->text();
+            for (auto* b : chooser->findChildren<QPushButton*>())
+              if (b->text().contains(u'ャ') || b->text().contains(QStringLiteral("Cancel")))
+                cancel = b->text();
+            chooser->reject();
+          });
+        },
+        Qt::SingleShotConnection);
     QTest::mouseClick(f.Cmd_File, Qt::LeftButton);
   }
   EXPECT_FALSE(lookIn.isEmpty());

@@ -37,7 +37,8 @@ std::string Quoted(const std::string& s) { return "'" + s + "'"; }
 
 void PrintTo(const BusTraces& t, std::ostream* os) {
   *os << "{processes:";
-  for (pid_t p : t.processes) *os << ' ' << p << '(' << FirstWord("/proc/" + std::to_string(p) + "/comm") << ')';
+  for (pid_t p : t.processes)
+    *os << ' ' << p << '(' << FirstWord("/proc/" + std::to_string(p) + "/comm") << ')';
   *os << ", publisher: " << t.publisher << ", files:";
   for (const std::string& f : t.files) *os << ' ' << f;
   *os << '}';

@@ -13,9 +13,9 @@
 namespace bustest {
 
 struct BusTraces {
-  std::set<pid_t> processes;      // dbus-launch and dbus-daemon of this world
-  unsigned long publisher = 0;    // owner of this user's bus selection on the display
-  std::set<std::string> files;    // names in HOME/.dbus/session-bus
+  std::set<pid_t> processes;    // dbus-launch and dbus-daemon of this world
+  unsigned long publisher = 0;  // owner of this user's bus selection on the display
+  std::set<std::string> files;  // names in HOME/.dbus/session-bus
   bool operator==(const BusTraces&) const = default;
 };
 

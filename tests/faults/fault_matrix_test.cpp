@@ -61,7 +61,7 @@ struct Row {
   std::function<void(Ctx&)> during = {};  // while the launcher pauses before the renderer
   Ending ending = Ending::Key;
   Settings settings = Settings::Updated;
-  const char* stderrLine = nullptr;       // must appear in the launcher's output
+  const char* stderrLine = nullptr;            // must appear in the launcher's output
   std::function<void(const Ctx&)> after = {};  // the row's own outcome
 };
 
@@ -150,7 +150,8 @@ std::string PasswdHome() {
 std::string CorruptBmp() {
   std::string b = "BM";
   b += std::string(12, '\xff');
-  b += std::string("\x28\0\0\0", 4) + std::string("\xff\xff\0\0", 4) + std::string("\xff\xff\0\0", 4);
+  b += std::string("\x28\0\0\0", 4) + std::string("\xff\xff\0\0", 4) +
+       std::string("\xff\xff\0\0", 4);
   b += std::string("\1\0\x20\0", 4) + std::string(24, '\0');
   return b;
 }
@@ -173,48 +174,71 @@ const std::vector<Row>& Rows() {
        .before = [](Ctx& c) { Fifo(c.File("Nivorelle.ini")); },
        .settings = Settings::StillFifo},
       {.name = "PictureSwappedForAFifoInThePause",
-       .during = [](Ctx& c) { AwaitPause(c); Fifo(c.File("Tavorine1.alo")); c.planted.insert("Tavorine1.alo"); },
+       .during =
+           [](Ctx& c) {
+             AwaitPause(c);
+             Fifo(c.File("Tavorine1.alo"));
+             c.planted.insert("Tavorine1.alo");
+           },
        .after = [](const Ctx& c) { EXPECT_TRUE(IsFifo(c.File("Tavorine1.alo"))); }},
       {.name = "PictureSwappedForJunkInThePause",
-       .during = [](Ctx& c) { AwaitPause(c); nvtest::WriteFile(c.File("Tavorine1.alo"), CorruptBmp()); }},
+       .during =
+           [](Ctx& c) {
+             AwaitPause(c);
+             nvtest::WriteFile(c.File("Tavorine1.alo"), CorruptBmp());
+           }},
       {.name = "CdDeviceIsAFifo",
-       .before = [](Ctx& c) {
-         Fifo(nvtest::TmpDir() + "/sr1");
-         Setting(c, "BGM\x8b\xe6\x95\xaa", " 1");
-         Setting(c, "CDDevice", nvtest::TmpDir() + "/sr1");
-       }},
+       .before =
+           [](Ctx& c) {
+             Fifo(nvtest::TmpDir() + "/sr1");
+             Setting(c, "BGM\x8b\xe6\x95\xaa", " 1");
+             Setting(c, "CDDevice", nvtest::TmpDir() + "/sr1");
+           }},
       {.name = "CdImageNamesAFifo",
-       .before = [](Ctx& c) {
-         const std::string dir = nvtest::TmpDir() + "/disc";
-         fs::create_directories(dir);
-         const std::string cue = musictest::WriteCdImage(dir, {440}, 1.0);
-         Fifo(dir + "/disc.bin");
-         Setting(c, "BGM\x8b\xe6\x95\xaa", " 1");
-         Setting(c, "CDDevice", cue);
-       }},
+       .before =
+           [](Ctx& c) {
+             const std::string dir = nvtest::TmpDir() + "/disc";
+             fs::create_directories(dir);
+             const std::string cue = musictest::WriteCdImage(dir, {440}, 1.0);
+             Fifo(dir + "/disc.bin");
+             Setting(c, "BGM\x8b\xe6\x95\xaa", " 1");
+             Setting(c, "CDDevice", cue);
+           }},
       {.name = "WavFileIsAFifo",
-       .before = [](Ctx& c) {
-         Fifo(nvtest::TmpDir() + "/loop.wav");
-         Setting(c, "BGM\x8b\xe6\x95\xaa", " 2");
-         Setting(c, "BGM\xcc\xa7\xb2\xd9", nvtest::TmpDir() + "/loop.wav");
-       }},
+       .before =
+           [](Ctx& c) {
+             Fifo(nvtest::TmpDir() + "/loop.wav");
+             Setting(c, "BGM\x8b\xe6\x95\xaa", " 2");
+             Setting(c, "BGM\xcc\xa7\xb2\xd9", nvtest::TmpDir() + "/loop.wav");
+           }},
       {.name = "WavSwappedForAFifoInThePause",
-       .before = [](Ctx& c) {
-         Setting(c, "BGM\x8b\xe6\x95\xaa", " 2");
-         Setting(c, "BGM\xcc\xa7\xb2\xd9", musictest::MakeWav("loop.wav", {{440, 0.5}}));
-       },
-       .during = [](Ctx& c) { AwaitPause(c); Fifo(nvtest::TmpDir() + "/loop.wav"); }},
+       .before =
+           [](Ctx& c) {
+             Setting(c, "BGM\x8b\xe6\x95\xaa", " 2");
+             Setting(c, "BGM\xcc\xa7\xb2\xd9", musictest::MakeWav("loop.wav", {{440, 0.5}}));
+           },
+       .during =
+           [](Ctx& c) {
+             AwaitPause(c);
+             Fifo(nvtest::TmpDir() + "/loop.wav");
+           }},
       {.name = "Mp3SwappedForAFifoInThePause",
-       .before = [](Ctx& c) {
-         Setting(c, "BGM\x8b\xe6\x95\xaa", " 2");
-         Setting(c, "BGM\xcc\xa7\xb2\xd9", musictest::MakeMp3("song.mp3", {{440, 0.5}}));
-       },
-       .during = [](Ctx& c) { AwaitPause(c); Fifo(nvtest::TmpDir() + "/song.mp3"); }},
+       .before =
+           [](Ctx& c) {
+             Setting(c, "BGM\x8b\xe6\x95\xaa", " 2");
+             Setting(c, "BGM\xcc\xa7\xb2\xd9", musictest::MakeMp3("song.mp3", {{440, 0.5}}));
+           },
+       .during =
+           [](Ctx& c) {
+             AwaitPause(c);
+             Fifo(nvtest::TmpDir() + "/song.mp3");
+           }},
       {.name = "PictureIsALinkOutOfTheFolder",
        .before = [](Ctx& c) { fs::create_symlink(c.outside, c.File("Tavorine1.alo")); },
-       .after = [](const Ctx& c) {
-         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(c.File("Tavorine1.alo"))));
-       }},
+       .after =
+           [](const Ctx& c) {
+             EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(c.File("Tavorine1.alo"))));
+           }},
       {.name = "FolderOfAnotherUser",
        .before = [](Ctx& c) { Untrusted(c, 0700, 65534); },
        .settings = Settings::Unchanged,
@@ -226,56 +250,66 @@ const std::vector<Row>& Rows() {
        .stderrLine = "is not used: other users can write into it",
        .after = StaysLink},
       {.name = "FolderIsALinkToAFolderOfOurs",
-       .before = [](Ctx& c) {
-         const std::string elsewhere = nvtest::TmpDir() + "/elsewhere";
-         fs::remove_all(c.folder);
-         fs::create_directories(elsewhere);
-         fs::permissions(elsewhere, fs::perms::owner_all);
-         fs::create_symlink(elsewhere, c.folder);
-       },
+       .before =
+           [](Ctx& c) {
+             const std::string elsewhere = nvtest::TmpDir() + "/elsewhere";
+             fs::remove_all(c.folder);
+             fs::create_directories(elsewhere);
+             fs::permissions(elsewhere, fs::perms::owner_all);
+             fs::create_symlink(elsewhere, c.folder);
+           },
        .settings = Settings::Unchanged,
        .stderrLine = "is not used: it is a link",
-       .after = [](const Ctx& c) {
-         EXPECT_TRUE(fs::is_symlink(fs::symlink_status(c.folder)));
-         EXPECT_FALSE(fs::exists(c.File("Tavorine1.alo")));
-         EXPECT_FALSE(fs::exists(c.File("Tavorine2.alo")));
-       }},
+       .after =
+           [](const Ctx& c) {
+             EXPECT_TRUE(fs::is_symlink(fs::symlink_status(c.folder)));
+             EXPECT_FALSE(fs::exists(c.File("Tavorine1.alo")));
+             EXPECT_FALSE(fs::exists(c.File("Tavorine2.alo")));
+           }},
       {.name = "FolderReadableByAll",
-       .before = [](Ctx& c) {
-         ASSERT_EQ(chmod(c.folder.c_str(), 0755), 0);
-         nvtest::WriteFile(c.File("Nivorelle.ini"), kIni);
-         fs::permissions(c.File("Nivorelle.ini"), fs::perms(0644));
-       },
-       .after = [](const Ctx& c) {
-         struct stat st{};
-         ASSERT_EQ(stat(c.folder.c_str(), &st), 0);
-         EXPECT_EQ(st.st_mode & 07777, 0700u) << "made private";
-       }},
+       .before =
+           [](Ctx& c) {
+             ASSERT_EQ(chmod(c.folder.c_str(), 0755), 0);
+             nvtest::WriteFile(c.File("Nivorelle.ini"), kIni);
+             fs::permissions(c.File("Nivorelle.ini"), fs::perms(0644));
+           },
+       .after =
+           [](const Ctx& c) {
+             struct stat st {};
+             ASSERT_EQ(stat(c.folder.c_str(), &st), 0);
+             EXPECT_EQ(st.st_mode & 07777, 0700u) << "made private";
+           }},
       {.name = "SettingsFileIsALinkOutOfTheFolder",
-       .before = [](Ctx& c) {
-         nvtest::WriteFile(nvtest::TmpDir() + "/elsewhere.ini", kIni);
-         fs::permissions(nvtest::TmpDir() + "/elsewhere.ini", fs::perms(0640));
-         fs::create_symlink(nvtest::TmpDir() + "/elsewhere.ini", c.File("Nivorelle.ini"));
-       },
-       .after = [](const Ctx& c) {
-         EXPECT_EQ(nvtest::ReadFile(nvtest::TmpDir() + "/elsewhere.ini"), kIni);
-         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(c.File("Nivorelle.ini"))));
-         EXPECT_EQ(fs::status(c.File("Nivorelle.ini")).permissions() & fs::perms::all, fs::perms(0644))
-             << "the link's target lends no mode";
-       }},
+       .before =
+           [](Ctx& c) {
+             nvtest::WriteFile(nvtest::TmpDir() + "/elsewhere.ini", kIni);
+             fs::permissions(nvtest::TmpDir() + "/elsewhere.ini", fs::perms(0640));
+             fs::create_symlink(nvtest::TmpDir() + "/elsewhere.ini", c.File("Nivorelle.ini"));
+           },
+       .after =
+           [](const Ctx& c) {
+             EXPECT_EQ(nvtest::ReadFile(nvtest::TmpDir() + "/elsewhere.ini"), kIni);
+             EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(c.File("Nivorelle.ini"))));
+             EXPECT_EQ(fs::status(c.File("Nivorelle.ini")).permissions() & fs::perms::all,
+                       fs::perms(0644))
+                 << "the link's target lends no mode";
+           }},
       {.name = "NoHomeInTheEnvironment",
        // Set up by the fixture: the password database's home is this world's.
-       .after = [](const Ctx& c) {
-         EXPECT_EQ(c.folder, PasswdHome() + "/.config/t_vosk_temp");
-         const std::string seen = nvtest::TmpDir() + "/pwhome/.config/t_vosk_temp/Tavorine1.alo";
-         EXPECT_TRUE(fs::is_regular_file(seen)) << "not where the password database says";
-       }},
+       .after =
+           [](const Ctx& c) {
+             EXPECT_EQ(c.folder, PasswdHome() + "/.config/t_vosk_temp");
+             const std::string seen = nvtest::TmpDir() + "/pwhome/.config/t_vosk_temp/Tavorine1.alo";
+             EXPECT_TRUE(fs::is_regular_file(seen)) << "not where the password database says";
+           }},
       {.name = "PreviewOfTheRootWindow",
-       .before = [](Ctx& c) {
-         const std::string out = nvtest::TmpDir() + "/root.txt";
-         nvtest::Sh("xwininfo -root | sed -n 's/.*Window id: \\(0x[0-9a-f]*\\).*/\\1/p' >'" + out + "'");
-         c.args = {"/p", std::to_string(std::stoul(nvtest::ReadFile(out), nullptr, 16))};
-       },
+       .before =
+           [](Ctx& c) {
+             const std::string out = nvtest::TmpDir() + "/root.txt";
+             nvtest::Sh("xwininfo -root | sed -n 's/.*Window id: \\(0x[0-9a-f]*\\).*/\\1/p' >'" +
+                        out + "'");
+             c.args = {"/p", std::to_string(std::stoul(nvtest::ReadFile(out), nullptr, 16))};
+           },
        .ending = Ending::ByItself,
        .settings = Settings::Unchanged},
       {.name = "RendererKilled", .ending = Ending::RendererKill},
@@ -283,80 +317,93 @@ const std::vector<Row>& Rows() {
       // The run's own writes must not glue Width onto a last line ended by CR alone.
       {.name = "SettingsLastLineEndsInALoneCr",
        .before = [](Ctx& c) { c.extraIni = "BGM\xcc\xa7\xb2\xd9=/m/tone.mp3\r"; },
-       .after = [](const Ctx& c) {
-         EXPECT_NE(nvtest::ReadFile(c.File("Nivorelle.ini")).find("=/m/tone.mp3\r\nWidth= "),
-                   std::string::npos);
-       }},
+       .after =
+           [](const Ctx& c) {
+             EXPECT_NE(nvtest::ReadFile(c.File("Nivorelle.ini")).find("=/m/tone.mp3\r\nWidth= "),
+                       std::string::npos);
+           }},
       {.name = "SettingsFileTooLarge",
-       .before = [](Ctx& c) {
-         nvtest::WriteFile(c.File("Nivorelle.ini"), kIni + std::string(size_t{2} << 20, '\n'));
-       },
+       .before =
+           [](Ctx& c) {
+             nvtest::WriteFile(c.File("Nivorelle.ini"), kIni + std::string(size_t{2} << 20, '\n'));
+           },
        .settings = Settings::Unchanged,
        .stderrLine = "not read, not written"},
       // The run's Width would take the file past the cap: not written, and
       // the file stays one both programs read.
       {.name = "SettingsFileAByteShortOfTheCap",
-       .before = [](Ctx& c) {
-         nvtest::WriteFile(c.File("Nivorelle.ini"), IniOfSize((size_t{1} << 20) - 1));
-       },
+       .before =
+           [](Ctx& c) {
+             nvtest::WriteFile(c.File("Nivorelle.ini"), IniOfSize((size_t{1} << 20) - 1));
+           },
        .settings = Settings::Unchanged,
        .stderrLine = "would grow past 1048576 bytes: not written"},
       {.name = "SettingsFileAtTheCap",
-       .before = [](Ctx& c) {
-         nvtest::WriteFile(c.File("Nivorelle.ini"), IniOfSize(size_t{1} << 20));
-       },
+       .before =
+           [](Ctx& c) { nvtest::WriteFile(c.File("Nivorelle.ini"), IniOfSize(size_t{1} << 20)); },
        .settings = Settings::Unchanged,
        .stderrLine = "would grow past 1048576 bytes: not written"},
       // As editors save UTF-8: the run's keys join the section behind the mark.
       {.name = "SettingsFileStartsWithAUtf8Mark",
-       .before = [](Ctx& c) {
-         nvtest::WriteFile(c.File("Nivorelle.ini"), std::string("\xEF\xBB\xBF") + kIni);
-       },
+       .before =
+           [](Ctx& c) {
+             nvtest::WriteFile(c.File("Nivorelle.ini"), std::string("\xEF\xBB\xBF") + kIni);
+           },
        .stderrLine = "not in Shift_JIS",
-       .after = [](const Ctx& c) {
-         const std::string now = nvtest::ReadFile(c.File("Nivorelle.ini"));
-         EXPECT_EQ(now.find("[Section]"), now.rfind("[Section]")) << "one section:\n" << now;
-         EXPECT_NE(now.find("Num= 300\r\nWidth= "), std::string::npos) << now;
-       }},
+       .after =
+           [](const Ctx& c) {
+             const std::string now = nvtest::ReadFile(c.File("Nivorelle.ini"));
+             EXPECT_EQ(now.find("[Section]"), now.rfind("[Section]")) << "one section:\n" << now;
+             EXPECT_NE(now.find("Num= 300\r\nWidth= "), std::string::npos) << now;
+           }},
       {.name = "AnotherProgramHasAWindowOfTheRenderersTitle",
-       .before = [](Ctx& c) {
-         c.stranger = nvtest::Spawn({"xmessage", "-title", nv::kRendererWindowTitle, "stranger"});
-         ASSERT_NE(nvtest::WaitForWindow(nv::kRendererWindowTitle, 10000), 0u);
-       },
+       .before =
+           [](Ctx& c) {
+             c.stranger = nvtest::Spawn({"xmessage", "-title", nv::kRendererWindowTitle, "stranger"});
+             ASSERT_NE(nvtest::WaitForWindow(nv::kRendererWindowTitle, 10000), 0u);
+           },
        .ending = Ending::RendererKill},
       {.name = "XServerKilled", .ending = Ending::XServerKilled},
       {.name = "FolderFull",
-       .before = [](Ctx& c) {
-         ASSERT_TRUE(MountTmpfs(c.folder, "size=64k,mode=0700"));
-         nvtest::WriteFile(c.File("Nivorelle.ini"), kIni);
-         std::string fill(4096, 'f');
-         FILE* f = std::fopen(c.File("filler").c_str(), "wb");
-         while (f && std::fwrite(fill.data(), 1, fill.size(), f) == fill.size() && std::fflush(f) == 0) {}
-         if (f) std::fclose(f);
-         c.planted.insert("filler");
-       },
+       .before =
+           [](Ctx& c) {
+             ASSERT_TRUE(MountTmpfs(c.folder, "size=64k,mode=0700"));
+             nvtest::WriteFile(c.File("Nivorelle.ini"), kIni);
+             std::string fill(4096, 'f');
+             FILE* f = std::fopen(c.File("filler").c_str(), "wb");
+             while (f && std::fwrite(fill.data(), 1, fill.size(), f) == fill.size() &&
+                    std::fflush(f) == 0) {
+             }
+             if (f) std::fclose(f);
+             c.planted.insert("filler");
+           },
        .settings = Settings::Unchanged},
       {.name = "FolderReadOnly",
-       .before = [](Ctx& c) {
-         nvtest::WriteFile(c.File("Nivorelle.ini"), kIni);
-         nvtest::WriteFile(c.File("Tavorine1.alo"), CorruptBmp());
-         nvtest::WriteFile(c.File("Tavorine2.alo"), "BM");
-         ASSERT_EQ(mount(c.folder.c_str(), c.folder.c_str(), nullptr, MS_BIND, nullptr), 0);
-         ASSERT_EQ(mount(nullptr, c.folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr), 0);
-       },
+       .before =
+           [](Ctx& c) {
+             nvtest::WriteFile(c.File("Nivorelle.ini"), kIni);
+             nvtest::WriteFile(c.File("Tavorine1.alo"), CorruptBmp());
+             nvtest::WriteFile(c.File("Tavorine2.alo"), "BM");
+             ASSERT_EQ(mount(c.folder.c_str(), c.folder.c_str(), nullptr, MS_BIND, nullptr), 0);
+             ASSERT_EQ(mount(nullptr, c.folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY,
+                             nullptr),
+                       0);
+           },
        .settings = Settings::Unchanged,
        .after = [](const Ctx& c) { EXPECT_EQ(nvtest::ReadFile(c.File("Tavorine2.alo")), "BM"); }},
       {.name = "NoSoundServer",
-       .before = [](Ctx& c) {
-         Setting(c, "BGM\x8b\xe6\x95\xaa", " 2");
-         Setting(c, "BGM\xcc\xa7\xb2\xd9", musictest::MakeWav("loop.wav", {{440, 0.5}}));
-         c.env = {"PULSE_SERVER=unix:" + nvtest::TmpDir() + "/no-such-server"};
-       }},
+       .before =
+           [](Ctx& c) {
+             Setting(c, "BGM\x8b\xe6\x95\xaa", " 2");
+             Setting(c, "BGM\xcc\xa7\xb2\xd9", musictest::MakeWav("loop.wav", {{440, 0.5}}));
+             c.env = {"PULSE_SERVER=unix:" + nvtest::TmpDir() + "/no-such-server"};
+           }},
       {.name = "NoCd",
-       .before = [](Ctx& c) {
-         Setting(c, "BGM\x8b\xe6\x95\xaa", " 1");
-         Setting(c, "CDDevice", nvtest::TmpDir() + "/missing.cue");
-       }},
+       .before =
+           [](Ctx& c) {
+             Setting(c, "BGM\x8b\xe6\x95\xaa", " 1");
+             Setting(c, "CDDevice", nvtest::TmpDir() + "/missing.cue");
+           }},
   };
   return rows;
 }
@@ -378,7 +425,8 @@ TEST_P(FaultMatrix, EndsAsDefinedAndTouchesNothingElse) {
     ASSERT_FALSE(home.empty());
     ASSERT_NE(nvtest::TmpDir().rfind(home + "/", 0), 0u) << "the world lies in the home itself";
     fs::create_directories(nvtest::TmpDir() + "/pwhome");
-    ASSERT_EQ(mount((nvtest::TmpDir() + "/pwhome").c_str(), home.c_str(), nullptr, MS_BIND, nullptr), 0);
+    ASSERT_EQ(mount((nvtest::TmpDir() + "/pwhome").c_str(), home.c_str(), nullptr, MS_BIND, nullptr),
+              0);
     unsetenv("HOME");
     unsetenv("XDG_CONFIG_HOME");
   }
@@ -408,8 +456,7 @@ TEST_P(FaultMatrix, EndsAsDefinedAndTouchesNothingElse) {
   if (row.during) row.during(c);
 
   switch (row.ending) {
-    case Ending::ByItself:
-      break;
+    case Ending::ByItself: break;
     case Ending::Key:
     case Ending::RendererKill:
     case Ending::RendererSegv:
@@ -447,9 +494,7 @@ TEST_P(FaultMatrix, EndsAsDefinedAndTouchesNothingElse) {
 
   // The settings survive.
   switch (row.settings) {
-    case Settings::StillFifo:
-      EXPECT_TRUE(IsFifo(c.File("Nivorelle.ini")));
-      break;
+    case Settings::StillFifo: EXPECT_TRUE(IsFifo(c.File("Nivorelle.ini"))); break;
     case Settings::Unchanged:
       EXPECT_EQ(nvtest::ReadFile(c.File("Nivorelle.ini")), iniBefore);
       break;

@@ -81,8 +81,18 @@ struct Kind {
 
 const std::vector<Kind>& Kinds() {
   static const std::vector<Kind> kinds = {
-      {"regular file", [](const std::string& d) { nvtest::WriteFile(d + "/f", "x"); return d + "/f"; }, true},
-      {"empty regular file", [](const std::string& d) { nvtest::WriteFile(d + "/e", ""); return d + "/e"; }, true},
+      {"regular file",
+       [](const std::string& d) {
+         nvtest::WriteFile(d + "/f", "x");
+         return d + "/f";
+       },
+       true},
+      {"empty regular file",
+       [](const std::string& d) {
+         nvtest::WriteFile(d + "/e", "");
+         return d + "/e";
+       },
+       true},
       {"link to a regular file",
        [](const std::string& d) {
          nvtest::WriteFile(d + "/t", "x");
@@ -90,7 +100,12 @@ const std::vector<Kind>& Kinds() {
          return d + "/l";
        },
        true},
-      {"FIFO without a writer", [](const std::string& d) { MakeFifo(d + "/p"); return d + "/p"; }, false},
+      {"FIFO without a writer",
+       [](const std::string& d) {
+         MakeFifo(d + "/p");
+         return d + "/p";
+       },
+       false},
       {"link to a FIFO",
        [](const std::string& d) {
          MakeFifo(d + "/p2");
@@ -98,8 +113,18 @@ const std::vector<Kind>& Kinds() {
          return d + "/lp";
        },
        false},
-      {"socket", [](const std::string& d) { MakeSocket(d + "/s"); return d + "/s"; }, false},
-      {"folder", [](const std::string& d) { fs::create_directory(d + "/sub"); return d + "/sub"; }, false},
+      {"socket",
+       [](const std::string& d) {
+         MakeSocket(d + "/s");
+         return d + "/s";
+       },
+       false},
+      {"folder",
+       [](const std::string& d) {
+         fs::create_directory(d + "/sub");
+         return d + "/sub";
+       },
+       false},
       {"character device", [](const std::string&) { return std::string("/dev/null"); }, false},
       {"terminal", [](const std::string&) { return std::string("/dev/tty"); }, false},
       {"missing", [](const std::string& d) { return d + "/none"; }, false},
@@ -278,13 +303,15 @@ TEST(WriteFileReplacing, AFailureLeavesTheOldStateAndNoTemporary) {
     std::string name;
   };
   const std::vector<Case> cases = {
-      {"the name is a folder", [](const std::string& d) {
-         fs::create_directories(d + "/Nivorelle.ini/inner");
-       }, "Nivorelle.ini"},
-      {"the folder is full", [&](const std::string& d) {
+      {"the name is a folder",
+       [](const std::string& d) { fs::create_directories(d + "/Nivorelle.ini/inner"); },
+       "Nivorelle.ini"},
+      {"the folder is full",
+       [&](const std::string& d) {
          if (!mounts || mount("none", d.c_str(), "tmpfs", 0, "size=16k") != 0) return;
          nvtest::WriteFile(d + "/Nivorelle.ini", "[Section]\r\nNum= 300\r\n");
-       }, "Nivorelle.ini"},
+       },
+       "Nivorelle.ini"},
   };
   int i = 0;
   for (const Case& c : cases) {
@@ -294,7 +321,9 @@ TEST(WriteFileReplacing, AFailureLeavesTheOldStateAndNoTemporary) {
       fs::create_directories(dir);
       c.prepare(dir);
       const auto before = Entries(dir);
-      const std::string old = fs::is_regular_file(dir + "/" + c.name) ? nvtest::ReadFile(dir + "/" + c.name) : "";
+      const std::string old = fs::is_regular_file(dir + "/" + c.name)
+                                  ? nvtest::ReadFile(dir + "/" + c.name)
+                                  : "";
       EXPECT_FALSE(w.write(dir, c.name, std::string(64 * 1024, 'x')));
       EXPECT_EQ(Entries(dir), before);
       if (!old.empty()) {
@@ -331,8 +360,14 @@ TEST(HandoverFolder, BaseIsAnAbsolutePathOrThePasswdHome) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("XDG_CONFIG_HOME=") + (c.xdg ? c.xdg : "(unset)") +
                  " HOME=" + (c.home ? c.home : "(unset)"));
-    if (c.xdg) setenv("XDG_CONFIG_HOME", c.xdg, 1); else unsetenv("XDG_CONFIG_HOME");
-    if (c.home) setenv("HOME", c.home, 1); else unsetenv("HOME");
+    if (c.xdg)
+      setenv("XDG_CONFIG_HOME", c.xdg, 1);
+    else
+      unsetenv("XDG_CONFIG_HOME");
+    if (c.home)
+      setenv("HOME", c.home, 1);
+    else
+      unsetenv("HOME");
     EXPECT_EQ(nv::HandoverFolder(), c.want);
     EXPECT_EQ(nv::HandoverFolder().rfind("/tmp/.config", 0), std::string::npos);
   }
@@ -362,7 +397,8 @@ TEST(HandoverFolder, UsedOnlyWhileOursAndClosedToOthers) {
       {"anyone may write", Put::Folder, 0707, me, "other users can write into it", 0707},
       {"sticky but open to all", Put::Folder, 01777, me, "other users can write into it", 01777},
       {"another user's", Put::Folder, 0700, 65534, "it belongs to another user", 0700},
-      {"another user's, readable by all", Put::Folder, 0755, 65534, "it belongs to another user", 0755},
+      {"another user's, readable by all", Put::Folder, 0755, 65534, "it belongs to another user",
+       0755},
       {"a link to a folder of ours", Put::LinkToOurFolder, 0700, me, "it is a link", 0700},
       {"a file", Put::File, 0600, me, "it is not a folder", 0600},
   };
@@ -370,7 +406,7 @@ TEST(HandoverFolder, UsedOnlyWhileOursAndClosedToOthers) {
     SCOPED_TRACE(c.what);
     fs::remove_all(base);
     ASSERT_TRUE(nv::CreateHandoverFolder());
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(folder.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0700u) << "made private";
     std::string what = folder;  // what the mode is checked on
@@ -400,14 +436,17 @@ TEST(HandoverFolder, UsedOnlyWhileOursAndClosedToOthers) {
       EXPECT_EQ(err, "");
       EXPECT_EQ(nv::HandoverPath("Nivorelle.ini"), folder + "/Nivorelle.ini");
       EXPECT_EQ(nv::profile::GetInt("Section", "Num", 2000, nv::HandoverPath("Nivorelle.ini")), 300);
-      ASSERT_TRUE(nv::profile::WriteString("Section", "Width", " 1", nv::HandoverPath("Nivorelle.ini")));
+      ASSERT_TRUE(nv::profile::WriteString("Section", "Width", " 1",
+                                           nv::HandoverPath("Nivorelle.ini")));
     } else {
       EXPECT_EQ(err, "Nivorelle: the folder " + folder + " is not used: " + c.why + "\n");
       EXPECT_EQ(nv::HandoverPath("Nivorelle.ini"), "");
       // Nothing there is read or written, by path or by the folder's handle.
       EXPECT_EQ(nv::profile::GetInt("Section", "Num", 2000, folder + "/Nivorelle.ini"), 2000)
           << "nothing planted there is read";
-      EXPECT_EQ(nv::profile::GetInt("Section", "Num", 2000, nv::OpenHandoverFolder(), "Nivorelle.ini"), 2000);
+      EXPECT_EQ(nv::profile::GetInt("Section", "Num", 2000, nv::OpenHandoverFolder(),
+                                    "Nivorelle.ini"),
+                2000);
       EXPECT_FALSE(nv::profile::WriteString("Section", "Width", " 1", folder + "/Nivorelle.ini"));
       std::string name;
       EXPECT_FALSE(nv::OpenFolderOf(folder + "/Tavorine1.alo", &name).IsOpen());
@@ -420,7 +459,8 @@ TEST(HandoverFolder, UsedOnlyWhileOursAndClosedToOthers) {
     EXPECT_EQ(st.st_mode & 07777, c.after);
     if (holdsFiles) {
       // The files keep their modes: a private folder keeps them to us.
-      EXPECT_EQ((fs::status(folder + "/Nivorelle.ini").permissions() & fs::perms::all), fs::perms(0644));
+      EXPECT_EQ((fs::status(folder + "/Nivorelle.ini").permissions() & fs::perms::all),
+                fs::perms(0644));
     }
   }
   // An empty path writes nothing anywhere, not even beside the working folder.
@@ -451,7 +491,7 @@ TEST(HandoverFolder, ASwapForALinkBetweenCheckAndUseLeadsNowhere) {
   const std::string base = nvtest::TmpDir() + "/swap";
   setenv("XDG_CONFIG_HOME", base.c_str(), 1);
   const std::string folder = base + "/t_vosk_temp";
-  const std::string held = base + "/held";     // where the checked folder ends up
+  const std::string held = base + "/held";  // where the checked folder ends up
   const std::string theirs = base + "/theirs";
   const std::string ours = "[Section]\r\nNum= 300\r\n";
   const std::string planted = "[Section]\r\nNum= 9999\r\n";
@@ -467,7 +507,9 @@ TEST(HandoverFolder, ASwapForALinkBetweenCheckAndUseLeadsNowhere) {
   const std::string written = "[Section]\r\nNum= 1\r\n";
   const std::vector<Case> cases = {
       {"settings written into the held folder",
-       [&] { EXPECT_TRUE(nv::profile::ReplaceFile(nv::OpenHandoverFolder(), "Nivorelle.ini", written)); },
+       [&] {
+         EXPECT_TRUE(nv::profile::ReplaceFile(nv::OpenHandoverFolder(), "Nivorelle.ini", written));
+       },
        written},
       {"settings read from the held folder (the renderer)",
        [&] {
@@ -477,7 +519,9 @@ TEST(HandoverFolder, ASwapForALinkBetweenCheckAndUseLeadsNowhere) {
        },
        ours},
       {"picture written into the held folder",
-       [&] { EXPECT_TRUE(nv::WriteFileReplacing(nv::OpenHandoverFolder(), "Tavorine2.alo", ourPicture)); },
+       [&] {
+         EXPECT_TRUE(nv::WriteFileReplacing(nv::OpenHandoverFolder(), "Tavorine2.alo", ourPicture));
+       },
        ours},
       {"picture read from the held folder (the renderer)",
        [&] {
@@ -493,7 +537,8 @@ TEST(HandoverFolder, ASwapForALinkBetweenCheckAndUseLeadsNowhere) {
          EXPECT_TRUE(nv::WriteFileReplacing(f, name, ourPicture));
        },
        ours},
-      {"a setting read by path", [&] { EXPECT_EQ(nv::profile::GetInt("Section", "Num", 2000, ini), 300); }, ours},
+      {"a setting read by path",
+       [&] { EXPECT_EQ(nv::profile::GetInt("Section", "Num", 2000, ini), 300); }, ours},
       {"a setting read by the launcher",
        [&] { EXPECT_EQ(nv::launcher::ReadIniString("Section", "Num", ini), "300"); }, ours},
       // Read from the held folder; its replacement then finds the link and gives up.
@@ -525,7 +570,8 @@ TEST(HandoverFolder, ASwapForALinkBetweenCheckAndUseLeadsNowhere) {
     EXPECT_EQ(Entries(theirs), (std::vector<std::string>{"Nivorelle.ini", "Tavorine1.alo"}));
     EXPECT_EQ(nvtest::ReadFile(theirs + "/Nivorelle.ini"), planted);
     EXPECT_EQ(nvtest::ReadFile(theirs + "/Tavorine1.alo"), theirPicture);
-    for (const std::string& name : Entries(held)) EXPECT_NE(name[0], '.') << "left behind: " << name;
+    for (const std::string& name : Entries(held))
+      EXPECT_NE(name[0], '.') << "left behind: " << name;
   }
 }
 

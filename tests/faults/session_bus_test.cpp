@@ -102,12 +102,8 @@ TEST_P(SessionBus, NoneStartedAndAnExistingOneUsed) {
   std::string existing;
   std::vector<std::string> env;
   switch (c.bus) {
-    case Bus::Unset:
-      env.push_back("DBUS_SESSION_BUS_ADDRESS");
-      break;
-    case Bus::Empty:
-      env.push_back("DBUS_SESSION_BUS_ADDRESS=");
-      break;
+    case Bus::Unset: env.push_back("DBUS_SESSION_BUS_ADDRESS"); break;
+    case Bus::Empty: env.push_back("DBUS_SESSION_BUS_ADDRESS="); break;
     case Bus::Named:
       existing = bustest::StartBus(nvtest::TmpDir() + "/named-bus");
       env.push_back("DBUS_SESSION_BUS_ADDRESS=" + existing);
@@ -205,18 +201,17 @@ TEST_P(SessionBus, NoneStartedAndAnExistingOneUsed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, SessionBus,
-    ::testing::Values(
-        BusCase{"RunHidingThePointer", {"/s"}, Bus::Unset, Ending::Key},
-        BusCase{"RunFromAnEmptyCommandLine", {}, Bus::Unset, Ending::Key},
-        BusCase{"RunWithAnEmptyAddress", {"/s"}, Bus::Empty, Ending::Key},
-        BusCase{"RunWithMusic", {"/s"}, Bus::Unset, Ending::Key, true},
-        BusCase{"RunWithABusPublished", {"/s"}, Bus::Published, Ending::Key},
-        BusCase{"HostedInTheRoot", {"--root"}, Bus::Unset, Ending::Term},
-        BusCase{"HostedInAWindowOfItsOwn", {"-window"}, Bus::Unset, Ending::Term, true},
-        BusCase{"Preview", {"/p", "HOST"}, Bus::Unset, Ending::HostGone},
-        BusCase{"Dialog", {"/c"}, Bus::Unset, Ending::CloseBox},
-        BusCase{"DialogWithAnEmptyAddress", {"/c"}, Bus::Empty, Ending::CloseBox},
-        BusCase{"DialogWithABusNamed", {"/c"}, Bus::Named, Ending::CloseBox},
-        BusCase{"DialogWithTheUsersBus", {"/c"}, Bus::UserBus, Ending::CloseBox},
-        BusCase{"DialogWithABusPublished", {"/c"}, Bus::Published, Ending::CloseBox}),
+    ::testing::Values(BusCase{"RunHidingThePointer", {"/s"}, Bus::Unset, Ending::Key},
+                      BusCase{"RunFromAnEmptyCommandLine", {}, Bus::Unset, Ending::Key},
+                      BusCase{"RunWithAnEmptyAddress", {"/s"}, Bus::Empty, Ending::Key},
+                      BusCase{"RunWithMusic", {"/s"}, Bus::Unset, Ending::Key, true},
+                      BusCase{"RunWithABusPublished", {"/s"}, Bus::Published, Ending::Key},
+                      BusCase{"HostedInTheRoot", {"--root"}, Bus::Unset, Ending::Term},
+                      BusCase{"HostedInAWindowOfItsOwn", {"-window"}, Bus::Unset, Ending::Term, true},
+                      BusCase{"Preview", {"/p", "HOST"}, Bus::Unset, Ending::HostGone},
+                      BusCase{"Dialog", {"/c"}, Bus::Unset, Ending::CloseBox},
+                      BusCase{"DialogWithAnEmptyAddress", {"/c"}, Bus::Empty, Ending::CloseBox},
+                      BusCase{"DialogWithABusNamed", {"/c"}, Bus::Named, Ending::CloseBox},
+                      BusCase{"DialogWithTheUsersBus", {"/c"}, Bus::UserBus, Ending::CloseBox},
+                      BusCase{"DialogWithABusPublished", {"/c"}, Bus::Published, Ending::CloseBox}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -74,8 +74,8 @@ void HostWorld::SetSetting(const std::string& key, const std::string& value) {
 
 void HostWorld::OpenSoundServer() {
   const std::string sock = root_ + "/pulse.sock";
-  if (nvtest::Sh("pactl load-module module-native-protocol-unix auth-anonymous=1 socket=" +
-                 Q(sock) + " >/dev/null") != 0) {
+  if (nvtest::Sh("pactl load-module module-native-protocol-unix auth-anonymous=1 socket=" + Q(sock) +
+                 " >/dev/null") != 0) {
     throw std::runtime_error("cannot open the sound server to " + std::string(kUser));
   }
   pulseServer_ = "unix:" + sock;
@@ -89,10 +89,19 @@ std::string HostWorld::Share(const std::string& path) {
 }
 
 std::vector<std::string> HostWorld::AsUser(const std::vector<std::string>& argv) const {
-  std::vector<std::string> line = {
-      "setpriv", "--reuid=" + std::to_string(uid_), "--regid=" + std::to_string(gid_),
-      "--clear-groups", "--", "env", "-u", "XDG_CONFIG_HOME", "-u", "XDG_RUNTIME_DIR",
-      "HOME=" + home_, "USER=" + std::string(kUser), "LOGNAME=" + std::string(kUser)};
+  std::vector<std::string> line = {"setpriv",
+                                   "--reuid=" + std::to_string(uid_),
+                                   "--regid=" + std::to_string(gid_),
+                                   "--clear-groups",
+                                   "--",
+                                   "env",
+                                   "-u",
+                                   "XDG_CONFIG_HOME",
+                                   "-u",
+                                   "XDG_RUNTIME_DIR",
+                                   "HOME=" + home_,
+                                   "USER=" + std::string(kUser),
+                                   "LOGNAME=" + std::string(kUser)};
   if (!pulseServer_.empty()) line.push_back("PULSE_SERVER=" + pulseServer_);
   line.insert(line.end(), argv.begin(), argv.end());
   return line;
@@ -109,7 +118,8 @@ bool HostWorld::Start(const std::string& args, const std::vector<std::string>& e
                     "fade: False\n"
                     "unfade: False\n"
                     "splash: False\n"
-                    "programs: GL: " + app_ + "/Nivorelle.scr " + args + " \\n\n");
+                    "programs: GL: " +
+                        app_ + "/Nivorelle.scr " + args + " \\n\n");
   GiveToUser(prefs);
   std::vector<std::string> argv = {"xscreensaver", "-no-splash", "-verbose"};
   std::vector<std::string> line = AsUser({});

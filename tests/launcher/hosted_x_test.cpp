@@ -117,8 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HostCase{"root_host_window", {"--root"}, "HOST", false},
                       HostCase{"root_host_decimal", {"-root", "-fps"}, "HOSTDEC", false},
                       HostCase{"root_without_host", {"--root"}, nullptr, true},
-                      HostCase{
-                          "window_id_wins", {"--root", "--window-id", "HOST"}, "DECOY", false}),
+                      HostCase{"window_id_wins", {"--root", "--window-id", "HOST"}, "DECOY", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Hosted, RunOfItsOwnStillHidesAndShowsThePointer) {
@@ -250,8 +249,7 @@ TEST_P(StubbornRenderer, KilledTwoSecondsAfterItsSigterm) {
   const auto began = Clock::now();
   proc_.Kill(GetParam().signal);
   EXPECT_EQ(proc_.Wait(15000), 0);
-  const auto ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began).count();
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began).count();
   EXPECT_TRUE(WaitGone(renderer_, 1000)) << "renderer left behind";
   EXPECT_EQ(ReportValues("ignored"), std::vector<std::string>{"SIGTERM"});
   EXPECT_TRUE(ReportValues("end").empty());
@@ -326,8 +324,8 @@ TEST_F(Hosted, RealRendererErrorOutputReachesOurs) {
   }
   ASSERT_GT(renderer, 0);
   char link[512] = {0};
-  ASSERT_GT(
-      readlink(("/proc/" + std::to_string(renderer) + "/fd/2").c_str(), link, sizeof link - 1), 0);
+  ASSERT_GT(readlink(("/proc/" + std::to_string(renderer) + "/fd/2").c_str(), link, sizeof link - 1),
+            0);
   EXPECT_EQ(std::string(link), log);
   proc.Kill(SIGTERM);
   EXPECT_EQ(proc.Wait(10000), 0);

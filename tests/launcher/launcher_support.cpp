@@ -23,8 +23,7 @@ std::string AppWithFakeRenderer() {
                     fs::perms::others_read | fs::perms::others_exec;
   fs::copy_file(nvtest::BinDir() + "/Nivorelle.scr", dir + "/Nivorelle.scr",
                 fs::copy_options::overwrite_existing);
-  fs::copy_file(NV_FAKE_RENDERER_PATH, dir + "/Nivorelle.dll",
-                fs::copy_options::overwrite_existing);
+  fs::copy_file(NV_FAKE_RENDERER_PATH, dir + "/Nivorelle.dll", fs::copy_options::overwrite_existing);
   fs::permissions(dir + "/Nivorelle.scr", exec);
   fs::permissions(dir + "/Nivorelle.dll", exec);
   return dir + "/Nivorelle.scr";
@@ -93,8 +92,7 @@ bool WaitForCaughtSignals(pid_t pid, std::initializer_list<int> signals, int tim
     const std::string text = nvtest::ReadFile(status);
     if (text.empty()) return false;
     const size_t at = text.find("\nSigCgt:");
-    if (at != std::string::npos &&
-        (std::strtoull(text.c_str() + at + 8, nullptr, 16) & want) == want)
+    if (at != std::string::npos && (std::strtoull(text.c_str() + at + 8, nullptr, 16) & want) == want)
       return true;
     nvtest::SleepMs(10);
   }

@@ -32,8 +32,8 @@ std::string Ini() { return nv::HandoverPath(nv::kSettingsFileName); }
 std::string SizeLines() {
   Display* dpy = XOpenDisplay(nullptr);
   if (!dpy) return "no display";
-  const std::string lines = "Width= " + std::to_string(DisplayWidth(dpy, 0)) + "\r\nHeight= " +
-                            std::to_string(DisplayHeight(dpy, 0)) + "\r\n";
+  const std::string lines = "Width= " + std::to_string(DisplayWidth(dpy, 0)) +
+                            "\r\nHeight= " + std::to_string(DisplayHeight(dpy, 0)) + "\r\n";
   XCloseDisplay(dpy);
   return lines;
 }
@@ -50,8 +50,7 @@ std::string MakeAppFolder(Renderer r) {
   fs::permissions(dir + kLauncher, exec | fs::perms::group_exec | fs::perms::others_exec);
   const std::string renderer = dir + "/" + nv::kRendererFileName;
   switch (r) {
-    case Renderer::Absent:
-      break;
+    case Renderer::Absent: break;
     case Renderer::NotExecutable:
       nvtest::WriteFile(renderer, "not a program\n");
       fs::permissions(renderer, fs::perms::owner_read | fs::perms::owner_write);
@@ -135,8 +134,8 @@ class TestWindow {
 // release: the key then stays down and repeats into the next focused
 // window. Release it in any case.
 void PressKey(unsigned long w, const std::string& key) {
-  nvtest::Sh("xdotool key --window " + std::to_string(w) + " " + key + " >/dev/null 2>&1; xdotool keyup " +
-             key + " >/dev/null 2>&1");
+  nvtest::Sh("xdotool key --window " + std::to_string(w) + " " + key +
+             " >/dev/null 2>&1; xdotool keyup " + key + " >/dev/null 2>&1");
 }
 
 // --- Mode table -----------------------------------------------------------
@@ -176,8 +175,10 @@ TEST_P(LauncherModes, DispatchOnTheSecondCharacter) {
     unsigned long dialog = 0;
     for (int i = 0; i < 300 && !dialog && launcher.Running(); ++i)
       dialog = nvtest::WaitForWindow(kDialogTitle, 50);
-    if (dialog) launcher.Kill(SIGKILL);
-    else EXPECT_EQ(launcher.Wait(15000), 0);
+    if (dialog)
+      launcher.Kill(SIGKILL);
+    else
+      EXPECT_EQ(launcher.Wait(15000), 0);
     EXPECT_EQ(RendererReport(), "");
     EXPECT_EQ(nvtest::ReadFile(Ini()).find("Width"), std::string::npos);
   } else {
@@ -201,7 +202,7 @@ TEST(LauncherModesOther, UnknownLetterStillLoadsButStartsNothing) {
   const std::string dir = MakeAppFolder(Renderer::Fake);
   nvtest::Proc launcher = nvtest::Spawn({dir + kLauncher, "/x"}, FakeEnv(Renderer::Fake));
   EXPECT_EQ(launcher.Wait(15000), 0);
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(stat(nv::HandoverFolder().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   EXPECT_FALSE(nvtest::Exists(Ini()));
@@ -369,8 +370,7 @@ TEST_P(LauncherPreview, PictureUnscaledTopLeftOnBlackUntilHostGoes) {
   ASSERT_NE(nvtest::WaitForWindow("host", 5000), 0u);
   // A window manager maps it in its own time; a grab before that fails.
   ASSERT_TRUE(host.WaitViewable());
-  nvtest::Proc launcher =
-      nvtest::Spawn({dir + kLauncher, "/p", std::to_string(host.id())});
+  nvtest::Proc launcher = nvtest::Spawn({dir + kLauncher, "/p", std::to_string(host.id())});
 
   auto matches = [&](const nvtest::Image& img, int* bad) {
     *bad = 0;

@@ -10,12 +10,12 @@ using nv::launcher::LivenessPoll;
 TEST(LauncherLiveness, PollWaitsForTheFirstWindowWithinTheGrace) {
   LivenessPoll p;
   p.RendererStarted(0, true);
-  EXPECT_FALSE(p.Tick(0, false));      // a tick straight after the load steps
+  EXPECT_FALSE(p.Tick(0, false));  // a tick straight after the load steps
   EXPECT_FALSE(p.Tick(9999, false));
-  EXPECT_FALSE(p.Tick(10500, true));   // late but there
+  EXPECT_FALSE(p.Tick(10500, true));  // late but there
   EXPECT_TRUE(p.WindowSeen());
   EXPECT_FALSE(p.Tick(11000, true));
-  EXPECT_TRUE(p.Tick(11500, false));   // gone: the run ends
+  EXPECT_TRUE(p.Tick(11500, false));  // gone: the run ends
 }
 
 TEST(LauncherLiveness, GraceGivenByTheFrontEndCountsFromTheStart) {

@@ -110,9 +110,17 @@ TEST_F(RunStepsTest, LoadStepsInOrderForEachMusicChoice) {
   };
   const Case cases[] = {
       {"none", 0, "", true, {}, {}},
-      {"cd", 1, "", true, {"MusicAllowed", "StartTimer 2 200"},
+      {"cd",
+       1,
+       "",
+       true,
+       {"MusicAllowed", "StartTimer 2 200"},
        {"open cdaudio", "set cdaudio time format tmsf"}},
-      {"mp3_any_case", 2, "/m/Song.Mp3", true, {"MusicAllowed", "StartTimer 1 1000"},
+      {"mp3_any_case",
+       2,
+       "/m/Song.Mp3",
+       true,
+       {"MusicAllowed", "StartTimer 1 1000"},
        {"open \"/m/Song.Mp3\" type MPEGVideo Alias MP3Play", "play MP3Play"}},
       {"neither_wav_nor_mp3", 2, "/m/song.ogg", true, {"MusicAllowed"}, {}},
       {"another_instance_plays", 1, "", false, {"MusicAllowed"}, {}},
@@ -182,8 +190,7 @@ TEST_F(RunStepsTest, EndStepsStopTheMusicShowThePointerAndEnd) {
         s.calls.clear();
         steps.Unload();
       },
-      ::testing::ExitedWithCode(0),
-      "calls: StopTimer 2;ShowPointer;KillRenderer;");
+      ::testing::ExitedWithCode(0), "calls: StopTimer 2;ShowPointer;KillRenderer;");
   EXPECT_EXIT(
       {
         BgmMode = 2;

@@ -79,23 +79,20 @@ INSTANTIATE_TEST_SUITE_P(
                   "[Section]\r\nBGM\x8B\xE6\x95\xAA= 2\r\n"},
         WriteCase{"repeat_key_cp932", kNone, kKeyBgmRepeat, rt::Str(3),
                   "[Section]\r\nBGM\xD8\xCB\xDF\xB0\xC4= 3\r\n"},
-        WriteCase{"file_key_and_path_cp932", kNone, kKeyBgmFile,
-                  "/音楽/ソ表.mp3",
+        WriteCase{"file_key_and_path_cp932", kNone, kKeyBgmFile, "/音楽/ソ表.mp3",
                   "[Section]\r\nBGM\xCC\xA7\xB2\xD9=/\x89\xB9\x8A\x79/\x83\x5C\x95\x5C.mp3\r\n"},
         WriteCase{"replace_in_place_keeps_rest",
                   "; mine\r\n[Other]\r\nNum=7\r\n[Section]\r\nNum= 100\r\n; note\r\nWidth= 1\r\n",
                   "Num", rt::Str(2000),
                   "; mine\r\n[Other]\r\nNum=7\r\n[Section]\r\nNum= 2000\r\n; note\r\nWidth= 1\r\n"},
-        WriteCase{"new_key_ends_its_section",
-                  "[Section]\nNum= 100\n\n[Later]\nx=1\n", "Height", rt::Str(768),
-                  "[Section]\nNum= 100\nHeight= 768\n\n[Later]\nx=1\n"},
+        WriteCase{"new_key_ends_its_section", "[Section]\nNum= 100\n\n[Later]\nx=1\n", "Height",
+                  rt::Str(768), "[Section]\nNum= 100\nHeight= 768\n\n[Later]\nx=1\n"},
         WriteCase{"missing_section_appended", "[Other]\r\na=b", "Width", rt::Str(800),
                   "[Other]\r\na=b\r\n[Section]\r\nWidth= 800\r\n"},
-        WriteCase{"empty_value", "[Section]\r\nBGM\xCC\xA7\xB2\xD9=/a.wav\r\n", kKeyBgmFile,
-                  "", "[Section]\r\nBGM\xCC\xA7\xB2\xD9=\r\n"},
+        WriteCase{"empty_value", "[Section]\r\nBGM\xCC\xA7\xB2\xD9=/a.wav\r\n", kKeyBgmFile, "",
+                  "[Section]\r\nBGM\xCC\xA7\xB2\xD9=\r\n"},
         WriteCase{"last_line_lone_cr", "[Section]\r\nBGM\xCC\xA7\xB2\xD9=/m/tone.mp3\r", "Width",
-                  rt::Str(1024),
-                  "[Section]\r\nBGM\xCC\xA7\xB2\xD9=/m/tone.mp3\r\nWidth= 1024\r\n"},
+                  rt::Str(1024), "[Section]\r\nBGM\xCC\xA7\xB2\xD9=/m/tone.mp3\r\nWidth= 1024\r\n"},
         WriteCase{"lone_cr_lines_replaced_in_place", "[Section]\rNum= 100\rWidth= 1\r", "Num",
                   rt::Str(2000), "[Section]\rNum= 2000\rWidth= 1\r"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -109,8 +106,8 @@ TEST(LauncherSettingsWriteRefused, TextWithoutCp932FormOrLineBreakLeavesFileAlon
   EXPECT_FALSE(WriteIniString(kSection, "K" + emoji, " 1", Q(path)));
   EXPECT_FALSE(WriteIniString(kSection, "Num", " 1\r\n[Evil]", Q(path)));
   // Several keys are refused together when one of them is.
-  EXPECT_FALSE(
-      WriteIniStrings(kSection, {{"Num", " 2"}, {kKeyBgmFile, "/x" + emoji + ".mp3"}}, Q(path)));
+  EXPECT_FALSE(WriteIniStrings(kSection, {{"Num", " 2"}, {kKeyBgmFile, "/x" + emoji + ".mp3"}},
+                               Q(path)));
   EXPECT_FALSE(WriteIniStrings(kSection, {{"Num", " 2"}, {"K" + emoji, " 1"}}, Q(path)));
   EXPECT_FALSE(WriteIniStrings(kSection, {{"Num", " 2"}, {"Width", " 1\n[Evil]"}}, Q(path)));
   EXPECT_EQ(Slurp(path), before);
@@ -141,8 +138,8 @@ TEST(LauncherSettingsRead, TrimsCutsAndDecodes) {
   std::string longValue(300, 'a');
   longValue[254] = '\x83';  // a double-byte character across the 255-byte limit
   longValue[255] = '\x5C';
-  Spit(path, "[section]\r\n  num =  2000  \r\nBGM\xCC\xA7\xB2\xD9=/\x83\x5C.mp3\r\nLong=" + longValue +
-                 "\r\n");
+  Spit(path, "[section]\r\n  num =  2000  \r\nBGM\xCC\xA7\xB2\xD9=/\x83\x5C.mp3\r\nLong=" +
+                 longValue + "\r\n");
   EXPECT_EQ(ReadIniString(kSection, "Num", Q(path)), "2000");
   EXPECT_EQ(ReadIniString(kSection, kKeyBgmFile, Q(path)), "/ソ.mp3");
   EXPECT_EQ(ReadIniString(kSection, "Long", Q(path)), std::string(254, 'a'));
@@ -151,7 +148,9 @@ TEST(LauncherSettingsRead, TrimsCutsAndDecodes) {
   EXPECT_EQ(ReadIniString(kSection, "Num", Q(Tmp() + "/none.ini")), std::string());
 
   // A value ends at its first NUL; a lone CR ends a line.
-  Spit(path, std::string("[Section]\r\nNum=12\0" "34\rWidth= 1024\r\n", 34));
+  Spit(path, std::string("[Section]\r\nNum=12\0"
+                         "34\rWidth= 1024\r\n",
+                         34));
   EXPECT_EQ(ReadIniString(kSection, "Num", Q(path)), "12");
   EXPECT_EQ(ReadIniString(kSection, "Width", Q(path)), "1024");
   // Beyond the size cap the file reads as missing.
@@ -288,30 +287,30 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"num_12abc", "[Section]\r\nNum=12abc\r\n", 0, 0, 0, false},
         LoadCase{"num_70000", "[Section]\r\nNum=70000\r\n", 0, 0, 0, false},
         LoadCase{"num_zero", "[Section]\r\nNum=0\r\n", 0, 0, 0, false},
-        LoadCase{"num_fraction_floors", "[Section]\r\nNum=2000.9\r\n" + kRepeat + "=-1.5\r\n",
-                 2000, 0, -2, false},
+        LoadCase{"num_fraction_floors", "[Section]\r\nNum=2000.9\r\n" + kRepeat + "=-1.5\r\n", 2000,
+                 0, -2, false},
         LoadCase{"num_32767_fits", "[Section]\r\nNum=32767.9\r\n", 32767, 0, 0, false},
         LoadCase{"repeat_track", "[Section]\r\n" + kRepeat + "= 3\r\n", 2000, 0, 3, false},
         LoadCase{"mode2_missing_file",
-                 "[Section]\r\n" + kMode2 + kFileKey + "=/no/such/song.mp3\r\n", 2000, 0, 0,
-                 false},
+                 "[Section]\r\n" + kMode2 + kFileKey + "=/no/such/song.mp3\r\n", 2000, 0, 0, false},
         LoadCase{"mode2_empty_file", "[Section]\r\n" + kMode2 + kFileKey + "=\r\n", 2000, 0, 0,
                  false},
         LoadCase{"mode1_missing_file",
-                 "[Section]\r\n" + kMode1 + kFileKey + "=/no/such/song.mp3\r\n", 2000, 1, 0,
-                 false},
+                 "[Section]\r\n" + kMode1 + kFileKey + "=/no/such/song.mp3\r\n", 2000, 1, 0, false},
         LoadCase{"mode2_existing_file", "[Section]\r\n" + kMode2 + "@FILE@", 2000, 2, 0, true},
         LoadCase{"file_is_folder", "[Section]\r\n" + kMode2 + "@DIR@", 2000, 0, 0, false},
-        LoadCase{"file_is_folder_backslash", "[Section]\r\n" + kMode2 + "@DIRBS@", 2000, 0, 0,
-                 false},
+        LoadCase{"file_is_folder_backslash", "[Section]\r\n" + kMode2 + "@DIRBS@", 2000, 0, 0, false},
         LoadCase{"mode_abc_keeps_zero", "[Section]\r\nBGM\x8B\xE6\x95\xAA=abc\r\n", 2000, 0, 0,
                  false},
-        LoadCase{"num_ends_at_nul", std::string("[Section]\r\nNum=12\0" "34\r\n", 22), 12, 0, 0,
-                 false},
+        LoadCase{"num_ends_at_nul",
+                 std::string("[Section]\r\nNum=12\0"
+                             "34\r\n",
+                             22),
+                 12, 0, 0, false},
         LoadCase{"lone_cr_lines", "[Section]\rNum= 300\r" + kRepeat + "= 4\r", 300, 0, 4, false},
         LoadCase{"file_beyond_cap_reads_as_missing",
-                 "[Section]\r\nNum= 300\r\n" + kMode1 + std::string(size_t{1} << 20, '\n'), 2000,
-                 0, 0, false}),
+                 "[Section]\r\nNum= 300\r\n" + kMode1 + std::string(size_t{1} << 20, '\n'), 2000, 0,
+                 0, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LauncherLoadSettingsLongPath, PathBeyond255BytesIsCutAndCleared) {
@@ -377,8 +376,16 @@ TEST(LauncherFormsRt, TextForms) {
 
 TEST(LauncherFormsRt, NumberReading) {
   const std::pair<const char*, double> vals[] = {
-      {" 1234", 1234}, {"1234abc", 1234}, {"", 0},      {"abc", 0},  {"  -12.5x", -12.5},
-      {"1 2 3", 123},  {"1e3", 1000},     {"2e", 2},    {"+7", 7},   {".5", 0.5},
+      {" 1234", 1234},
+      {"1234abc", 1234},
+      {"", 0},
+      {"abc", 0},
+      {"  -12.5x", -12.5},
+      {"1 2 3", 123},
+      {"1e3", 1000},
+      {"2e", 2},
+      {"+7", 7},
+      {".5", 0.5},
       {"4294967295", 4294967295.0},
   };
   for (const auto& [text, v] : vals) EXPECT_DOUBLE_EQ(rt::Val(text), v) << text;

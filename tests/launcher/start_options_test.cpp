@@ -65,22 +65,25 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"window_id_hex", {"--window-id", "0x2c00003"}, nullptr, H, Mode::Run, W, 0x2c00003},
         LineCase{"window_id_decimal", {"-window-id", "46137347"}, nullptr, H, Mode::Run, W, 46137347},
         LineCase{"window_id_equals", {"--window-id=0x10"}, nullptr, H, Mode::Run, W, 0x10},
-        LineCase{"window_id_32_bits", {"--window-id", "0xffffffff"}, nullptr, H, Mode::Run, W,
-                 0xffffffffu},
+        LineCase{
+            "window_id_32_bits", {"--window-id", "0xffffffff"}, nullptr, H, Mode::Run, W, 0xffffffffu},
         LineCase{"own_window", {"-window"}, nullptr, H, Mode::Run, O, 0},
         LineCase{"own_window_two_dashes", {"--window"}, nullptr, H, Mode::Run, O, 0},
         // Precedence: the id over --root (and its host window), --root over -window.
-        LineCase{"id_wins_over_root", {"--root", "--window-id", "0x42"}, "0x99", H, Mode::Run, W,
-                 0x42},
+        LineCase{"id_wins_over_root", {"--root", "--window-id", "0x42"}, "0x99", H, Mode::Run, W, 0x42},
         LineCase{"id_wins_either_order", {"-window-id", "66", "-root"}, "0x99", H, Mode::Run, W, 66},
-        LineCase{"last_id_wins", {"--window-id", "1", "--window-id", "2"}, nullptr, H, Mode::Run, W,
-                 2},
+        LineCase{"last_id_wins", {"--window-id", "1", "--window-id", "2"}, nullptr, H, Mode::Run, W, 2},
         LineCase{"id_wins_over_own", {"-window", "--window-id", "7"}, nullptr, H, Mode::Run, W, 7},
         LineCase{"root_wins_over_own", {"-window", "-root"}, nullptr, H, Mode::Run, R, 0},
         // What hosts add is ignored.
         LineCase{"fps_ignored", {"--root", "-fps"}, nullptr, H, Mode::Run, R, 0},
-        LineCase{"unknown_ignored", {"-fps", "-delay", "20000", "--root", "--whatever", "x"},
-                 "0x5", H, Mode::Run, R, 5},
+        LineCase{"unknown_ignored",
+                 {"-fps", "-delay", "20000", "--root", "--whatever", "x"},
+                 "0x5",
+                 H,
+                 Mode::Run,
+                 R,
+                 5},
         // Unusable ids.
         LineCase{"id_missing", {"--root", "--window-id"}, nullptr, Start::Bad, Mode::End, R, 0},
         LineCase{"id_not_a_number", {"--window-id", "zz"}, nullptr, Start::Bad, Mode::End, R, 0},
@@ -104,11 +107,15 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"mode_table_fps_alone_ends", {"-fps"}, nullptr, D, Mode::End, R, 0},
         LineCase{"mode_table_capital_H_ends", {"-H"}, nullptr, D, Mode::End, R, 0},
         // A line whose letter picks a mode keeps it, hosted options or not.
-        LineCase{"mode_table_s_before_root", {"-s", "--root"}, nullptr, D, Mode::RunHidePointer, R,
-                 0},
+        LineCase{"mode_table_s_before_root", {"-s", "--root"}, nullptr, D, Mode::RunHidePointer, R, 0},
         LineCase{"mode_table_preview_before_help", {"/p", "-h"}, nullptr, D, Mode::Preview, R, 0},
-        LineCase{"mode_table_configure_before_id", {"/c", "--window-id", "zz"}, nullptr, D,
-                 Mode::Configure, R, 0}),
+        LineCase{"mode_table_configure_before_id",
+                 {"/c", "--window-id", "zz"},
+                 nullptr,
+                 D,
+                 Mode::Configure,
+                 R,
+                 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandLineUsage, NamesTheOptionsFilesAndKeys) {

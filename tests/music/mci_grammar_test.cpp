@@ -82,15 +82,20 @@ TEST(MciGrammar, ArgumentFormsOfEachCommand) {
   EXPECT_EQ(item({"number", "of", "tracks"}).item, StatusItem::NumberOfTracks);
   EXPECT_EQ(item({"position", "track", "-3"}).track, -3);
   EXPECT_EQ(item({"position", "track", "12"}).item, StatusItem::PositionTrack);
-  EXPECT_EQ(std::get<uint32_t>(status({"position", "track", "12", "wait"})), kErrUnrecognizedKeyword);
+  EXPECT_EQ(std::get<uint32_t>(status({"position", "track", "12", "wait"})),
+            kErrUnrecognizedKeyword);
   EXPECT_EQ(std::get<uint32_t>(status({})), kErrMissingParameter);
   EXPECT_EQ(std::get<uint32_t>(status({"position", "track"})), kErrMissingParameter);
   EXPECT_EQ(std::get<uint32_t>(status({"position", "track", "x3"})), kErrBadInteger);
   EXPECT_EQ(std::get<uint32_t>(status({"number", "of"})), kErrUnrecognizedKeyword);
   EXPECT_EQ(std::get<uint32_t>(status({"mode", "please"})), kErrUnrecognizedKeyword);
-  for (std::vector<std::string> unsent : {std::vector<std::string>{"position"}, {"length"},
-                                          {"length", "track", "2"}, {"media", "present"},
-                                          {"ready"}, {"time", "format"}, {"mode", "notify"}})
+  for (std::vector<std::string> unsent : {std::vector<std::string>{"position"},
+                                          {"length"},
+                                          {"length", "track", "2"},
+                                          {"media", "present"},
+                                          {"ready"},
+                                          {"time", "format"},
+                                          {"mode", "notify"}})
     EXPECT_EQ(std::get<uint32_t>(status(unsent)), kErrUnrecognizedKeyword) << unsent[0];
 
   auto play = [](std::vector<std::string> w) { return ParsePlay(w); };
@@ -125,7 +130,8 @@ TEST(MciGrammar, ArgumentFormsOfEachCommand) {
   for (const char* bad : {"", "-", "+", "1.5", "12a", "1000000000000000000"})
     EXPECT_FALSE(ParseInteger(bad)) << bad;  // the last: longer than any number taken
 
-  auto open = std::get<OpenArgs>(ParseOpen(Tokenize("\"C:/a b/ソ表.mp3\" type MPEGVideo Alias MP3Play").value()));
+  auto open = std::get<OpenArgs>(
+      ParseOpen(Tokenize("\"C:/a b/ソ表.mp3\" type MPEGVideo Alias MP3Play").value()));
   EXPECT_EQ(open.name, "C:/a b/ソ表.mp3");
   EXPECT_EQ(open.type, "MPEGVideo");
   EXPECT_EQ(open.alias, "MP3Play");
@@ -203,9 +209,8 @@ TEST(MciCommandTest, UnknownDeviceGivesItsCodeAndText) {
 TEST(MciCommandTest, CodeWithoutText) {
   // The interpreter has a text for every code it gives, so a service that
   // answers a code it cannot describe stands in for it here.
-  static const bgm::MciServices mute{
-      [](const char*, char*, size_t) -> uint32_t { return 513; },
-      [](uint32_t, char*, size_t) { return false; }};
+  static const bgm::MciServices mute{[](const char*, char*, size_t) -> uint32_t { return 513; },
+                                     [](uint32_t, char*, size_t) { return false; }};
   bgm::UseMciServices(&mute);
   std::string out;
   EXPECT_EQ(MciCommand("status cdaudio mode", out), 513);

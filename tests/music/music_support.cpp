@@ -97,7 +97,8 @@ void Recorder::Start() {
   nvtest::Sh("rm -f " + Q(path_));
   proc_ = nvtest::Spawn({"/bin/sh", "-c",
                          "exec parec --raw --latency-msec=10 -d testsink.monitor --format=s16le "
-                         "--rate=44100 --channels=2 > " + Q(path_)});
+                         "--rate=44100 --channels=2 > " +
+                             Q(path_)});
 }
 
 bool Recorder::Live() {
@@ -130,8 +131,8 @@ std::vector<Window> Analyse(const std::string& raw, double from, double step) {
   for (double t = from; t + step <= total + 1e-9; t += step) {
     char range[64];
     std::snprintf(range, sizeof range, "%.3f %.3f", t, step);
-    std::string out = Capture("sox -t raw -r 44100 -e signed -b 16 -c 2 " + Q(raw) +
-                              " -n trim " + range + " remix 1 stat");
+    std::string out = Capture("sox -t raw -r 44100 -e signed -b 16 -c 2 " + Q(raw) + " -n trim " +
+                              range + " remix 1 stat");
     Window w;
     w.start = t;
     std::istringstream in(out);

@@ -27,7 +27,9 @@ class NoServer : public ::testing::Test {
     if (nvtest::Exists("/dev/snd")) setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
   }
   void SetUp() override {
-    MciSetObserver([this](std::string_view c, uint32_t code) { sent.push_back({std::string(c), code}); });
+    MciSetObserver([this](std::string_view c, uint32_t code) {
+      sent.push_back({std::string(c), code});
+    });
   }
   void TearDown() override { MciSetObserver(nullptr); }
   std::vector<std::pair<std::string, uint32_t>> sent;

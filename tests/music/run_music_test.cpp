@@ -74,8 +74,8 @@ TEST_P(Run, MusicPlaysDuringTheRunAndStopsWithIt) {
   double lastSound = keyAt;
   for (const Window& win : after)
     if (Label(win, tones) != 0) lastSound = win.start + 0.1;
-  std::printf("music stopped %.2f s after the key, launcher gone after %.2f s\n",
-              lastSound - keyAt, endedAt - keyAt);
+  std::printf("music stopped %.2f s after the key, launcher gone after %.2f s\n", lastSound - keyAt,
+              endedAt - keyAt);
   for (const Window& win : after) {
     if (win.start < endedAt + 0.2) continue;
     EXPECT_EQ(Label(win, tones), 0) << Show(after, tones);

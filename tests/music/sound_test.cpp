@@ -123,7 +123,7 @@ struct CdCase {
   int never = 0;                 // a tone never heard
   int held = 0;                  // a tone heard for at least heldSeconds in all
   double heldSeconds = 0;
-  int brief = 0;                 // a tone heard in at most briefWindows windows
+  int brief = 0;  // a tone heard in at most briefWindows windows
   int briefWindows = 0;
 };
 
@@ -167,18 +167,24 @@ TEST_P(CdSound, TicksKeepTheDiscPlaying) {
   ExpectSilenceAfterStop(rec, tones);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Disc, CdSound,
-    ::testing::Values(
-        // The first tick jumps before track 1 sounds. Track 2 lasts 1 s; well
-        // over that much of it means it came round again. A tick comes every
-        // 200 ms, so the start of track 3 may sound briefly.
-        CdCase{.name = "RepeatsItsTrack", .repeat = 2, .listenMs = 3600, .never = 440,
-               .held = 660, .heldSeconds = 2.4, .brief = 990, .briefWindows = 3},
-        // Straight through, and from the start again once the disc has ended.
-        CdCase{.name = "PlaysThroughAndStartsAgain", .listenMs = 4200,
-               .inTurn = {440, 660, 990, 440}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Disc, CdSound,
+                         ::testing::Values(
+                             // The first tick jumps before track 1 sounds. Track 2 lasts 1 s; well
+                             // over that much of it means it came round again. A tick comes every
+                             // 200 ms, so the start of track 3 may sound briefly.
+                             CdCase{.name = "RepeatsItsTrack",
+                                    .repeat = 2,
+                                    .listenMs = 3600,
+                                    .never = 440,
+                                    .held = 660,
+                                    .heldSeconds = 2.4,
+                                    .brief = 990,
+                                    .briefWindows = 3},
+                             // Straight through, and from the start again once the disc has ended.
+                             CdCase{.name = "PlaysThroughAndStartsAgain",
+                                    .listenMs = 4200,
+                                    .inTurn = {440, 660, 990, 440}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Sound, NonAsciiNamesReachTheServicesInTheSystemCodePage) {
   std::string dir = nvtest::TmpDir() + "/音楽 ソ表";
@@ -186,7 +192,9 @@ TEST(Sound, NonAsciiNamesReachTheServicesInTheSystemCodePage) {
   std::string mp3 = MakeMp3("曲①.mp3", {{440, 2.0}});
   nvtest::Sh("mv '" + mp3 + "' '" + dir + "/'");
   std::vector<std::pair<std::string, uint32_t>> sent;
-  MciSetObserver([&](std::string_view c, uint32_t code) { sent.push_back({std::string(c), code}); });
+  MciSetObserver([&](std::string_view c, uint32_t code) {
+    sent.push_back({std::string(c), code});
+  });
   Mp3OpenPlay(dir + "/曲①.mp3");
   MciSetObserver(nullptr);
   ASSERT_EQ(sent.size(), 2u);

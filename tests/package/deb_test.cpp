@@ -14,11 +14,12 @@ using namespace pkgtest;
 // Builds the package; its path, or empty.
 std::string BuildDeb() {
   const std::string out = nvtest::TmpDir() + "/pkg";
-  const Output o = Capture(Q(NV_CPACK) + " --config " + Q(std::string(NV_BUILD_DIR) + "/CPackConfig.cmake") +
-                           " -B " + Q(out));
+  const Output o = Capture(Q(NV_CPACK) + " --config " +
+                           Q(std::string(NV_BUILD_DIR) + "/CPackConfig.cmake") + " -B " + Q(out));
   EXPECT_EQ(o.status, 0) << o.text;
   const std::string arch = Capture("dpkg --print-architecture").text;
-  const std::string deb = out + "/nivorelle_" NV_VERSION "_" + arch.substr(0, arch.find('\n')) + ".deb";
+  const std::string deb = out + "/nivorelle_" NV_VERSION "_" + arch.substr(0, arch.find('\n')) +
+                          ".deb";
   EXPECT_TRUE(nvtest::Exists(deb)) << o.text;
   return nvtest::Exists(deb) ? deb : "";
 }
@@ -36,7 +37,8 @@ TEST(PackageDeb, LintCleanWithControlFieldsFromTheBinaries) {
   const Output lint = Capture("lintian --tag-display-limit 0 --fail-on error,warning " + Q(deb));
   std::cout << "lintian:\n" << lint.text;
   EXPECT_EQ(lint.status, 0) << lint.text;
-  EXPECT_FALSE(std::regex_search(lint.text, std::regex("^[EW]: ", std::regex::multiline))) << lint.text;
+  EXPECT_FALSE(std::regex_search(lint.text, std::regex("^[EW]: ", std::regex::multiline)))
+      << lint.text;
 
   EXPECT_EQ(Field(deb, "Package"), "nivorelle");
   EXPECT_EQ(Field(deb, "Version"), NV_VERSION);
@@ -59,12 +61,13 @@ TEST(PackageDeb, LintCleanWithControlFieldsFromTheBinaries) {
       words >> name;
       names.insert(name);
       installed = installed || Capture("dpkg-query -W -f='${Status}' " + Q(name) +
-                                       " | grep -q 'install ok installed'").status == 0;
+                                       " | grep -q 'install ok installed'")
+                                       .status == 0;
     }
     EXPECT_TRUE(installed) << group;
   }
-  for (const char* lib : {"libc6", "libstdc++6", "libqt6widgets6", "libqt6gui6", "libqt6core6", "libglut3.12",
-                          "libsdl2-mixer-2.0-0", "libcdio19", "libx11-6"})
+  for (const char* lib : {"libc6", "libstdc++6", "libqt6widgets6", "libqt6gui6", "libqt6core6",
+                          "libglut3.12", "libsdl2-mixer-2.0-0", "libcdio19", "libx11-6"})
     EXPECT_TRUE(names.count(lib)) << lib << " missing from " << depends;
 }
 
@@ -89,14 +92,18 @@ TEST(PackageDeb, UnpackedTreeIsTheInstallLayoutAndValidates) {
     std::string command;
   };
   const Check checks[] = {
-      {"AppStream", "appstreamcli validate --no-net " + Q(share + "/metainfo/example.nivorelle.Nivorelle.metainfo.xml")},
-      {"settings entry", "desktop-file-validate " + Q(share + "/applications/nivorelle-settings.desktop")},
-      {"hosts' entry", "desktop-file-validate " + Q(share + "/applications/screensavers/nivorelle.desktop")},
+      {"AppStream", "appstreamcli validate --no-net " +
+                        Q(share + "/metainfo/example.nivorelle.Nivorelle.metainfo.xml")},
+      {"settings entry",
+       "desktop-file-validate " + Q(share + "/applications/nivorelle-settings.desktop")},
+      {"hosts' entry",
+       "desktop-file-validate " + Q(share + "/applications/screensavers/nivorelle.desktop")},
       {"XScreenSaver entry", "xmllint --noout " + Q(share + "/xscreensaver/config/nivorelle.xml")},
       {"manual page", "test -z \"$(man --warnings -E UTF-8 -l -Tutf8 -Z " +
                           Q(share + "/man/man6/nivorelle.6.gz") + " 2>&1 >/dev/null)\""},
-      {"changelog", "gunzip -c " + Q(share + "/doc/nivorelle/changelog.gz") + " | dpkg-parsechangelog -l - -S Version"
-                    " | grep -qx " NV_VERSION},
+      {"changelog", "gunzip -c " + Q(share + "/doc/nivorelle/changelog.gz") +
+                        " | dpkg-parsechangelog -l - -S Version"
+                        " | grep -qx " NV_VERSION},
   };
   for (const Check& c : checks) {
     const Output o = Capture(c.command);
@@ -109,8 +116,8 @@ TEST(PackageDeb, UnpackedTreeIsTheInstallLayoutAndValidates) {
   // What the entries start: the dialog by name on the PATH, the saver from
   // the folder the hosts accept, drawing into their window.
   const std::string settings = nvtest::ReadFile(share + "/applications/nivorelle-settings.desktop");
-  for (const char* line : {"\nExec=nivorelle /c\n", "\nCategories=Settings;DesktopSettings;\n", "\nName[ja]=",
-                           "\nComment=", "\nIcon=nivorelle\n"})
+  for (const char* line : {"\nExec=nivorelle /c\n", "\nCategories=Settings;DesktopSettings;\n",
+                           "\nName[ja]=", "\nComment=", "\nIcon=nivorelle\n"})
     EXPECT_NE(settings.find(line), std::string::npos) << line;
   const std::string xml = nvtest::ReadFile(share + "/xscreensaver/config/nivorelle.xml");
   EXPECT_NE(xml.find("gl=\"yes\""), std::string::npos);
@@ -119,16 +126,38 @@ TEST(PackageDeb, UnpackedTreeIsTheInstallLayoutAndValidates) {
 
 // The manual page names every mode, option and settings key.
 TEST(PackageDeb, ManualPageCoversModesOptionsAndKeys) {
-  const std::string page =
-      Capture("MANWIDTH=200 man -E UTF-8 -l " + Q(nvtest::SourceDir() + "/packaging/nivorelle.6") + " | col -b").text;
-  for (const char* section : {"NAME", "SYNOPSIS", "MODES", "HOSTED OPTIONS", "FILES", "SETTINGS", "EXIT STATUS",
-                              "STARTING WHEN IDLE"})
+  const std::string page = Capture("MANWIDTH=200 man -E UTF-8 -l " +
+                                   Q(nvtest::SourceDir() + "/packaging/nivorelle.6") + " | col -b")
+                               .text;
+  for (const char* section : {"NAME", "SYNOPSIS", "MODES", "HOSTED OPTIONS", "FILES", "SETTINGS",
+                              "EXIT STATUS", "STARTING WHEN IDLE"})
     EXPECT_NE(page.find(std::string("\n") + section + "\n"), std::string::npos) << section;
-  for (const char* word : {"/s", "/c", "/p N", "--root", "--window-id ID", "-window", "--help", "Num",
-                           "BGM区分", "BGMﾘﾋﾟｰﾄ", "BGMﾌｧｲﾙ", "Width", "Height", "CDDevice", "HomePage",
-                           "AllMonitors", "KeepAspect", "MaxFps", "t_vosk_temp", "Tavorine1.alo",
-                           "GL: nivorelle --root", "xautolock -time", "-locker \"nivorelle /s\"",
-                           "xss-lock -- nivorelle /s", "xset s", "XWayland"})
+  for (const char* word : {"/s",
+                           "/c",
+                           "/p N",
+                           "--root",
+                           "--window-id ID",
+                           "-window",
+                           "--help",
+                           "Num",
+                           "BGM区分",
+                           "BGMﾘﾋﾟｰﾄ",
+                           "BGMﾌｧｲﾙ",
+                           "Width",
+                           "Height",
+                           "CDDevice",
+                           "HomePage",
+                           "AllMonitors",
+                           "KeepAspect",
+                           "MaxFps",
+                           "t_vosk_temp",
+                           "Tavorine1.alo",
+                           "GL: nivorelle --root",
+                           "xautolock -time",
+                           "-locker \"nivorelle /s\"",
+                           "xss-lock -- nivorelle /s",
+                           "xset s",
+                           "XWayland"})
     EXPECT_NE(page.find(word), std::string::npos) << word;
 }
 

@@ -34,7 +34,8 @@ std::pair<int, int> PngSize(const std::string& path) {
 TEST(PackageInstall, LayoutUnderEitherPrefix) {
   for (const std::string prefix : {"/usr", ""}) {
     SCOPED_TRACE("prefix " + (prefix.empty() ? std::string("(default)") : prefix));
-    const std::string dest = Install(nvtest::TmpDir() + "/root" + (prefix.empty() ? "-default" : ""), prefix);
+    const std::string dest = Install(nvtest::TmpDir() + "/root" + (prefix.empty() ? "-default" : ""),
+                                     prefix);
     const std::string usr = prefix.empty() ? "usr/local" : "usr";
     std::map<std::string, std::string> want;
     for (const auto& [path, kind] : ExpectedTree()) want[usr + path.substr(3)] = kind;
@@ -61,8 +62,9 @@ TEST(PackageInstall, LayoutUnderEitherPrefix) {
 // The committed icons are what the picture script makes.
 TEST(PackageInstall, IconsAreTheScriptsOutput) {
   const std::string out = nvtest::TmpDir() + "/icons";
-  const Output o = Capture("/usr/bin/python3 " + Q(nvtest::SourceDir() + "/assets/icon/make_icons.py") + " " +
-                           Q(out) + " && diff -r " + Q(out + "/hicolor") + " " +
+  const Output o = Capture("/usr/bin/python3 " +
+                           Q(nvtest::SourceDir() + "/assets/icon/make_icons.py") + " " + Q(out) +
+                           " && diff -r " + Q(out + "/hicolor") + " " +
                            Q(nvtest::SourceDir() + "/assets/icon/hicolor"));
   EXPECT_EQ(o.status, 0) << o.text;
 }
@@ -80,7 +82,8 @@ TEST_P(PackageInstalledRun, SaverFindsTheRendererBesideTheLinksTargetAndDraws) {
   ASSERT_NE(w, 0u);
   // The renderer that runs is the installed one, found through the link.
   EXPECT_EQ(ProcessesOf(root_ + "/usr/lib/nivorelle/Nivorelle.dll").size(), 1u);
-  EXPECT_EQ(ProcessesOf(root_ + "/usr/lib/nivorelle/Nivorelle.scr"), std::vector<int>{launcher.pid()});
+  EXPECT_EQ(ProcessesOf(root_ + "/usr/lib/nivorelle/Nivorelle.scr"),
+            std::vector<int>{launcher.pid()});
   EXPECT_GE(WaitForLitPixels(2000), 2000);
   PressKey(w, "a");
   EXPECT_TRUE(nvtest::WaitForNoWindow(nv::kRendererWindowTitle, 10000));
@@ -96,7 +99,8 @@ TEST_P(PackageInstalledRun, ConfigureShowsTheDialog) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, PackageInstalledRun,
-                         ::testing::Values("/usr/bin/nivorelle", "/usr/libexec/xscreensaver/nivorelle"),
+                         ::testing::Values("/usr/bin/nivorelle",
+                                           "/usr/libexec/xscreensaver/nivorelle"),
                          [](const auto& info) {
                            return std::string(info.index == 0 ? "bin" : "libexec_xscreensaver");
                          });

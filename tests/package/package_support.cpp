@@ -27,8 +27,8 @@ std::string Q(const std::string& s) {
 }
 
 std::string Install(const std::string& dest, const std::string& prefix) {
-  const Output o = Capture("DESTDIR=" + Q(dest) + " " + Q(NV_CMAKE) + " --install " + Q(NV_BUILD_DIR) +
-                           (prefix.empty() ? "" : " --prefix " + Q(prefix)));
+  const Output o = Capture("DESTDIR=" + Q(dest) + " " + Q(NV_CMAKE) + " --install " +
+                           Q(NV_BUILD_DIR) + (prefix.empty() ? "" : " --prefix " + Q(prefix)));
   EXPECT_EQ(o.status, 0) << o.text;
   return dest;
 }
@@ -110,8 +110,8 @@ long WaitForLitPixels(long least) {
 }
 
 void PressKey(unsigned long w, const std::string& key) {
-  nvtest::Sh("xdotool key --window " + std::to_string(w) + " " + key + " >/dev/null 2>&1; xdotool keyup " +
-             key + " >/dev/null 2>&1");
+  nvtest::Sh("xdotool key --window " + std::to_string(w) + " " + key +
+             " >/dev/null 2>&1; xdotool keyup " + key + " >/dev/null 2>&1");
 }
 
 }  // namespace pkgtest

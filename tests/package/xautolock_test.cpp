@@ -26,7 +26,8 @@ TEST(PackageXautolock, IdleMinuteStartsTheSaverAndAKeyEndsIt) {
   const char* path = std::getenv("PATH");
   const auto start = Clock::now();
   nvtest::Proc xautolock = nvtest::Spawn({"xautolock", "-time", "1", "-locker", "nivorelle /s"},
-                                         {"PATH=" + root + "/usr/bin:" + (path ? path : "/usr/bin:/bin")},
+                                         {"PATH=" + root +
+                                          "/usr/bin:" + (path ? path : "/usr/bin:/bin")},
                                          nvtest::TmpDir() + "/xautolock.log");
   const unsigned long w = nvtest::WaitForWindow(nv::kRendererWindowTitle, 150000);
   const double waited = std::chrono::duration<double>(Clock::now() - start).count();

@@ -21,9 +21,9 @@ using nv::profile::FindValue;
 using nv::profile::SetValue;
 
 // The three Japanese keys as the file stores them.
-const std::string kMode = "BGM\x8B\xE6\x95\xAA";           // BGM区分
-const std::string kRepeat = "BGM\xD8\xCB\xDF\xB0\xC4";    // BGMﾘﾋﾟｰﾄ
-const std::string kFile = "BGM\xCC\xA7\xB2\xD9";           // BGMﾌｧｲﾙ
+const std::string kMode = "BGM\x8B\xE6\x95\xAA";        // BGM区分
+const std::string kRepeat = "BGM\xD8\xCB\xDF\xB0\xC4";  // BGMﾘﾋﾟｰﾄ
+const std::string kFile = "BGM\xCC\xA7\xB2\xD9";        // BGMﾌｧｲﾙ
 
 TEST(ProfileRead, LookupRules) {
   const std::string ini =
@@ -39,14 +39,11 @@ TEST(ProfileRead, LookupRules) {
     std::string section, key;
     std::optional<std::string> want;
   } cases[] = {
-      {"Section", "Num", "2000"},       // blanks and case ignored, first key wins
-      {"SECTION", "NUM", "2000"},
-      {"Other", "Num", "1"},
-      {"Section", kMode, " 2"},        // leading blank of the value is trimmed...
-      {"Section", kRepeat, "-5"},
-      {"Section", kFile, "C:\\Music\\a.mp3"},
-      {"Section", "Empty", ""},
-      {"Section", "Missing", std::nullopt},
+      {"Section", "Num", "2000"},  // blanks and case ignored, first key wins
+      {"SECTION", "NUM", "2000"},    {"Other", "Num", "1"},
+      {"Section", kMode, " 2"},  // leading blank of the value is trimmed...
+      {"Section", kRepeat, "-5"},    {"Section", kFile, "C:\\Music\\a.mp3"},
+      {"Section", "Empty", ""},      {"Section", "Missing", std::nullopt},
       {"Nope", "Num", std::nullopt},
   };
   cases[3].want = "2";  // ...so " 2" reads as "2"
@@ -69,9 +66,19 @@ TEST(ProfileRead, ParseIntIsALeadingNumber) {
   struct {
     const char* text;
     int want;
-  } cases[] = {{" 2000", 2000}, {"2000", 2000}, {"abc", 0},  {"12abc", 12}, {"-5", -5},
-               {"+7", 7},       {"", 0},        {"- 3", 0},  {"\t42", 42},  {"99999999999", 2147483647},
-               {"-99999999999", -2147483647 - 1}, {"70000", 70000}, {"1.9", 1}};
+  } cases[] = {{" 2000", 2000},
+               {"2000", 2000},
+               {"abc", 0},
+               {"12abc", 12},
+               {"-5", -5},
+               {"+7", 7},
+               {"", 0},
+               {"- 3", 0},
+               {"\t42", 42},
+               {"99999999999", 2147483647},
+               {"-99999999999", -2147483647 - 1},
+               {"70000", 70000},
+               {"1.9", 1}};
   for (const auto& c : cases) EXPECT_EQ(nv::profile::ParseInt(c.text), c.want) << c.text;
 }
 
@@ -134,11 +141,19 @@ TEST(ProfileRead, LineEndsAndNulBytes) {
       {"[Section]\r\r\nNum=5", "Num", "5"},
       {"[Other]\rNum=1\r[Section]\rNum=2", "Num", "2"},
       {"[Section]\r\nF=/m/tone.mp3\rWidth= 1024\r\n", "F", "/m/tone.mp3"},
-      {"[Section]\r\nNum=12\0"s "34\r\n", "Num", "12"},
+      {"[Section]\r\nNum=12\0"s
+       "34\r\n",
+       "Num", "12"},
       {"[Section]\r\nNum= 12 \0 34 \r\n"s, "Num", "12"},
-      {"[Section]\r\nNum=\0"s "5\r\nWidth=1\r\n", "Num", ""},
-      {"[Section]\r\nNum=\0"s "5\r\nWidth=1\r\n", "Width", "1"},
-      {"[Section]\r\nN\0"s "um=5\r\n", "Num", std::nullopt},
+      {"[Section]\r\nNum=\0"s
+       "5\r\nWidth=1\r\n",
+       "Num", ""},
+      {"[Section]\r\nNum=\0"s
+       "5\r\nWidth=1\r\n",
+       "Width", "1"},
+      {"[Section]\r\nN\0"s
+       "um=5\r\n",
+       "Num", std::nullopt},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FindValue(c.ini, "Section", c.key), c.want) << testing::PrintToString(c.ini);
@@ -182,7 +197,8 @@ int CountEntries(const std::string& dir) {
   int n = 0;
   if (DIR* d = opendir(dir.c_str())) {
     // Temporary files start with a dot: they count.
-    while (dirent* e = readdir(d)) n += std::string(e->d_name) != "." && std::string(e->d_name) != "..";
+    while (dirent* e = readdir(d))
+      n += std::string(e->d_name) != "." && std::string(e->d_name) != "..";
     closedir(d);
   }
   return n;
@@ -235,12 +251,20 @@ TEST_F(ProfileFile, WriteCreatesAndReplaces) {
 
 TEST_F(ProfileFile, ValuesEndAtTheirFirstNul) {
   using namespace std::string_literals;
-  nvtest::WriteFile(path, "[Section]\r\nNum=12\0"s "34\r\n");
+  nvtest::WriteFile(path,
+                    "[Section]\r\nNum=12\0"s
+                    "34\r\n");
   EXPECT_EQ(nv::profile::GetInt("Section", "Num", 2000, path), 12);
   EXPECT_EQ(nv::profile::GetString("Section", "Num", "", path), "12");
   // The writer stops at a NUL too, as a C string would.
-  ASSERT_TRUE(nv::profile::WriteString("Section", "Num", " 7\0"s "99", path));
-  ASSERT_TRUE(nv::profile::WriteString("Section", "W\0"s "xyz", " 1", path));
+  ASSERT_TRUE(nv::profile::WriteString("Section", "Num",
+                                       " 7\0"s
+                                       "99",
+                                       path));
+  ASSERT_TRUE(nv::profile::WriteString("Section",
+                                       "W\0"s
+                                       "xyz",
+                                       " 1", path));
   EXPECT_EQ(nvtest::ReadFile(path), "[Section]\r\nNum= 7\r\nW= 1\r\n");
 }
 
@@ -289,11 +313,15 @@ TEST_F(ProfileFile, WriteThatWouldPassTheCapIsRefused) {
       {"at the cap, a new key", padded(head, cap), {{"Width", " 1024"}}, false},
       {"at the cap, a value one byte longer", padded(head, cap), {{"Num", " 3000"}}, false},
       {"at the cap, a value as long", padded(head, cap), {{"Num", " 301"}}, true},
-      {"ending one byte past the cap", padded(head, cap - widthLine.size() + 1),
-       {{"Width", " 1024"}}, false},
+      {"ending one byte past the cap",
+       padded(head, cap - widthLine.size() + 1),
+       {{"Width", " 1024"}},
+       false},
       {"ending at the cap", padded(head, cap - widthLine.size()), {{"Width", " 1024"}}, true},
       // The first key alone would fit; all of them do not.
-      {"several keys, the first one fits", padded(head, cap), {{"Num", " 301"}, {"Width", " 1024"}},
+      {"several keys, the first one fits",
+       padded(head, cap),
+       {{"Num", " 301"}, {"Width", " 1024"}},
        false},
   };
   for (const Case& c : cases) {
@@ -334,16 +362,17 @@ TEST_F(ProfileFile, WriteThatWouldPassTheCapIsRefused) {
 TEST_F(ProfileFile, WriteStringsIsOneReplaceOfTheSingleWritesBytes) {
   InOwnFolder();
   const std::string song = "/\x89\xB9\x8A\x79/\x83\x5C.mp3";  // /音楽/ソ.mp3
-  const std::vector<nv::profile::KeyValue> writes = {
-      {"Num", " 2500"}, {kMode, " 1"}, {kRepeat, " 3"}, {kFile, song}};
+  const std::vector<nv::profile::KeyValue> writes = {{"Num", " 2500"},
+                                                     {kMode, " 1"},
+                                                     {kRepeat, " 3"},
+                                                     {kFile, song}};
   const std::string none = "\x01";
   const std::pair<const char*, std::string> starts[] = {
       {"no file", none},
       {"empty", ""},
       {"other sections only", "; mine\r\n[Other]\r\nNum=7\r\n"},
-      {"keys present, CRLF",
-       "[Section]\r\nWidth= 1024\r\nNum= 100\r\n" + kMode + "= 2\r\n" + kRepeat + "= 0\r\n" +
-           kFile + "=/a.wav\r\nHeight= 768\r\n"},
+      {"keys present, CRLF", "[Section]\r\nWidth= 1024\r\nNum= 100\r\n" + kMode + "= 2\r\n" +
+                                 kRepeat + "= 0\r\n" + kFile + "=/a.wav\r\nHeight= 768\r\n"},
       {"some keys present, LF", "[section]\nnum = 1\n\n[Other]\n" + kRepeat + "=9\n"},
       {"lone CRs, no last terminator", "[Section]\rWidth= 1\r" + kFile + "=/x"},
       {"UTF-8 mark", "\xEF\xBB\xBF[Section]\r\nNum= 100\r\n"},
@@ -444,7 +473,7 @@ TEST_F(ProfileFile, FifoOrFolderInItsPlaceIsNotAFile) {
     EXPECT_EQ(nv::profile::GetInt("Section", "Num", 2000, path), 2000);
     EXPECT_EQ(nv::profile::GetString("Section", "Num", "d", path), "d");
     EXPECT_FALSE(nv::profile::WriteString("Section", "Num", " 5", path));
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(lstat(path.c_str(), &st), 0);
     EXPECT_TRUE(fifo ? S_ISFIFO(st.st_mode) : S_ISDIR(st.st_mode));
     EXPECT_EQ(CountEntries(dir), 1) << "no temporary file left";
@@ -499,13 +528,16 @@ TEST(Handover, FolderFollowsXdgConfigHome) {
   EXPECT_EQ(nv::HandoverFolder(), tmp + "/cfg/t_vosk_temp");
   EXPECT_EQ(nv::HandoverPath(nv::kSettingsFileName), tmp + "/cfg/t_vosk_temp/Nivorelle.ini");
   ASSERT_TRUE(nv::CreateHandoverFolder());
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(stat(nv::HandoverFolder().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   EXPECT_TRUE(nv::CreateHandoverFolder()) << "an existing folder is fine";
 
   for (const char* empty : {static_cast<const char*>(""), static_cast<const char*>(nullptr)}) {
-    if (empty) setenv("XDG_CONFIG_HOME", empty, 1); else unsetenv("XDG_CONFIG_HOME");
+    if (empty)
+      setenv("XDG_CONFIG_HOME", empty, 1);
+    else
+      unsetenv("XDG_CONFIG_HOME");
     setenv("HOME", (tmp + "/h").c_str(), 1);
     EXPECT_EQ(nv::HandoverFolder(), tmp + "/h/.config/t_vosk_temp");
   }

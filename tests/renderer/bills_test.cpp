@@ -13,8 +13,8 @@ namespace nv::renderer {
 namespace {
 
 // The generator's first values from state 1, as every run draws them.
-const int kFirstValues[] = {41, 18467, 6334, 26500, 19169, 15724, 11478,
-                            29358, 26962, 24464, 5705, 28145};
+const int kFirstValues[] = {41,    18467, 6334,  26500, 19169, 15724,
+                            11478, 29358, 26962, 24464, 5705,  28145};
 constexpr double kC = 0.0000305185;
 
 class BillsTest : public ::testing::Test {
@@ -103,8 +103,10 @@ TEST_F(BillsTest, SettleAngleOnItsFixedValues) {
   const struct {
     float in;
     double out;
-  } cases[] = {{-30, 29.7},    {30, 29.7},  {0.5f, 0},      {179.9f, 177.21},
-               {180, 181.8},   {359, 362.59}, {720.9f, 0},  {360, 0},
+  } cases[] = {{-30, 29.7},       {30, 29.7},
+               {0.5f, 0},         {179.9f, 177.21},
+               {180, 181.8},      {359, 362.59},
+               {720.9f, 0},       {360, 0},
                {-359.5f, 362.59}, {3e9f, std::fmod(3e9, 360) * 0.99}};
   for (const auto& c : cases) EXPECT_NEAR(SettleAngle(c.in), c.out, 1e-9) << c.in;
 }
@@ -264,7 +266,7 @@ TEST_F(BillsTest, OnlyTheCountedBillsChange) {
 TEST_F(BillsTest, CountFromSetting) {
   const struct {
     int num, count;
-  } cases[] = {{0, 2000}, {100, 100}, {2000, 2000}, {5000, 5000},
+  } cases[] = {{0, 2000},    {100, 100},         {2000, 2000}, {5000, 5000},
                {5001, 5000}, {2147483647, 5000}, {-1, -1}};
   for (const auto& c : cases) EXPECT_EQ(BillCountFromSetting(c.num), c.count) << c.num;
 }

@@ -121,11 +121,26 @@ TEST(ReadBmpFile, RefusedHeaders) {
       {"negative width", with([](BmpFixture& s) { s.width = -4; })},
       {"height 0", with([](BmpFixture& s) { s.height = 0; })},
       // Sizes that wrap a 32-bit int, or that no picture of ours needs.
-      {"int-wrapping block", with([](BmpFixture& s) { s.width = 0x40000000; s.height = 4; })},
-      {"largest sides", with([](BmpFixture& s) { s.width = INT_MAX; s.height = INT_MAX; s.bits = 32; })},
+      {"int-wrapping block", with([](BmpFixture& s) {
+         s.width = 0x40000000;
+         s.height = 4;
+       })},
+      {"largest sides", with([](BmpFixture& s) {
+         s.width = INT_MAX;
+         s.height = INT_MAX;
+         s.bits = 32;
+       })},
       {"most negative height", with([](BmpFixture& s) { s.height = INT_MIN; })},
-      {"wraps to a small block", with([](BmpFixture& s) { s.width = 0x40000001; s.height = 4; s.bits = 32; })},
-      {"just over the cap", with([](BmpFixture& s) { s.width = 4097; s.height = 4096; s.bits = 32; })},
+      {"wraps to a small block", with([](BmpFixture& s) {
+         s.width = 0x40000001;
+         s.height = 4;
+         s.bits = 32;
+       })},
+      {"just over the cap", with([](BmpFixture& s) {
+         s.width = 4097;
+         s.height = 4096;
+         s.bits = 32;
+       })},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -92,8 +92,8 @@ TEST(RendererCli, GlStartShortOfMemoryIsOneLineAndStatusOne) {
   XCloseDisplay(dpy);
   for (const std::string& args : std::vector<std::string>{"", "--window-id " + root}) {
     SCOPED_TRACE(args);
-    const Outcome o =
-        RunRenderer("env DISPLAY=" + server.display() + " prlimit --as=134217728", args);
+    const Outcome o = RunRenderer("env DISPLAY=" + server.display() + " prlimit --as=134217728",
+                                  args);
     EXPECT_EQ(o.status, 1);
     std::vector<std::string> ours;
     for (size_t at = 0; (at = o.err.find("Nivorelle.dll: ", at)) != std::string::npos; ++at) {

@@ -27,8 +27,7 @@ TEST(DisplayOptions, KeysAsTheProfileReadsThem) {
       {"[Section]\r\nMaxFps= 30fps\r\nAllMonitors= no\r\n", false, false, 30},
       {"[Section]\r\nMaxFps= -5\r\n", true, false, -1},
       // Behind a UTF-8 mark, as editors save the file.
-      {"\xEF\xBB\xBF[Section]\r\nAllMonitors= 0\r\nKeepAspect= 1\r\nMaxFps= 10\r\n", false, true,
-       10},
+      {"\xEF\xBB\xBF[Section]\r\nAllMonitors= 0\r\nKeepAspect= 1\r\nMaxFps= 10\r\n", false, true, 10},
       // Keys of another section do not count.
       {"[Other]\r\nAllMonitors= 0\r\nMaxFps= 5\r\n[Section]\r\nNum= 100\r\n", true, false, -1},
   };
@@ -73,8 +72,7 @@ TEST(Monitors, SceneViewportsEveryMonitorOrThePrimaryOnly) {
   EXPECT_EQ(PrimaryMonitor(flagged), 1);
   EXPECT_EQ(SceneViewports(flagged, window, false), (std::vector<Viewport>{{800, 0, 800, 600}}));
   // A monitor the window does not reach gets no viewport.
-  EXPECT_EQ(SceneViewports(side, {0, 0, 800, 600}, true),
-            (std::vector<Viewport>{{0, 0, 800, 600}}));
+  EXPECT_EQ(SceneViewports(side, {0, 0, 800, 600}, true), (std::vector<Viewport>{{0, 0, 800, 600}}));
   EXPECT_EQ(PrimaryMonitor({}), -1);
 }
 
@@ -116,13 +114,11 @@ TEST(Pacing, DeadlinesFollowThePeriodAndRestartAfterAnOverrun) {
   const struct {
     int64_t now, next;
   } steps[] = {
-      {1000, 1000},  // the first frame sets the schedule going
-      {1030, 1100},  // a short frame waits for its slot
-      {1150, 1200},  // late waking does not move the schedule
-      {1260, 1300},
-      {1550, 1550},  // overran by far: start now, no burst of catch-up frames
-      {1560, 1650},
-      {1650, 1750},  // exactly on time
+      {1000, 1000},                // the first frame sets the schedule going
+      {1030, 1100},                // a short frame waits for its slot
+      {1150, 1200},                // late waking does not move the schedule
+      {1260, 1300}, {1550, 1550},  // overran by far: start now, no burst of catch-up frames
+      {1560, 1650}, {1650, 1750},  // exactly on time
   };
   for (const auto& s : steps) {
     SCOPED_TRACE(s.now);

@@ -67,8 +67,7 @@ TEST_F(DriftTest, UpdateTouchesAllThirtyOneSlots) {
   UpdateDrift(*fresh, 30, 0.5f);
   for (int i = 1; i <= 30; ++i) {
     const double factor = i <= 3 ? 57.3 : 1.0;
-    EXPECT_NEAR(fresh->Drift.phase[i], start.phase[i] + 0.5 * fresh->Drift.rate[i] * factor,
-                1e-12)
+    EXPECT_NEAR(fresh->Drift.phase[i], start.phase[i] + 0.5 * fresh->Drift.rate[i] * factor, 1e-12)
         << i;
   }
 }

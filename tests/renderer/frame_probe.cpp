@@ -57,8 +57,8 @@ void Publish(const std::string& name, const std::string& bytes) {
 void Setup() {
   probe.ready = true;
   probe.realSwap = reinterpret_cast<void (*)()>(dlsym(RTLD_NEXT, "glutSwapBuffers"));
-  probe.realGlxSwap =
-      reinterpret_cast<void (*)(Display*, GLXDrawable)>(dlsym(RTLD_NEXT, "glXSwapBuffers"));
+  probe.realGlxSwap = reinterpret_cast<void (*)(Display*, GLXDrawable)>(dlsym(RTLD_NEXT,
+                                                                              "glXSwapBuffers"));
   if (const char* d = std::getenv("NV_PROBE_DIR")) probe.dir = d;
   if (const char* g = std::getenv("NV_PROBE_GRAB")) {
     for (const char* p = g; *p;) {

@@ -42,9 +42,7 @@ std::string Box(const char* name, const Viewport& v) {
 
 class FrameStream : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    nvtest::StartGlut("frame_stream_test", kWidth, kHeight);
-  }
+  static void SetUpTestSuite() { nvtest::StartGlut("frame_stream_test", kWidth, kHeight); }
 
   void SetUp() override {
     ASSERT_TRUE(CreateHandoverFolder());

@@ -73,7 +73,8 @@ int Elements(GLenum pname) { return pname == GL_SPOT_DIRECTION ? 3 : 4; }
 // FNV-1a: pictures compare by their bytes without being kept.
 unsigned Digest(const void* data, size_t size) {
   unsigned h = 2166136261u;
-  for (size_t i = 0; i < size; ++i) h = (h ^ static_cast<const unsigned char*>(data)[i]) * 16777619u;
+  for (size_t i = 0; i < size; ++i)
+    h = (h ^ static_cast<const unsigned char*>(data)[i]) * 16777619u;
   return h;
 }
 
@@ -92,8 +93,8 @@ std::vector<std::string> StopGlRecording() {
 }  // namespace nvtest
 
 // Each wrapper records, then calls the real function.
-#define NV_PASS(name, ...)                                   \
-  static auto real = nvtest::Real(&name, #name);             \
+#define NV_PASS(name, ...)                       \
+  static auto real = nvtest::Real(&name, #name); \
   return real(__VA_ARGS__)
 
 using nvtest::Record;

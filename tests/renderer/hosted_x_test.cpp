@@ -64,10 +64,9 @@ class HostedTest : public ::testing::Test {
     sa.colormap = XCreateColormap(dpy_, DefaultRootWindow(dpy_), vi->visual, AllocNone);
     sa.border_pixel = 0;
     sa.background_pixel = 0;
-    const Window win =
-        XCreateWindow(dpy_, DefaultRootWindow(dpy_), 0, 0, unsigned(w), unsigned(h), 0,
-                      vi->depth, InputOutput, vi->visual,
-                      CWColormap | CWBorderPixel | CWBackPixel, &sa);
+    const Window win = XCreateWindow(dpy_, DefaultRootWindow(dpy_), 0, 0, unsigned(w), unsigned(h),
+                                     0, vi->depth, InputOutput, vi->visual,
+                                     CWColormap | CWBorderPixel | CWBackPixel, &sa);
     XMapWindow(dpy_, win);
     XSync(dpy_, False);
     for (int i = 0; i < 200; ++i) {
@@ -146,8 +145,8 @@ TEST_P(HostedVisual, DrawsIntoTheHostFollowsItsSizeAndMakesNoTopLevelWindow) {
   EXPECT_EQ(proc.Wait(20000), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Visuals, HostedVisual, ::testing::Values(HostVisual::Gl, HostVisual::NonGl),
-                         [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Visuals, HostedVisual,
+                         ::testing::Values(HostVisual::Gl, HostVisual::NonGl), [](const auto& info) {
                            return std::string(info.param == HostVisual::Gl ? "gl" : "non_gl");
                          });
 
@@ -165,12 +164,10 @@ TEST_P(HostedSignal, EndsWithStatusZero) {
   EXPECT_EQ(proc.Wait(20000), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, HostedSignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
-                         [](const auto& info) {
-                           return std::string(info.param == SIGTERM  ? "term"
-                                              : info.param == SIGINT ? "int"
-                                                                     : "hup");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Signals, HostedSignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP), [](const auto& info) {
+      return std::string(info.param == SIGTERM ? "term" : info.param == SIGINT ? "int" : "hup");
+    });
 
 double AspectOf(const std::string& path) { return std::atof(nvtest::ReadFile(path).c_str()); }
 

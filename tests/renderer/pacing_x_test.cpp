@@ -17,8 +17,8 @@ struct PacingCase {
   const char* maxFps;  // the settings line, or nullptr for none
   const char* num;
   bool hosted;
-  const char* fps;     // the probe's warm-up:seconds
-  double atMost;       // 0: no bound, frames must only come
+  const char* fps;  // the probe's warm-up:seconds
+  double atMost;    // 0: no bound, frames must only come
 };
 
 class Pacing : public ::testing::TestWithParam<PacingCase> {};
@@ -52,13 +52,12 @@ TEST_P(Pacing, FramesStayWithinTheRate) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rates, Pacing,
-    ::testing::Values(
-        PacingCase{"max10", "MaxFps= 10", "300", false, "5:3", 12.0},
-        PacingCase{"max10_hosted", "MaxFps= 10", "300", true, "5:3", 12.0},
-        PacingCase{"unpaced", "MaxFps= 0", "-1", false, "5:2", 0},
-        // No key: the refresh rate, 60 Hz on Xvfb, once the swaps have
-        // shown that the swap interval does nothing here.
-        PacingCase{"refresh_rate", nullptr, "-1", false, "60:2", 75.0}),
+    ::testing::Values(PacingCase{"max10", "MaxFps= 10", "300", false, "5:3", 12.0},
+                      PacingCase{"max10_hosted", "MaxFps= 10", "300", true, "5:3", 12.0},
+                      PacingCase{"unpaced", "MaxFps= 0", "-1", false, "5:2", 0},
+                      // No key: the refresh rate, 60 Hz on Xvfb, once the swaps have
+                      // shown that the swap interval does nothing here.
+                      PacingCase{"refresh_rate", nullptr, "-1", false, "60:2", 75.0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -27,8 +27,7 @@ Proc SpawnRenderer(const std::vector<std::string>& args, const std::string& dir,
   Sh("rm -rf '" + dir + "' && mkdir -p '" + dir + "'");
   std::vector<std::string> argv = {RendererPath()};
   argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<std::string> e = {std::string("LD_PRELOAD=") + NV_FRAME_PROBE,
-                                "NV_PROBE_DIR=" + dir};
+  std::vector<std::string> e = {std::string("LD_PRELOAD=") + NV_FRAME_PROBE, "NV_PROBE_DIR=" + dir};
   if (!grab.empty()) e.push_back("NV_PROBE_GRAB=" + grab);
   if (!fps.empty()) e.push_back("NV_PROBE_FPS=" + fps);
   e.insert(e.end(), env.begin(), env.end());
@@ -68,8 +67,8 @@ PrivateXvfb::PrivateXvfb(const std::vector<std::string>& extraArgs) {
   if (pid_ == 0) {
     close(fds[0]);
     const std::string fd = std::to_string(fds[1]);
-    std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", "640x480x24",
-                                     "-nolisten", "tcp", "-noreset"};
+    std::vector<std::string> args = {"Xvfb",       "-displayfd", fd,    "-screen", "0",
+                                     "640x480x24", "-nolisten",  "tcp", "-noreset"};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());

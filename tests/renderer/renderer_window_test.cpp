@@ -70,8 +70,7 @@ TEST_P(RendererKey, CharacterKeyEndsWithStatusZero) {
   ASSERT_NE(w, 0u);
   // xdotool fails on the key release once the window is gone: its status
   // says nothing here.
-  nvtest::Sh("xdotool key --window " + std::to_string(w) + " " + GetParam() +
-             " >/dev/null 2>&1");
+  nvtest::Sh("xdotool key --window " + std::to_string(w) + " " + GetParam() + " >/dev/null 2>&1");
   EXPECT_EQ(proc.Wait(20000), 0);
   EXPECT_TRUE(nvtest::WaitForNoWindow(kTitle, 5000));
 }

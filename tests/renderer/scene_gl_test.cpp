@@ -26,9 +26,7 @@ constexpr int kWidth = 320, kHeight = 240;
 
 class SceneGl : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    nvtest::StartGlut("scene_gl_test", kWidth, kHeight);
-  }
+  static void SetUpTestSuite() { nvtest::StartGlut("scene_gl_test", kWidth, kHeight); }
 
   void SetUp() override {
     ASSERT_TRUE(CreateHandoverFolder());
@@ -60,8 +58,10 @@ TEST_F(SceneGl, BillsStayInThePictureOverThe32BitMillisecondMark) {
   const struct {
     const char* when;
     int64_t until;
-  } checks[] = {{"just before", kMarkUs - kStepUs}, {"just after", kMarkUs + kStepUs},
-                {"4 s after", kMarkUs + 4000000},   {"20 s after", kMarkUs + 20000000},
+  } checks[] = {{"just before", kMarkUs - kStepUs},
+                {"just after", kMarkUs + kStepUs},
+                {"4 s after", kMarkUs + 4000000},
+                {"20 s after", kMarkUs + 20000000},
                 {"50 s after", kMarkUs + 50000000}};
   for (const auto& c : checks) {
     SCOPED_TRACE(c.when);

@@ -99,8 +99,8 @@ Proc Spawn(const std::vector<std::string>& argv, const std::vector<std::string>&
       }
       putenv(const_cast<char*>(e.c_str()));
     }
-    int out = open(logPath.empty() ? "/dev/null" : logPath.c_str(),
-                   O_WRONLY | O_CREAT | O_APPEND, 0644);
+    int out = open(logPath.empty() ? "/dev/null" : logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                   0644);
     if (out >= 0) {
       dup2(out, 1);
       dup2(out, 2);
@@ -303,7 +303,7 @@ std::string ReadFile(const std::string& path) {
 }
 
 bool Exists(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return stat(path.c_str(), &st) == 0;
 }
 

@@ -51,7 +51,9 @@ Image Grab(unsigned long window = 0);
 bool Viewable(unsigned long window);
 bool WaitViewable(unsigned long window, int timeoutMs);
 // Window geometry relative to the root.
-struct Rect { int x = 0, y = 0, width = 0, height = 0; };
+struct Rect {
+  int x = 0, y = 0, width = 0, height = 0;
+};
 Rect Geometry(unsigned long window);
 // Polls until the window has exactly this place and size; its last geometry.
 Rect WaitForGeometry(unsigned long window, Rect want, int timeoutMs);

@@ -34,7 +34,7 @@ inline std::string WorldProblem() {
   const std::string world = env("TEST_TMPDIR");
   if (world.empty()) return "TEST_TMPDIR is not set";
   if (env("NV_WORLD") != world) return "NV_WORLD is not TEST_TMPDIR";
-  struct stat st{};
+  struct stat st {};
   if (stat(NativePath(world).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     return world + " is no folder";
   const auto inside = [&](const std::string& path) { return path.rfind(world + "/", 0) == 0; };

@@ -23,7 +23,9 @@ bool Alive(pid_t pid) {
   return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
 }
 
-std::string Envwrap() { return std::string(std::getenv("NV_SOURCE_DIR")) + "/tests/support/envwrap.sh"; }
+std::string Envwrap() {
+  return std::string(std::getenv("NV_SOURCE_DIR")) + "/tests/support/envwrap.sh";
+}
 
 struct WorldCase {
   const char* name;
@@ -41,9 +43,10 @@ class WorldEnds : public ::testing::TestWithParam<WorldCase> {};
 TEST_P(WorldEnds, DetachedProcessesEndWithTheWorld) {
   const WorldCase& c = GetParam();
   const std::string pidFile = nvtest::WorldDir() + "/" + c.name + ".pid";
-  const std::string command =
-      "env -u TEST_TMPDIR -u NV_WORLD '" + Envwrap() + "' --timeout " + c.timeout + " -- bash -c '(setsid sleep 300 " +
-      ">/dev/null 2>&1 & echo $! >\"$1\"); " + c.after + "' _ '" + pidFile + "'";
+  const std::string command = "env -u TEST_TMPDIR -u NV_WORLD '" + Envwrap() + "' --timeout " +
+                              c.timeout + " -- bash -c '(setsid sleep 300 " +
+                              ">/dev/null 2>&1 & echo $! >\"$1\"); " + c.after + "' _ '" + pidFile +
+                              "'";
   EXPECT_EQ(nvtest::Sh(command), c.status);
   const pid_t sleeper = std::atoi(nvtest::ReadFile(pidFile).c_str());
   ASSERT_GT(sleeper, 0) << "the sleeper never started";
@@ -129,7 +132,8 @@ TEST_P(WorldEnvironment, IsTheWorldsWhateverTheCallersWas) {
   const std::string processes = nvtest::ReadFile(dir + "/processes");
   EXPECT_EQ(processes.find("dbus-launch"), std::string::npos) << processes;
   if (c.bus) {
-    EXPECT_EQ(nvtest::ReadFile(dir + "/dbus-send"), "0\n") << nvtest::ReadFile(dir + "/dbus-send.err");
+    EXPECT_EQ(nvtest::ReadFile(dir + "/dbus-send"), "0\n")
+        << nvtest::ReadFile(dir + "/dbus-send.err");
     EXPECT_EQ(vars["DBUS_SESSION_BUS_ADDRESS"].rfind("unix:path=" + world + "/", 0), 0u)
         << vars["DBUS_SESSION_BUS_ADDRESS"];
     // Ended with the world.
@@ -162,7 +166,8 @@ TEST(UnusedDisplay, NothingAnswersAndNoServerTakesIt) {
     EXPECT_NE(nvtest::Sh("xdpyinfo -display " + name + " >/dev/null 2>&1"), 0);
     const std::string log = nvtest::WorldDir() + "/xvfb.log";
     EXPECT_NE(nvtest::Sh("timeout 10 Xvfb " + name + " -nolisten tcp >'" + log + "' 2>&1"), 0);
-    EXPECT_NE(nvtest::ReadFile(log).find("already active"), std::string::npos) << nvtest::ReadFile(log);
+    EXPECT_NE(nvtest::ReadFile(log).find("already active"), std::string::npos)
+        << nvtest::ReadFile(log);
   }
   EXPECT_FALSE(nvtest::Exists("/tmp/.X" + name.substr(1) + "-lock"));
 }
@@ -193,14 +198,15 @@ TEST(WorldRequired, SettingsTestOutsideItsWorldRefusesAndTouchesNothing) {
     SCOPED_TRACE(o.what);
     const std::string err = nvtest::WorldDir() + "/refusal.txt";
     EXPECT_EQ(nvtest::Sh(o.env + " '" NV_SETTINGS_TEST "' >/dev/null 2>'" + err + "'"), 2);
-    EXPECT_NE(nvtest::ReadFile(err).find("runs only in its own world"), std::string::npos) << nvtest::ReadFile(err);
+    EXPECT_NE(nvtest::ReadFile(err).find("runs only in its own world"), std::string::npos)
+        << nvtest::ReadFile(err);
     EXPECT_EQ(nvtest::ReadFile(ini), mine);
     // Nothing beside it either: no temporary files, no music folder.
     EXPECT_EQ(nvtest::Sh("[ \"$(find '" + home + "' -mindepth 1 | wc -l)\" = 3 ]"), 0);
   }
   // Listing needs no world and touches nothing.
-  EXPECT_EQ(nvtest::Sh("env -u TEST_TMPDIR -u NV_WORLD HOME='" + home + "' '" NV_SETTINGS_TEST
-                "' --gtest_list_tests >/dev/null"),
+  EXPECT_EQ(nvtest::Sh("env -u TEST_TMPDIR -u NV_WORLD HOME='" + home +
+                       "' '" NV_SETTINGS_TEST "' --gtest_list_tests >/dev/null"),
             0);
   EXPECT_EQ(nvtest::ReadFile(ini), mine);
 }

@@ -24,9 +24,9 @@ TEST(CommandLineWin, SplitAsTheRuntimeSplitsArgv) {
       {"Nivorelle.scr   /c:5678  ", {"/c:5678"}},
       {"Nivorelle.scr\t-S", {"-S"}},
       {"x \"/p\" \"12 34\"", {"/p", "12 34"}},
-      {"x a\\\\\"b c\"", {"a\\b c"}},   // 2n backslashes and a quote
-      {"x a\\\"b", {"a\"b"}},           // 2n+1: a literal quote
-      {"x a\\b\\\\c", {"a\\b\\\\c"}},   // no quote: as they stand
+      {"x a\\\\\"b c\"", {"a\\b c"}},  // 2n backslashes and a quote
+      {"x a\\\"b", {"a\"b"}},          // 2n+1: a literal quote
+      {"x a\\b\\\\c", {"a\\b\\\\c"}},  // no quote: as they stand
       {"x \"\"", {""}},
       {"x \"a\"\"b\"", {"a\"b"}},
       // ソ is 83 5C: its second byte is no escape before the quote.

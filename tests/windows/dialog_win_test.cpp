@@ -29,8 +29,7 @@ const char kSettings[] = "C:\\t_vosk_temp\\Nivorelle.ini";
 // CP932 bytes of a UTF-8 text, by the system's own tables.
 std::string Cp932(const std::string& utf8) {
   const std::wstring w = nv::Wide(utf8);
-  const int n =
-      WideCharToMultiByte(932, 0, w.data(), int(w.size()), nullptr, 0, nullptr, nullptr);
+  const int n = WideCharToMultiByte(932, 0, w.data(), int(w.size()), nullptr, 0, nullptr, nullptr);
   std::string out(size_t(n > 0 ? n : 0), '\0');
   if (n > 0) WideCharToMultiByte(932, 0, w.data(), int(w.size()), out.data(), n, nullptr, nullptr);
   return out;
@@ -86,9 +85,7 @@ bool FileAbsent(const char* path) { return GetFileAttributesA(path) == INVALID_F
 
 class DialogWin : public testing::Test {
  protected:
-  void SetUp() override {
-    CreateDirectoryA("C:\\t_vosk_temp", nullptr);
-  }
+  void SetUp() override { CreateDirectoryA("C:\\t_vosk_temp", nullptr); }
 
   // The launcher in its settings mode, once the dialog's window is there.
   void Open() {
@@ -148,9 +145,9 @@ TEST_F(DialogWin, ShowsItsJapaneseCaptionsAtTheFormsPlacesAndItsPictures) {
   // The stored file must be there, or the settings forget it.
   ASSERT_TRUE(CreateDirectoryW(L"C:\\音楽", nullptr));
   ASSERT_TRUE(nvwin::WriteBytes(Cp932("C:\\音楽\\曲.mp3"), "ID3"));
-  ASSERT_TRUE(nvwin::WriteBytes(
-      kSettings, Cp932("[Section]\r\nNum= 2500\r\nBGM区分= 1\r\nBGMﾘﾋﾟｰﾄ= 3\r\n"
-                       "BGMﾌｧｲﾙ=C:\\音楽\\曲.mp3\r\n")));
+  ASSERT_TRUE(nvwin::WriteBytes(kSettings,
+                                Cp932("[Section]\r\nNum= 2500\r\nBGM区分= 1\r\nBGMﾘﾋﾟｰﾄ= 3\r\n"
+                                      "BGMﾌｧｲﾙ=C:\\音楽\\曲.mp3\r\n")));
   ASSERT_NO_FATAL_FAILURE(Open());
 
   // The window: its title, a close box only, off the task bar, the form's
@@ -263,8 +260,7 @@ TEST_F(DialogWin, ShowsItsJapaneseCaptionsAtTheFormsPlacesAndItsPictures) {
   for (int n : {0, 1, 30}) {
     wchar_t item[16] = {};
     const LRESULT len = SendMessageW(repeat, CB_GETLBTEXT, WPARAM(n), LPARAM(item));
-    EXPECT_EQ(nv::Utf8(std::wstring(item, size_t(len > 0 ? len : 0))),
-              n ? std::to_string(n) : "");
+    EXPECT_EQ(nv::Utf8(std::wstring(item, size_t(len > 0 ? len : 0))), n ? std::to_string(n) : "");
   }
   EXPECT_EQ(CountValue(), 2500);
   int low = 0, high = 0;
@@ -274,10 +270,12 @@ TEST_F(DialogWin, ShowsItsJapaneseCaptionsAtTheFormsPlacesAndItsPictures) {
 
   // The banner's first frame gives the left box the frame's size.
   const HWND left = Item(id::kPicM0);
-  ASSERT_TRUE(Eventually([&] {
-    const RECT r = ScreenRect(left);
-    return r.right - r.left == 120 && r.bottom - r.top == 50;
-  }, 5000));
+  ASSERT_TRUE(Eventually(
+      [&] {
+        const RECT r = ScreenRect(left);
+        return r.right - r.left == 120 && r.bottom - r.top == 50;
+      },
+      5000));
   // Over the banner a pointer of its own, the arrow again off it (handles
   // of another process's cursors compare only with each other).
   {
@@ -397,8 +395,7 @@ TEST_F(DialogWin, ConfirmAfterRealClicksWritesTheSettingsBytes) {
   if (!name) name = GetDlgItem(chooser, 0x480 /* edt1 */);
   ASSERT_NE(name, nullptr);
   SendMessageW(name, WM_SETTEXT, 0, LPARAM(L"C:\\音楽\\曲 1.mp3"));
-  PostMessageW(chooser, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-               LPARAM(GetDlgItem(chooser, IDOK)));
+  PostMessageW(chooser, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(GetDlgItem(chooser, IDOK)));
   ASSERT_TRUE(nvwin::WaitForNoWindow(chooserTitle.c_str(), 10000));
   ASSERT_TRUE(Eventually([&] { return Text(Item(id::kLblFname)) == "C:\\音楽\\曲 1.mp3"; }))
       << Text(Item(id::kLblFname));
@@ -426,7 +423,8 @@ TEST(DialogWinPictures, AreResourcesOfTheProgram) {
     return std::to_string(b.bmWidth) + "x" + std::to_string(b.bmHeight) + "x" +
            std::to_string(b.bmBitsPixel);
   };
-  for (int n = 0; n < 24; ++n) EXPECT_EQ(size(NV_DLG_BANNER_FIRST + n), "120x50x24") << "frame " << n + 1;
+  for (int n = 0; n < 24; ++n)
+    EXPECT_EQ(size(NV_DLG_BANNER_FIRST + n), "120x50x24") << "frame " << n + 1;
   EXPECT_EQ(size(NV_DLG_RADIO_OFF), "12x12x24");
   EXPECT_EQ(size(NV_DLG_RADIO_ON), "12x12x24");
   HANDLE hand = LoadImageW(program, MAKEINTRESOURCEW(NV_DLG_HAND_CURSOR), IMAGE_CURSOR, 0, 0, 0);
@@ -447,9 +445,9 @@ TEST(DialogWinPictures, AreResourcesOfTheProgram) {
 
 // Every way out but "設定" writes nothing, whatever was changed before.
 TEST_F(DialogWin, CancelCloseBoxAndEscWriteNothing) {
-  const std::string before =
-      Cp932("; kept as is\n[Section]\nNum=  1200 \nBGM区分=1\nBGMﾘﾋﾟｰﾄ= 4\n"
-            "BGMﾌｧｲﾙ=C:\\nowhere\\a.mp3\nHeight= 768\n");
+  const std::string before = Cp932(
+      "; kept as is\n[Section]\nNum=  1200 \nBGM区分=1\nBGMﾘﾋﾟｰﾄ= 4\n"
+      "BGMﾌｧｲﾙ=C:\\nowhere\\a.mp3\nHeight= 768\n");
   const char* const ways[] = {"ｷｬﾝｾﾙ", "close box", "Esc"};
   for (bool present : {true, false}) {
     for (const char* way : ways) {

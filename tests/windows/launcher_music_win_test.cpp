@@ -28,8 +28,10 @@ std::string World(const std::string& name) { return nvwin::UnixWorld() + "/" + n
 class Recorder {
  public:
   Recorder() : raw_(World("run.raw")) {
-    nvwin::Unix("parec --raw --latency-msec=10 -d testsink.monitor --format=s16le --rate=44100 "
-                "--channels=2 >" + raw_ + " 2>/dev/null & echo $! >" + World("parec.pid"));
+    nvwin::Unix(
+        "parec --raw --latency-msec=10 -d testsink.monitor --format=s16le --rate=44100 "
+        "--channels=2 >" +
+        raw_ + " 2>/dev/null & echo $! >" + World("parec.pid"));
   }
   ~Recorder() { nvwin::Unix("kill $(cat " + World("parec.pid") + ") 2>/dev/null"); }
   // Waits until data flows.
@@ -42,8 +44,7 @@ class Recorder {
   }
   double Seconds() const {
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!GetFileAttributesExA(nvwin::WinPath(raw_).c_str(), GetFileExInfoStandard, &data))
-      return 0;
+    if (!GetFileAttributesExA(nvwin::WinPath(raw_).c_str(), GetFileExInfoStandard, &data)) return 0;
     return double(data.nFileSizeLow) / (44100.0 * 4);
   }
   void WaitUntil(double seconds) const {
@@ -140,8 +141,7 @@ class MusicRun : public testing::Test {
   // turn, after `heard` seconds of it; listened to for up to three times
   // as long only while fewer than `enough` tones have been told apart (the
   // media player may start slowly, and play slowly, on a busy machine).
-  void Listen(double from, double step, double heard, const std::vector<int>& known,
-              size_t enough) {
+  void Listen(double from, double step, double heard, const std::vector<int>& known, size_t enough) {
     for (double until = heard; until <= 3 * heard + 1e-9; until += heard / 2) {
       rec_.WaitUntil(began_ + until);
       slices_ = rec_.Tones(began_ + from, began_ + until, step);
@@ -177,8 +177,7 @@ TEST_F(MusicRun, AWavLoopsWithoutEnd) {
   // Three loops at least, nothing else between them, and no silence once
   // the music has begun.
   EXPECT_GE(seq_.size(), 6u) << Show(slices_);
-  for (size_t i = 1; i < seq_.size(); ++i)
-    EXPECT_NE(seq_[i], seq_[i - 1]) << Show(slices_);
+  for (size_t i = 1; i < seq_.size(); ++i) EXPECT_NE(seq_[i], seq_[i - 1]) << Show(slices_);
   const auto sounding = std::find_if(slices_.begin(), slices_.end(), [](int f) { return f != 0; });
   EXPECT_EQ(std::count(sounding, slices_.end(), 0), 0) << "a gap: " << Show(slices_);
   EndAndExpectSilence();

@@ -47,8 +47,8 @@ HWND MakeWindow(const std::string& title, int width, int height) {
   if (!registered) return nullptr;
   RECT r{0, 0, width, height};
   AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
-  HWND w = CreateWindowExW(0, kClass, nv::Wide(title).c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                           40, 40, r.right - r.left, r.bottom - r.top, nullptr, nullptr,
+  HWND w = CreateWindowExW(0, kClass, nv::Wide(title).c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40,
+                           40, r.right - r.left, r.bottom - r.top, nullptr, nullptr,
                            GetModuleHandleW(nullptr), nullptr);
   if (w) {
     // The frame is the window manager's business: what counts is the client.
@@ -61,9 +61,7 @@ HWND MakeWindow(const std::string& title, int width, int height) {
   return w;
 }
 
-HWND FindTitled(const std::string& title) {
-  return FindWindowW(nullptr, nv::Wide(title).c_str());
-}
+HWND FindTitled(const std::string& title) { return FindWindowW(nullptr, nv::Wide(title).c_str()); }
 
 bool KillProcess(DWORD id) {
   HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id);

@@ -248,8 +248,8 @@ TEST_P(SingleInstance, AnotherLaunchersWindowEndsEveryStartAtOnce) {
   HWND other = nvwin::MakeWindow(GetParam(), 100, 100);
   ASSERT_NE(other, nullptr);
   HWND host = nvwin::MakeWindow("host", 152, 112);
-  for (const std::string& args : {std::string("/s"), std::string(""), std::string("/c"),
-                                 "/p " + Number(host)}) {
+  for (const std::string& args :
+       {std::string("/s"), std::string(""), std::string("/c"), "/p " + Number(host)}) {
     Process launcher = Process::Start(nvwin::LauncherProgram(), args);
     EXPECT_EQ(nvwin::WaitPumping(launcher, 15000), 0) << "'" << args << "' went on";
     EXPECT_EQ(PreviewIn(host), nullptr);

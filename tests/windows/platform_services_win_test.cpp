@@ -35,7 +35,9 @@ TEST(CodepageWin, ConvertsAsTheLinuxBuildDoes) {
     EXPECT_FALSE(nv::Utf8ToCp932(s).has_value()) << s;
   // Bytes that start no valid character: one U+FFFD each, the rest read.
   EXPECT_EQ(nv::Cp932ToUtf8("a\x81"), "a\xEF\xBF\xBD");
-  EXPECT_EQ(nv::Cp932ToUtf8("\x81\x20" "b"), "\xEF\xBF\xBD b");
+  EXPECT_EQ(nv::Cp932ToUtf8("\x81\x20"
+                            "b"),
+            "\xEF\xBF\xBD b");
   EXPECT_EQ(nv::Cp932ToUtf8("\x83\x5C\x81"), "ソ\xEF\xBF\xBD");
 }
 

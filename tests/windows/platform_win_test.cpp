@@ -22,8 +22,8 @@
 namespace {
 
 // Shift_JIS bytes of the music keys.
-const std::string kBgmModeKey = "BGM\x8B\xE6\x95\xAA";          // BGM区分
-const std::string kBgmFileKey = "BGM\xCC\xA7\xB2\xD9";          // BGMﾌｧｲﾙ
+const std::string kBgmModeKey = "BGM\x8B\xE6\x95\xAA";  // BGM区分
+const std::string kBgmFileKey = "BGM\xCC\xA7\xB2\xD9";  // BGMﾌｧｲﾙ
 const std::string kPath = "C:\\t_vosk_temp\\Nivorelle.ini";
 
 int FilesIn(const std::string& folder) {
@@ -145,7 +145,9 @@ TEST(ProfileWin, ReadsAsTheSystemReads) {
       {"[Section]\r\nNum=12abc\r\n", "Num"},
       {"[Section]\r\nNum=-40\r\n", "Num"},
       {"[Section]\r\nWidth= 1024\r\nHeight= 768\r\n", "Height"},
-      {"[Section]\n" "BGM\x8B\xE6\x95\xAA= 1\n", "BGM\x8B\xE6\x95\xAA"},
+      {"[Section]\n"
+       "BGM\x8B\xE6\x95\xAA= 1\n",
+       "BGM\x8B\xE6\x95\xAA"},
       {"[Section]\r\nOther=1\r\n", "Num"},
       {"", "Num"},
   };

@@ -93,8 +93,7 @@ TEST_F(RendererWin, OnlyCharacterKeysEndIt) {
   WaitForBills();
   // Keys through the X server's test extension, as a keyboard sends them.
   for (const char* ignored : {"key Shift_L", "key Control_L", "key Alt_L", "key F1", "key F10",
-                              "key Left", "key Down", "click 1", "click 3",
-                              "mousemove 300 200"}) {
+                              "key Left", "key Down", "click 1", "click 3", "mousemove 300 200"}) {
     nvwin::Unix(std::string("xdotool ") + ignored);
     Sleep(300);
     EXPECT_TRUE(renderer.Running()) << "ended by " << ignored;

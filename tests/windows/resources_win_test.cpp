@@ -70,8 +70,8 @@ TEST(ResourcesWin, TheLauncherCarriesTheBillPicturesAsBitmaps) {
     int id, width, height;
   } pictures[] = {{101, 256, 256}, {102, 256, 256}, {103, 152, 112}};
   for (const auto& p : pictures) {
-    HBITMAP bitmap = static_cast<HBITMAP>(
-        LoadImageA(launcher, MAKEINTRESOURCEA(p.id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    HBITMAP bitmap = static_cast<HBITMAP>(LoadImageA(launcher, MAKEINTRESOURCEA(p.id), IMAGE_BITMAP,
+                                                     0, 0, LR_CREATEDIBSECTION));
     ASSERT_NE(bitmap, nullptr) << p.id;
     BITMAP info{};
     ASSERT_TRUE(GetObjectA(bitmap, sizeof info, &info));

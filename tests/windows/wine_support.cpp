@@ -32,17 +32,15 @@ int Unix(const std::string& command, int timeoutMs) {
   static int count = 0;
   const std::string base = UnixWorld() + "/unix-" + std::to_string(++count);
   // Wine hands a Unix program no exit status: the script leaves it in a file.
-  if (!WriteBytes(WinPath(base + ".sh"),
-                  command + "\necho $? >" + base + ".rc.tmp && mv " + base + ".rc.tmp " + base +
-                      ".rc\n")) {
+  if (!WriteBytes(WinPath(base + ".sh"), command + "\necho $? >" + base + ".rc.tmp && mv " + base +
+                                             ".rc.tmp " + base + ".rc\n")) {
     return -1;
   }
   std::string line = "/bin/sh " + base + ".sh";
   STARTUPINFOA si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                      &pi)) {
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
     return -1;
   }
   CloseHandle(pi.hThread);
@@ -89,9 +87,7 @@ Process Process::Start(const std::string& program, const std::string& arguments)
   return p;
 }
 
-bool Process::Running() const {
-  return handle_ && WaitForSingleObject(handle_, 0) == WAIT_TIMEOUT;
-}
+bool Process::Running() const { return handle_ && WaitForSingleObject(handle_, 0) == WAIT_TIMEOUT; }
 
 long Process::Wait(int timeoutMs) {
   if (!handle_ || WaitForSingleObject(handle_, DWORD(timeoutMs)) != WAIT_OBJECT_0) return -1;

@@ -62,7 +62,9 @@ bool IsHex(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' &&
 bool IsUnreserved(char c) {
   return IsAlpha(c) || IsDigit(c) || c == '-' || c == '.' || c == '_' || c == '~';
 }
-bool IsSubDelim(char c) { return std::string_view("!$&'()*+,;=").find(c) != std::string_view::npos; }
+bool IsSubDelim(char c) {
+  return std::string_view("!$&'()*+,;=").find(c) != std::string_view::npos;
+}
 bool IsNonAscii(char c) { return static_cast<unsigned char>(c) >= 0x80; }
 
 // Every character one of extra, unreserved, a sub-delimiter, a character
@@ -155,7 +157,11 @@ std::optional<std::u32string> CodePoints(std::string_view text) {
   std::u32string out;
   for (size_t i = 0; i < text.size();) {
     const auto b = static_cast<unsigned char>(text[i]);
-    const size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+    const size_t len = b < 0x80           ? 1
+                       : (b >> 5) == 0x6  ? 2
+                       : (b >> 4) == 0xE  ? 3
+                       : (b >> 3) == 0x1E ? 4
+                                          : 0;
     if (len == 0 || i + len > text.size()) return std::nullopt;
     char32_t c = len == 1 ? b : b & (0x7F >> len);
     for (size_t k = 1; k < len; ++k) {
@@ -316,7 +322,8 @@ bool IsWebAddress(const std::string& address) {
   }
   std::string_view host = authority;
   const size_t portColon = authority.rfind(':');
-  if (portColon != std::string_view::npos && authority.find(']', portColon) == std::string_view::npos) {
+  if (portColon != std::string_view::npos &&
+      authority.find(']', portColon) == std::string_view::npos) {
     const std::string_view port = authority.substr(portColon + 1);
     host = authority.substr(0, portColon);
     if (port.size() > 5) return false;
@@ -333,8 +340,7 @@ bool IsWebAddress(const std::string& address) {
   const size_t hash = tail.find('#');
   const std::string_view beforeFragment = tail.substr(0, hash);
   // Brackets and a second '#' are taken there, as browsers take them.
-  if (hash != std::string_view::npos && !WellFormed(tail.substr(hash + 1), ":@/?#[]"))
-    return false;
+  if (hash != std::string_view::npos && !WellFormed(tail.substr(hash + 1), ":@/?#[]")) return false;
   const size_t question = beforeFragment.find('?');
   if (question != std::string_view::npos &&
       !WellFormed(beforeFragment.substr(question + 1), ":@/?[]"))

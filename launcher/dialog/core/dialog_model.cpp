@@ -16,10 +16,11 @@ constexpr size_t kMaxStoredPathBytes = 255;
 // White space at either end, ASCII and the Unicode spaces (U+3000 among
 // them) alike, as a hand-edited file may carry them.
 std::string TrimSpace(std::string_view s) {
-  static constexpr std::string_view kSpaces[] = {
-      " ", "\t", "\n", "\v", "\f", "\r", "\u0085", "\u00A0", "\u1680", "\u2000", "\u2001",
-      "\u2002", "\u2003", "\u2004", "\u2005", "\u2006", "\u2007", "\u2008", "\u2009", "\u200A",
-      "\u2028", "\u2029", "\u202F", "\u205F", "\u3000"};
+  static constexpr std::string_view kSpaces[] = {" ",      "\t",     "\n",     "\v",     "\f",
+                                                 "\r",     "\u0085", "\u00A0", "\u1680", "\u2000",
+                                                 "\u2001", "\u2002", "\u2003", "\u2004", "\u2005",
+                                                 "\u2006", "\u2007", "\u2008", "\u2009", "\u200A",
+                                                 "\u2028", "\u2029", "\u202F", "\u205F", "\u3000"};
   for (bool cut = true; cut;) {
     cut = false;
     for (std::string_view sp : kSpaces) {
@@ -79,9 +80,12 @@ std::optional<std::string> TakeChosenFile(DialogView& view, const std::string& p
   } else if (stored->size() > kMaxStoredPathBytes) {
     // The settings reader takes back no more than this, so a longer path
     // would come back cut and the file would be forgotten.
-    why = "ファイルの場所と名前が長すぎて、設定ファイルに保存できません"
-          "（" + std::to_string(kMaxStoredPathBytes) + " バイトまで）。\n"
-          "短い場所に置いてから選び直してください。";
+    why =
+        "ファイルの場所と名前が長すぎて、設定ファイルに保存できません"
+        "（" +
+        std::to_string(kMaxStoredPathBytes) +
+        " バイトまで）。\n"
+        "短い場所に置いてから選び直してください。";
   }
   if (!why.empty()) return "このファイルは選べません。\n" + why + "\n\n" + path;
   BgmFile = path;

@@ -8,22 +8,22 @@
 
 namespace nv::launcher::dialog {
 
-inline constexpr int kCountMin = 100;   // HS_Num's range
+inline constexpr int kCountMin = 100;  // HS_Num's range
 inline constexpr int kCountMax = 5000;
 inline constexpr int kCountPage = 100;
 
 struct DialogView {
-  int chosenMusic = 0;             // the Img_BGM mark shown chosen; none outside 0..2
-  bool repeatEnabled = false;      // BGM_Repeat
-  bool fileButtonEnabled = false;  // Cmd_File
-  std::string repeatText;          // BGM_Repeat's text
+  int chosenMusic = 0;                   // the Img_BGM mark shown chosen; none outside 0..2
+  bool repeatEnabled = false;            // BGM_Repeat
+  bool fileButtonEnabled = false;        // Cmd_File
+  std::string repeatText;                // BGM_Repeat's text
   std::vector<std::string> repeatItems;  // its list: "" then "1" to "30"
-  std::string fileName;            // lbl_Fname
-  std::string countCaption;        // lbl_Num
+  std::string fileName;                  // lbl_Fname
+  std::string countCaption;              // lbl_Num
   // HS_Num's value when the stored count lies in its range; it keeps 1000
   // otherwise.
   std::optional<int> countValue;
-  std::string homePage;            // what a banner click opens
+  std::string homePage;  // what a banner click opens
 };
 
 // From the settings variables (LoadSettings first).

@@ -21,8 +21,7 @@ class IconifyGuard : public QObject {
   }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == window_ && event->type() == QEvent::WindowStateChange &&
-        window_->isMinimized()) {
+    if (watched == window_ && event->type() == QEvent::WindowStateChange && window_->isMinimized()) {
       // After the manager has finished iconifying, or it undoes our map.
       QTimer::singleShot(0, this, [w = QPointer<QWidget>(window_)] {
         if (!w || !w->isMinimized()) return;

@@ -47,8 +47,7 @@ QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 // A place given in twips, as pixels.
 QRect Tw(int left, int top, int width, int height) {
-  return QRect(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width),
-               TwipsToPixels(height));
+  return QRect(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height));
 }
 QPoint TwPoint(int left, int top) { return QPoint(TwipsToPixels(left), TwipsToPixels(top)); }
 
@@ -149,12 +148,8 @@ QPixmap RadioMark(bool chosen) {
   return QPixmap(chosen ? QStringLiteral(":/nv_dialog/radio_on.jpg")
                         : QStringLiteral(":/nv_dialog/radio_off.jpg"));
 }
-QPixmap HandPointerPicture() {
-  return QPixmap(QStringLiteral(":/nv_dialog/hand.png"));
-}
-QPixmap DialogIcon() {
-  return QPixmap(QStringLiteral(":/nv_dialog/icon.png"));
-}
+QPixmap HandPointerPicture() { return QPixmap(QStringLiteral(":/nv_dialog/hand.png")); }
+QPixmap DialogIcon() { return QPixmap(QStringLiteral(":/nv_dialog/icon.png")); }
 
 QFont DialogFont() {
   QFont f;
@@ -176,9 +171,7 @@ void PressLabel::mousePressEvent(QMouseEvent* event) {
   event->accept();
 }
 
-BannerBox::BannerBox(QWidget* parent) : QWidget(parent) {
-  setAttribute(Qt::WA_OpaquePaintEvent);
-}
+BannerBox::BannerBox(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
 
 void BannerBox::setPicture(const QPixmap& picture) {
   picture_ = picture;
@@ -452,7 +445,7 @@ void Tavorine_P::MusicChoice(int i) {
 void Tavorine_P::CountLabelUpdate() {
   // While dragging, the thumb's position runs ahead of the value.
   lbl_Num->setText(Q(dialog::CountCaption(HS_Num->isSliderDown() ? HS_Num->sliderPosition()
-                                                                  : HS_Num->value())));
+                                                                 : HS_Num->value())));
 }
 
 void Tavorine_P::FileChoice() {
@@ -486,8 +479,8 @@ bool Tavorine_P::TakeChosenFile(const QString& path) {
 }
 
 void Tavorine_P::Confirm() {
-  const std::optional<std::string> failed =
-      dialog::Confirm(HS_Num->value(), BGM_Repeat->currentText().toStdString());
+  const std::optional<std::string> failed = dialog::Confirm(HS_Num->value(),
+                                                            BGM_Repeat->currentText().toStdString());
   if (failed) {
     QMessageBox box(QMessageBox::Warning, QLatin1String(kAppTitle), Q(*failed), QMessageBox::Ok,
                     this);

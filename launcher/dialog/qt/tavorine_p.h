@@ -86,26 +86,26 @@ class Tavorine_P : public QDialog {
   // Controls, by their form names: Cmd_ buttons, lbl_ labels, Img_ images,
   // Pic_ picture boxes, HS_ a horizontal scroll bar. Each has its name as
   // its object name too, an index in parentheses ("Img_BGM(1)", "lbl(14)").
-  GFXFrameX* GFXFrameX1 = nullptr;  // the shadowed panel holding the frames
-  QGroupBox* Frame3 = nullptr;      // "BGM": the music choice
-  QGroupBox* Frame2 = nullptr;      // the bill count
+  GFXFrameX* GFXFrameX1 = nullptr;       // the shadowed panel holding the frames
+  QGroupBox* Frame3 = nullptr;           // "BGM": the music choice
+  QGroupBox* Frame2 = nullptr;           // the bill count
   std::array<PressLabel*, 3> Img_BGM{};  // radio marks: none, audio CD, file
   std::array<PressLabel*, 3> lbl_BGM{};  // their captions, pressable too
   QComboBox* BGM_Repeat = nullptr;       // CD track to repeat, empty for none
   // Plain captions, indexed as on the form; only lbl[7] (the credit line)
   // and lbl[14] ("曲目をﾘﾋﾟｰﾄ" beside BGM_Repeat) exist, the rest stay null.
   std::array<QLabel*, 15> lbl{};
-  ccXPButton* Cmd_File = nullptr;  // "...": chooses the music file
-  QScrollBar* HS_Num = nullptr;    // the bill count, 100 to 5000
-  QLabel* lbl_Num = nullptr;       // the bill count as text, "2000枚"
-  QLabel* Label1 = nullptr;        // what the count means
-  QLabel* lbl_Fname = nullptr;     // the music file's path
-  ccXPButton* Cmd_Set = nullptr;   // "設定": writes the settings and closes
-  ccXPButton* Cmd_Can = nullptr;   // "ｷｬﾝｾﾙ": closes without writing
+  ccXPButton* Cmd_File = nullptr;     // "...": chooses the music file
+  QScrollBar* HS_Num = nullptr;       // the bill count, 100 to 5000
+  QLabel* lbl_Num = nullptr;          // the bill count as text, "2000枚"
+  QLabel* Label1 = nullptr;           // what the count means
+  QLabel* lbl_Fname = nullptr;        // the music file's path
+  ccXPButton* Cmd_Set = nullptr;      // "設定": writes the settings and closes
+  ccXPButton* Cmd_Can = nullptr;      // "ｷｬﾝｾﾙ": closes without writing
   std::array<BannerBox*, 2> Pic_m{};  // left and right banner boxes
   QTimer* Timer1 = nullptr;           // the banner's 100 ms step
-  std::array<QPixmap, 25> Pic_t;  // the banner's frames 1..24 (0 unused)
-  std::array<QPixmap, 2> Img_Ra;  // radio pictures: 0 not chosen, 1 chosen
+  std::array<QPixmap, 25> Pic_t;      // the banner's frames 1..24 (0 unused)
+  std::array<QPixmap, 2> Img_Ra;      // radio pictures: 0 not chosen, 1 chosen
 
   // State.
   int16_t BannerTick = 0;
@@ -124,7 +124,7 @@ class Tavorine_P : public QDialog {
 };
 
 // Picture resources of the dialog.
-QPixmap BannerFrame(int n);   // 1..24
+QPixmap BannerFrame(int n);  // 1..24
 QPixmap RadioMark(bool chosen);
 QPixmap HandPointerPicture();
 QPixmap DialogIcon();

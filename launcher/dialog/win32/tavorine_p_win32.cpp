@@ -57,8 +57,8 @@ HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
 
 // A picture from the program's resources; nullptr when it is missing.
 HBITMAP Picture(int resource) {
-  return static_cast<HBITMAP>(LoadImageW(Instance(), MAKEINTRESOURCEW(resource), IMAGE_BITMAP,
-                                         0, 0, LR_CREATEDIBSECTION));
+  return static_cast<HBITMAP>(LoadImageW(Instance(), MAKEINTRESOURCEW(resource), IMAGE_BITMAP, 0, 0,
+                                         LR_CREATEDIBSECTION));
 }
 
 std::string TextOf(HWND w) {
@@ -209,8 +209,8 @@ bool Dialog::Create() {
   RegisterClassExW(&oc);
 
   // A hidden owner keeps the dialog off the task bar and its caption as it is.
-  owner_ = CreateWindowExW(0, kOwnerClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                           Instance(), nullptr);
+  owner_ = CreateWindowExW(0, kOwnerClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, Instance(),
+                           nullptr);
   // Fixed single border, a close box, no minimise or maximise box.
   const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPSIBLINGS;
   RECT outer{0, 0, TwipsToPixels(8205), TwipsToPixels(3900)};
@@ -269,9 +269,8 @@ void Dialog::BuildControls() {
   const char* const choiceCaptions[3] = {"なし", "音楽CD", "MP3、WAV"};
   const int choiceTop[3] = {660, 360, 960};
   for (int i = 0; i < 3; ++i) {
-    Img_BGM[size_t(i)] =
-        Control(L"STATIC", "", SS_BITMAP | SS_NOTIFY, in(f3, {180, choiceTop[i], 195, 195}),
-                id::kImgBgm0 + i);
+    Img_BGM[size_t(i)] = Control(L"STATIC", "", SS_BITMAP | SS_NOTIFY,
+                                 in(f3, {180, choiceTop[i], 195, 195}), id::kImgBgm0 + i);
     const RECT at = in(f3, {420, choiceTop[i], 0, 0});
     lbl_BGM[size_t(i)] = Label(choiceCaptions[i], at.left, at.top, id::kLblBgm0 + i,
                                f3Room - int(at.left));
@@ -293,8 +292,8 @@ void Dialog::BuildControls() {
     const RECT at = in(f3, {1860, 360, 0, 0});
     lbl14 = Label("曲目をﾘﾋﾟｰﾄ", at.left, at.top, id::kLbl14, f3Room - int(at.left));
   }
-  Cmd_File = Control(L"BUTTON", "...", BS_PUSHBUTTON | WS_TABSTOP,
-                     in(f3, {180, 1260, 675, 375}), id::kCmdFile);
+  Cmd_File = Control(L"BUTTON", "...", BS_PUSHBUTTON | WS_TABSTOP, in(f3, {180, 1260, 675, 375}),
+                     id::kCmdFile);
 
   // The bill count.
   HS_Num = Control(L"SCROLLBAR", "", SBS_HORZ | WS_TABSTOP, in(f2, {180, 360, 1455, 255}),
@@ -316,8 +315,8 @@ void Dialog::BuildControls() {
 
   Cmd_Set = Control(L"BUTTON", "設定", BS_PUSHBUTTON | WS_TABSTOP, Px({2100, 2940, 1335, 435}),
                     id::kCmdSet);
-  Cmd_Can = Control(L"BUTTON", "ｷｬﾝｾﾙ", BS_PUSHBUTTON | WS_TABSTOP,
-                    Px({4740, 2940, 1335, 435}), id::kCmdCan);
+  Cmd_Can = Control(L"BUTTON", "ｷｬﾝｾﾙ", BS_PUSHBUTTON | WS_TABSTOP, Px({4740, 2940, 1335, 435}),
+                    id::kCmdCan);
 
   // The banner boxes: black until their first frame, then the frame's size.
   const int boxLeft[2] = {180, 6180};
@@ -361,8 +360,7 @@ void Dialog::ShowView() {
   for (int i = 0; i < 3; ++i) {
     const bool chosen = i == view_.chosenMusic;
     if (Img_BGM[size_t(i)] && Img_Ra[chosen ? 1 : 0])
-      SendMessageW(Img_BGM[size_t(i)], STM_SETIMAGE, IMAGE_BITMAP,
-                   LPARAM(Img_Ra[chosen ? 1 : 0]));
+      SendMessageW(Img_BGM[size_t(i)], STM_SETIMAGE, IMAGE_BITMAP, LPARAM(Img_Ra[chosen ? 1 : 0]));
   }
   EnableWindow(BGM_Repeat, view_.repeatEnabled);
   EnableWindow(Cmd_File, view_.fileButtonEnabled);
@@ -402,9 +400,7 @@ void Dialog::MusicChoice(int i) {
   ShowView();
 }
 
-void Dialog::CountLabelUpdate(int value) {
-  SetText(lbl_Num, dialog::CountCaption(value));
-}
+void Dialog::CountLabelUpdate(int value) { SetText(lbl_Num, dialog::CountCaption(value)); }
 
 // The count's scroll bar: a step of 1 at the arrows, 100 in the track, and
 // the label following the thumb while it is dragged.
@@ -437,8 +433,8 @@ void Dialog::Warn(const std::string& message) {
 void Dialog::FileChoice() {
   // A click sent to the button reaches it even while it is disabled.
   if (!view_.fileButtonEnabled) return;
-  const std::optional<std::string> filter =
-      Utf8ToCp932(std::string("BGMﾌｧｲﾙ (MP3 WAV)") + '\0' + "*.MP3;*.WAV" + '\0');
+  const std::optional<std::string> filter = Utf8ToCp932(std::string("BGMﾌｧｲﾙ (MP3 WAV)") + '\0' +
+                                                        "*.MP3;*.WAV" + '\0');
   const std::optional<std::string> title = Utf8ToCp932("ﾌｧｲﾙを開く");
   const std::string folder = FileSystemName(BgmFolder);
   std::string file(kFileBuffer, '\0'), fileTitle(kFileBuffer, '\0');
@@ -564,13 +560,16 @@ LRESULT CALLBACK Dialog::Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 LRESULT CALLBACK Dialog::PressProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   const auto old = reinterpret_cast<WNDPROC>(GetPropW(w, L"NvProc"));
   switch (m) {
-    case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDOWN: case WM_RBUTTONDBLCLK:
-    case WM_MBUTTONDOWN: case WM_MBUTTONDBLCLK:
-    case WM_XBUTTONDOWN: case WM_XBUTTONDBLCLK: {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK:
+    case WM_XBUTTONDOWN:
+    case WM_XBUTTONDBLCLK: {
       const int i = int(reinterpret_cast<INT_PTR>(GetPropW(w, L"NvChoice"))) - 1;
-      if (auto* self =
-              reinterpret_cast<Dialog*>(GetWindowLongPtrW(GetParent(w), GWLP_USERDATA))) {
+      if (auto* self = reinterpret_cast<Dialog*>(GetWindowLongPtrW(GetParent(w), GWLP_USERDATA))) {
         self->MusicChoice(i);
       }
       return 0;
@@ -588,9 +587,8 @@ LRESULT CALLBACK Dialog::PressProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 LRESULT CALLBACK Dialog::BannerProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   const auto old = reinterpret_cast<WNDPROC>(GetPropW(w, L"NvProc"));
   switch (m) {
-    case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK:
-      SetCapture(w);
-      return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: SetCapture(w); return 0;
     case WM_LBUTTONUP: {
       if (GetCapture() != w) return 0;
       ReleaseCapture();
@@ -598,8 +596,7 @@ LRESULT CALLBACK Dialog::BannerProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       GetClientRect(w, &r);
       const POINT p{short(LOWORD(lp)), short(HIWORD(lp))};
       if (PtInRect(&r, p)) {
-        if (auto* self =
-                reinterpret_cast<Dialog*>(GetWindowLongPtrW(GetParent(w), GWLP_USERDATA))) {
+        if (auto* self = reinterpret_cast<Dialog*>(GetWindowLongPtrW(GetParent(w), GWLP_USERDATA))) {
           self->OpenHomePage();
         }
       }
@@ -621,9 +618,7 @@ LRESULT Dialog::Handle(UINT m, WPARAM wp, LPARAM lp) {
       FillRect(reinterpret_cast<HDC>(wp), &r, faceBrush_);
       return 1;
     }
-    case WM_PAINT:
-      Paint();
-      return 0;
+    case WM_PAINT: Paint(); return 0;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN: {
       // Black text on the face the control lies on.
