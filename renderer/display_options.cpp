@@ -1,5 +1,9 @@
 #include "renderer/display_options.h"
 
+#include <charconv>
+
+#include "renderer/bills.h"
+
 #include "platform/handover.h"
 #include "platform/profile.h"
 #include "platform/window_id.h"
@@ -14,7 +18,73 @@ std::optional<int> Key(std::string_view contents, std::string_view key) {
   return profile::ParseInt(*value);
 }
 
+// A whole decimal number in [low, high], or nothing.
+std::optional<int> NumberIn(std::string_view text, int low, int high) {
+  int n = 0;
+  const char* end = text.data() + text.size();
+  const auto [at, ec] = std::from_chars(text.data(), end, n);
+  if (text.empty() || ec != std::errc() || at != end || n < low || n > high) return std::nullopt;
+  return n;
+}
+
 }  // namespace
+
+RendererLine ParseRendererLine(const std::vector<std::string>& args) {
+  RendererLine line;
+  auto fail = [&line](std::string why) {
+    if (line.error.empty()) line.error = "Nivorelle.dll: " + std::move(why);
+  };
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--help" || a == "-h") {
+      line.help = true;
+      continue;
+    }
+    std::string name;
+    if (a.rfind("--", 0) == 0)
+      name = a.substr(2);
+    else if (a.rfind('-', 0) == 0)
+      name = a.substr(1);
+    else
+      continue;
+    std::optional<std::string> value;
+    if (const size_t eq = name.find('='); eq != std::string::npos) {
+      value = name.substr(eq + 1);
+      name.resize(eq);
+    }
+    const bool number = name == "count" || name == "max-fps";
+    if (name == "primary-only") {
+      line.overrides.primaryOnly = true;
+    } else if (name == "keep-aspect") {
+      line.overrides.keepAspect = true;
+    } else if (number || name == "window-id") {
+      if (!value) {
+        if (i + 1 == args.size()) {
+          fail(a + (number ? " needs a number" : " needs a window id"));
+          continue;
+        }
+        value = args[++i];
+      }
+      if (name == "window-id") {
+        line.windowArg = *value;
+      } else if (name == "count") {
+        line.overrides.count = NumberIn(*value, 100, 5000);
+        if (!line.overrides.count) fail("--count takes 100 to 5000, not \"" + *value + "\"");
+      } else {
+        line.overrides.maxFps = NumberIn(*value, 0, 1000);
+        if (!line.overrides.maxFps) fail("--max-fps takes 0 to 1000, not \"" + *value + "\"");
+      }
+    }
+  }
+  return line;
+}
+
+void ApplyOverrides(const RunOverrides& overrides, int& billCount, DisplayOptions& options) {
+  if (overrides.count) billCount = BillCountFromSetting(*overrides.count);
+  if (overrides.maxFps) options.maxFps = *overrides.maxFps;
+  if (overrides.primaryOnly) options.allMonitors = false;
+  if (overrides.keepAspect) options.keepAspect = true;
+}
 
 DisplayOptions ReadDisplayOptions(std::string_view contents) {
   DisplayOptions o;

@@ -2,7 +2,9 @@
 // How the renderer fits its hosts: the hand-edited display keys of the
 // settings file and the command line. Pure parsing, no X and no GL.
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace nv::renderer {
 
@@ -15,6 +17,31 @@ struct DisplayOptions {
 // The keys AllMonitors, KeepAspect and MaxFps of [Section], read as the
 // profile reads numbers; a negative MaxFps counts as absent.
 DisplayOptions ReadDisplayOptions(std::string_view settingsContents);
+
+// A run's overrides of the settings file, from the command line; the file
+// itself is never written for them.
+struct RunOverrides {
+  std::optional<int> count;   // --count N: Num, 100 to 5000
+  std::optional<int> maxFps;  // --max-fps N: MaxFps, 0 (unpaced) to 1000
+  bool primaryOnly = false;   // --primary-only: AllMonitors=0
+  bool keepAspect = false;    // --keep-aspect: KeepAspect=1
+};
+
+// The renderer's command line (after its name): --window-id ID, the
+// overrides above (one or two dashes, "--count N" or "--count=N"), --help.
+// Anything else is left to GLUT. error: one line for a missing or unusable
+// value (a number out of its range included), empty when the line is good.
+struct RendererLine {
+  bool help = false;
+  std::optional<std::string> windowArg;  // as given; ParseWindowId reads it
+  RunOverrides overrides;
+  std::string error;
+};
+RendererLine ParseRendererLine(const std::vector<std::string>& args);
+
+// Puts the overrides over what the file gave: billCount as the file's Num
+// (the value taken as BillCountFromSetting takes Num), options as its keys.
+void ApplyOverrides(const RunOverrides& overrides, int& billCount, DisplayOptions& options);
 
 // A window id as hosts pass it: decimal, or hexadecimal after 0x / 0X.
 // Nothing else may follow; 0 and ids beyond 32 bits are no window.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/handover.h"
 #include "renderer/display_options.h"
@@ -32,21 +33,18 @@ const char* DisplayOption(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::optional<std::string> windowArg;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--help" || a == "-h") {
-      nv::renderer::PrintUsage(true);
-      return 0;
-    }
-    if (a == "--window-id" || a == "-window-id") {
-      if (i + 1 == argc) {
-        std::fprintf(stderr, "Nivorelle.dll: %s needs a window id\n", argv[i]);
-        return 1;
-      }
-      windowArg = argv[++i];
-    }
+  const nv::renderer::RendererLine line =
+      nv::renderer::ParseRendererLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (line.help) {
+    nv::renderer::PrintUsage(true);
+    return 0;
   }
+  if (!line.error.empty()) {
+    std::fprintf(stderr, "%s\n", line.error.c_str());
+    return 1;
+  }
+  const std::optional<std::string>& windowArg = line.windowArg;
+  scene.Overrides = line.overrides;
   std::optional<unsigned long> window;
   if (windowArg) {
     window = nv::renderer::ParseWindowId(*windowArg);

@@ -56,6 +56,7 @@ bool InitScene(Scene& scene) {
                                                          kDefaultBillCount, handover,
                                                          kSettingsFileName));
   scene.Options = ReadDisplayOptions(profile::ReadFile(handover, kSettingsFileName).value_or(""));
+  ApplyOverrides(scene.Overrides, scene.BillCount, scene.Options);
 
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();

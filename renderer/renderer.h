@@ -25,6 +25,8 @@ struct Scene : Simulation, FrameClock {
 
   // The display keys of the settings file, read by InitScene.
   DisplayOptions Options;
+  // The command line's overrides, put over the file's values by InitScene.
+  RunOverrides Overrides;
 };
 
 // One-time GL set-up once the window exists and its context is current

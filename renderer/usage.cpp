@@ -14,7 +14,17 @@ void PrintUsage(bool withHostedForm) {
     std::printf(
         "       Nivorelle.dll --window-id ID  the same inside the X window ID (decimal or 0x\n"
         "                                     hex), until SIGTERM, SIGINT, SIGHUP or the\n"
-        "                                     window goes\n");
+        "                                     window goes\n"
+        "       Nivorelle.dll ... OVERRIDES   either of the above, these overriding the\n"
+        "                                     settings file for this run only (the file\n"
+        "                                     stays as it is), one or two dashes alike:\n"
+        "         --count N                   Num: banknotes on screen, 100 to 5000\n"
+        "         --max-fps N                 MaxFps: frames a second at most, 0 to 1000\n"
+        "                                     (0 unpaced)\n"
+        "         --primary-only              AllMonitors=0: the primary monitor only\n"
+        "         --keep-aspect               KeepAspect=1: each monitor's own shape\n"
+        "                                     A value missing or out of range: one line\n"
+        "                                     on stderr, status 1.\n");
   }
   std::printf(
       "       Nivorelle.dll --help | -h     this text\n"

@@ -1,5 +1,6 @@
 #include "launcher/linux/start_options.h"
 
+#include <charconv>
 #include <optional>
 
 #include "platform/window_id.h"
@@ -15,6 +16,15 @@ std::string OptionName(const std::string& arg) {
   return std::string();
 }
 
+// A whole decimal number in [low, high], or nothing.
+std::optional<int> NumberIn(const std::string& text, int low, int high) {
+  int n = 0;
+  const char* end = text.data() + text.size();
+  const auto [at, ec] = std::from_chars(text.data(), end, n);
+  if (text.empty() || ec != std::errc() || at != end || n < low || n > high) return std::nullopt;
+  return n;
+}
+
 }  // namespace
 
 StartOptions ParseStartOptions(const std::vector<std::string>& args, const char* xscreensaverWindow) {
@@ -22,8 +32,9 @@ StartOptions ParseStartOptions(const std::vector<std::string>& args, const char*
   line.mode = ModeFor(CommandText(args));
   if (line.mode != Mode::End) return line;
 
-  bool help = false, root = false, own = false;
+  bool help = false, root = false, own = false, primaryOnly = false, keepAspect = false;
   std::optional<uint32_t> id;
+  std::optional<int> count, maxFps;
   for (size_t i = 0; i < args.size(); ++i) {
     std::string name = OptionName(args[i]);
     std::string value;
@@ -39,6 +50,29 @@ StartOptions ParseStartOptions(const std::vector<std::string>& args, const char*
       root = true;
     } else if (name == "window") {
       own = true;
+    } else if (name == "primary-only") {
+      primaryOnly = true;
+    } else if (name == "keep-aspect") {
+      keepAspect = true;
+    } else if (name == "count" || name == "max-fps") {
+      const bool isCount = name == "count";
+      const char* wants = isCount ? "a number of banknotes, 100 to 5000"
+                                  : "frames a second, 0 (unpaced) to 1000";
+      if (!inlineValue) {
+        if (i + 1 >= args.size()) {
+          line.error = "Nivorelle.scr: " + args[i] + " needs " + wants;
+          line.start = Start::Bad;
+          continue;
+        }
+        value = args[++i];
+      }
+      const auto n = isCount ? NumberIn(value, 100, 5000) : NumberIn(value, 0, 1000);
+      if (!n) {
+        line.error = "Nivorelle.scr: " + std::string(isCount ? "--count" : "--max-fps") +
+                     " takes " + wants + ", not \"" + value + "\"";
+        line.start = Start::Bad;
+      }
+      (isCount ? count : maxFps) = n;
     } else if (name == "window-id") {
       if (!inlineValue) {
         if (i + 1 >= args.size()) {
@@ -64,6 +98,12 @@ StartOptions ParseStartOptions(const std::vector<std::string>& args, const char*
 
   line.start = Start::Hosted;
   line.mode = Mode::Run;
+  // In the renderer's own spelling, whatever the host's.
+  if (count) line.rendererArgs.insert(line.rendererArgs.end(), {"--count", std::to_string(*count)});
+  if (maxFps)
+    line.rendererArgs.insert(line.rendererArgs.end(), {"--max-fps", std::to_string(*maxFps)});
+  if (primaryOnly) line.rendererArgs.push_back("--primary-only");
+  if (keepAspect) line.rendererArgs.push_back("--keep-aspect");
   if (id) {
     line.target = Target::WindowId;
     line.window = *id;

@@ -28,6 +28,10 @@ struct StartOptions {
   // XSCREENSAVER_WINDOW, or 0 for the screen's root window.
   uint32_t window = 0;
   std::string error;  // for Start::Bad
+  // For Start::Hosted: the run's overrides of the settings file, as the
+  // renderer takes them after its --window-id (--count N, --max-fps N,
+  // --primary-only, --keep-aspect); the file itself is left as it is.
+  std::vector<std::string> rendererArgs;
 };
 
 // args: the arguments after the program's name. xscreensaverWindow: the
@@ -39,6 +43,13 @@ struct StartOptions {
 // -h). In a hosted line the window id wins over --root, --root over
 // -window, and anything else (-fps, unknown options) is ignored. Window ids
 // are read by ParseWindowId (platform/window_id.h).
+//
+// A hosted line may also override the file for its run: --count N (100 to
+// 5000), --max-fps N (0 to 1000, 0 unpaced), --primary-only, --keep-aspect;
+// a value as "--count N" or "--count=N". A missing, non-decimal or
+// out-of-range value makes the line Bad, as an unusable window id does: a
+// host's typo is said, not quietly clamped. The last of a repeated option
+// wins.
 StartOptions ParseStartOptions(const std::vector<std::string>& args, const char* xscreensaverWindow);
 
 }  // namespace nv::launcher

@@ -5,7 +5,7 @@ namespace nv::launcher {
 std::string UsageText() {
   return (
       "Usage: Nivorelle.scr [MODE]\n"
-      "       Nivorelle.scr --root | --window-id ID | -window [OTHER OPTIONS]\n"
+      "       Nivorelle.scr --root | --window-id ID | -window [OPTIONS]\n"
       "\n"
       "A screen saver: banknotes fall, tumble and land under a swaying camera.\n"
       "\n"
@@ -20,6 +20,13 @@ std::string UsageText() {
       "                  root window\n"
       "  --window-id ID  draw into window ID (decimal or 0x hex); wins over --root\n"
       "  -window         draw into a window of its own, for trying it out\n"
+      "  This run only, over the settings file (which is left as it is):\n"
+      "  --count N       Num: most banknotes at once, 100 to 5000\n"
+      "  --max-fps N     MaxFps: frames a second at most, 0 (unpaced) to 1000\n"
+      "  --primary-only  AllMonitors=0: the scene on the primary monitor only\n"
+      "  --keep-aspect   KeepAspect=1: each monitor's own shape\n"
+      "  A missing or unusable window id or number, out of range included, is said\n"
+      "  in one line and the exit status is 1.\n"
       "  -fps and other options a host passes are ignored. A hosted run leaves the\n"
       "  pointer alone; of several at once only one plays the music.\n"
       "  --help, -h      this text\n"

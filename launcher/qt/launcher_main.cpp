@@ -83,7 +83,7 @@ class QtFrontend : public Frontend {
       if (options_.target == Target::Root && !window) window = rootWindow_;
       if (options_.target == Target::OwnWindow)
         window = uint32_t(OpenOwnWindow([form] { form->Stop(); })->winId());
-      form->HostIn(window);
+      form->HostIn(window, options_.rendererArgs);
     }
     form->Load();
     return app_->exec();

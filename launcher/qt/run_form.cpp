@@ -84,8 +84,10 @@ bool RunForm::StartRenderer() {
   // No shell; its error output is ours, so a host's log shows why the screen
   // stayed dark.
   std::vector<std::string> args;
-  if (hostWindow_)
+  if (hostWindow_) {
     args = {"--window-id", QStringLiteral("0x%1").arg(hostWindow_, 0, 16).toStdString()};
+    args.insert(args.end(), hostArgs_.begin(), hostArgs_.end());
+  }
   return renderer_.Start(FileSystemName(RendererPath()), args);
 }
 

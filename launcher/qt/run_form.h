@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QTimer>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "launcher/core/run_steps.h"
 #include "launcher/linux/renderer_process.h"
@@ -21,8 +23,12 @@ class RunForm : public QObject, private RunServices {
   explicit RunForm(bool hidePointer, QObject* parent = nullptr);
 
   // A hosted run: the renderer draws into this window, and its process
-  // alone tells whether the run goes on. Before Load.
-  void HostIn(uint32_t window) { hostWindow_ = window; }
+  // alone tells whether the run goes on; rendererArgs follow its window id.
+  // Before Load.
+  void HostIn(uint32_t window, std::vector<std::string> rendererArgs = {}) {
+    hostWindow_ = window;
+    hostArgs_ = std::move(rendererArgs);
+  }
 
   // The load steps: textures, pause, renderer, music.
   void Load() { steps_.Load(); }
@@ -55,6 +61,7 @@ class RunForm : public QObject, private RunServices {
   QElapsedTimer clock_;
   launcher::RendererProcess renderer_;
   uint32_t hostWindow_ = 0;
+  std::vector<std::string> hostArgs_;
   QSocketNotifier* signalNotifier_ = nullptr;
 };
 

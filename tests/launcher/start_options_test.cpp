@@ -3,12 +3,15 @@
 // and the usage text.
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "launcher/core/forms_rt.h"
 #include "launcher/linux/start_options.h"
 #include "launcher/linux/usage_text.h"
+#include "tests/support/nvtest.h"
 
 namespace {
 
@@ -118,11 +121,174 @@ INSTANTIATE_TEST_SUITE_P(
                  0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The overrides of the settings file a hosted line carries, and what the
+// renderer is handed for them.
+struct OverrideCase {
+  const char* name;
+  std::vector<std::string> args;
+  Start start;
+  std::vector<std::string> rendererArgs;
+};
+
+void PrintTo(const OverrideCase& c, std::ostream* os) { *os << c.name; }
+
+class Overrides : public ::testing::TestWithParam<OverrideCase> {};
+
+TEST_P(Overrides, StartAndRendererArguments) {
+  const OverrideCase& c = GetParam();
+  const auto line = nv::launcher::ParseStartOptions(c.args, nullptr);
+  EXPECT_EQ(line.start, c.start) << line.error;
+  if (c.start == Start::Hosted) {
+    EXPECT_EQ(line.rendererArgs, c.rendererArgs);
+  }
+  if (c.start == Start::Bad) {
+    EXPECT_EQ(line.error.rfind("Nivorelle.scr: ", 0), 0u) << line.error;
+    EXPECT_EQ(line.error.find('\n'), std::string::npos);
+  } else if (c.start != Start::Help) {
+    EXPECT_EQ(line.error, "");
+  }
+  // The mode table's lines never carry any.
+  if (c.start == Start::ModeTable) {
+    EXPECT_TRUE(line.rendererArgs.empty());
+  }
+}
+
+using Args = std::vector<std::string>;
+constexpr auto Bad = Start::Bad;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Overrides,
+    ::testing::Values(
+        OverrideCase{"none", {"--root"}, H, {}},
+        OverrideCase{"all_four",
+                     {"--root", "--count", "300", "--max-fps", "20", "--primary-only",
+                      "--keep-aspect"},
+                     H,
+                     {"--count", "300", "--max-fps", "20", "--primary-only", "--keep-aspect"}},
+        // One dash or two, value apart or after "=", in any order: one spelling out.
+        OverrideCase{"one_dash_and_equals",
+                     {"-keep-aspect", "-max-fps=0", "-primary-only", "-count=5000", "-window-id",
+                      "9"},
+                     H,
+                     {"--count", "5000", "--max-fps", "0", "--primary-only", "--keep-aspect"}},
+        OverrideCase{"before_the_window", {"--count", "100", "-window"}, H, {"--count", "100"}},
+        OverrideCase{"last_wins", {"--root", "--count", "400", "--count=4000"}, H, {"--count", "4000"}},
+        OverrideCase{"among_ignored",
+                     {"-fps", "--root", "--delay", "20", "--max-fps", "1000"},
+                     H,
+                     {"--max-fps", "1000"}},
+        // Unusable values end the start, in range or not a number at all.
+        OverrideCase{"count_low", {"--root", "--count", "99"}, Bad, {}},
+        OverrideCase{"count_high", {"--root", "--count", "5001"}, Bad, {}},
+        OverrideCase{"count_zero", {"--root", "--count=0"}, Bad, {}},
+        OverrideCase{"count_signed", {"--root", "--count", "-300"}, Bad, {}},
+        OverrideCase{"count_plus", {"--root", "--count", "+300"}, Bad, {}},
+        OverrideCase{"count_trailing", {"--root", "--count", "300x"}, Bad, {}},
+        OverrideCase{"count_empty", {"--root", "--count="}, Bad, {}},
+        OverrideCase{"count_missing", {"--root", "--count"}, Bad, {}},
+        OverrideCase{"count_huge", {"--root", "--count", "99999999999"}, Bad, {}},
+        OverrideCase{"fps_high", {"--root", "--max-fps", "1001"}, Bad, {}},
+        OverrideCase{"fps_negative", {"--root", "--max-fps=-1"}, Bad, {}},
+        OverrideCase{"fps_fraction", {"--root", "--max-fps", "29.97"}, Bad, {}},
+        OverrideCase{"fps_missing", {"--window-id", "5", "-max-fps"}, Bad, {}},
+        OverrideCase{"bad_then_good", {"--root", "--count", "1", "--count", "300"}, Bad, {}},
+        // Help still wins; without a window they end at once as before.
+        OverrideCase{"help_wins", {"--root", "--count", "1", "--help"}, Start::Help, {}},
+        OverrideCase{"alone_end", {"--count", "300", "--primary-only"}, D, {}},
+        // The mode table's lines keep their mode, whatever follows.
+        OverrideCase{"mode_s", {"/s", "--count", "300"}, D, {}},
+        OverrideCase{"mode_c", {"/c", "--count", "1"}, D, {}},
+        OverrideCase{"mode_p", {"/p", "1234", "--keep-aspect"}, D, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What XScreenSaver's settings tool builds from the saver's entry: the
+// command line, then each slider's arg at its ends and default, each
+// checkbox's arg-set. Every such line must be a hosted start whose
+// overrides reach the renderer, and the sliders keep the ranges taken.
+TEST(SettingsToolEntry, EveryLineItBuildsIsAHostedStartWithItsOverrides) {
+  const std::string xml = nvtest::ReadFile(nvtest::SourceDir() + "/packaging/nivorelle.xml");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(xml, m, std::regex("<command arg=\"([^\"]*)\"/>")));
+  const std::string command = m[1];
+  auto attr = [](const std::string& tag, const char* name) {
+    std::smatch v;
+    const bool found = std::regex_search(tag, v,
+                                         std::regex(std::string("\\s") + name + "=\"([^\"]*)\""));
+    return found ? std::string(v[1]) : std::string();
+  };
+  auto words = [](const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string w; in >> w;) out.push_back(w);
+    return out;
+  };
+  auto run = [&](const std::string& extra) {
+    return nv::launcher::ParseStartOptions(words(command + " " + extra), nullptr);
+  };
+
+  std::vector<std::string> seen;
+  const std::regex tagPattern("<(number|boolean)\\s[^>]*>");
+  for (auto it = std::sregex_iterator(xml.begin(), xml.end(), tagPattern);
+       it != std::sregex_iterator(); ++it) {
+    const std::string tag = (*it)[0];
+    if ((*it)[1] == "boolean") {
+      const std::string set = attr(tag, "arg-set");
+      ASSERT_FALSE(set.empty()) << tag;
+      EXPECT_EQ(attr(tag, "arg-unset"), "") << "the file's value when unticked: " << tag;
+      const auto line = run(set);
+      EXPECT_EQ(line.start, Start::Hosted) << set << ": " << line.error;
+      EXPECT_EQ(line.rendererArgs, Args{set}) << tag;
+      seen.push_back(set);
+      continue;
+    }
+    const std::string arg = attr(tag, "arg");
+    ASSERT_NE(arg.find('%'), std::string::npos) << tag;
+    EXPECT_EQ(attr(tag, "type"), "slider") << tag;
+    const std::string option = words(arg)[0];
+    for (const char* at : {"low", "high", "default"}) {
+      std::string value = attr(tag, at);
+      std::string built = arg;
+      built.replace(built.find('%'), 1, value);
+      const auto line = run(built);
+      EXPECT_EQ(line.start, Start::Hosted) << built << ": " << line.error;
+      EXPECT_EQ(line.rendererArgs, (Args{option, value})) << built;
+    }
+    if (option == "--count") {
+      EXPECT_EQ(attr(tag, "low"), "100");
+      EXPECT_EQ(attr(tag, "high"), "5000");
+      EXPECT_EQ(attr(tag, "default"), "2000");  // Num's default when absent
+    }
+    seen.push_back(option);
+  }
+  EXPECT_EQ(seen, (Args{"--count", "--max-fps", "--primary-only", "--keep-aspect"}));
+  EXPECT_EQ(run("").start, Start::Hosted);
+  // Music stays the dialog's.
+  EXPECT_EQ(xml.find("BGM"), std::string::npos);
+}
+
 TEST(CommandLineUsage, NamesTheOptionsFilesAndKeys) {
   const std::string usage = nv::launcher::UsageText();
-  for (const char* word : {"/s", "/c", "/p N", "--root", "XSCREENSAVER_WINDOW", "--window-id ID",
-                           "-window", "-fps", "--help", "Nivorelle.ini", "Tavorine1.alo",
-                           "music.lock", "Num", "BGM区分", "AllMonitors", "KeepAspect", "MaxFps"})
+  for (const char* word : {"/s",
+                           "/c",
+                           "/p N",
+                           "--root",
+                           "XSCREENSAVER_WINDOW",
+                           "--window-id ID",
+                           "-window",
+                           "-fps",
+                           "--help",
+                           "--count N",
+                           "--max-fps N",
+                           "--primary-only",
+                           "--keep-aspect",
+                           "Nivorelle.ini",
+                           "Tavorine1.alo",
+                           "music.lock",
+                           "Num",
+                           "BGM区分",
+                           "AllMonitors",
+                           "KeepAspect",
+                           "MaxFps"})
     EXPECT_NE(usage.find(word), std::string::npos) << word;
   // Characters, not bytes: the keys' Japanese names take three bytes each.
   for (size_t at = 0, end; at < usage.size(); at = end + 1) {

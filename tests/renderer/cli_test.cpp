@@ -28,9 +28,24 @@ TEST(RendererCli, HelpPrintsUsageAndTouchesNothing) {
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.err, "");
     for (const char* word : {"Usage", "--window-id", "Nivorelle.ini", "Tavorine1.alo", "Num",
-                             "AllMonitors", "KeepAspect", "MaxFps", "nivorelle(6)"}) {
+                             "AllMonitors", "KeepAspect", "MaxFps", "nivorelle(6)", "--count N",
+                             "--max-fps N", "--primary-only", "--keep-aspect"}) {
       EXPECT_NE(o.out.find(word), std::string::npos) << word;
     }
+  }
+  EXPECT_FALSE(nvtest::Exists(nv::HandoverFolder()));
+}
+
+// Before any display is opened: an unusable override is one line and
+// status 1, and nothing is made.
+TEST(RendererCli, UnusableOverrideIsOneLineAndStatusOne) {
+  for (const char* args : {"--window-id 0x400001 --count 50", "--max-fps fast", "--count"}) {
+    SCOPED_TRACE(args);
+    const Outcome o = RunRenderer("env -u DISPLAY", args);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(Lines(o.err), 1) << o.err;
+    EXPECT_EQ(o.err.rfind("Nivorelle.dll: -", 0), 0u) << o.err;
+    EXPECT_EQ(o.out, "");
   }
   EXPECT_FALSE(nvtest::Exists(nv::HandoverFolder()));
 }

@@ -2,7 +2,9 @@
 // rectangles to viewports, aspect, and frame pacing.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "renderer/display_options.h"
@@ -37,6 +39,76 @@ TEST(DisplayOptions, KeysAsTheProfileReadsThem) {
     EXPECT_EQ(o.allMonitors, c.all);
     EXPECT_EQ(o.keepAspect, c.keep);
     EXPECT_EQ(o.maxFps, c.maxFps);
+  }
+}
+
+// The command line's overrides over what the file gave, for every file
+// value they meet: each one replaces its key, the others keep the file's.
+TEST(DisplayOptions, CommandLineOverridesTheFilesValues) {
+  using Args = std::vector<std::string>;
+  struct {
+    Args args;
+    const char* file;
+    int bills;
+    bool all, keep;
+    int maxFps;
+  } cases[] = {
+      {{}, "[Section]\r\nNum= 4000\r\nAllMonitors= 1\r\nMaxFps= 60\r\n", 4000, true, false, 60},
+      {{"--window-id", "0x400001", "--count", "300", "--max-fps", "20", "--primary-only",
+        "--keep-aspect"},
+       "[Section]\r\nNum= 4000\r\nAllMonitors= 1\r\nKeepAspect= 0\r\nMaxFps= 60\r\n",
+       300,
+       false,
+       true,
+       20},
+      // Over absent keys, and the hosted default of no MaxFps.
+      {{"-count=5000", "-max-fps=0"}, "", 5000, true, false, 0},
+      {{"--count", "100"}, "[Section]\r\nAllMonitors= 0\r\nKeepAspect= 1\r\n", 100, false, true, -1},
+      // A flag cannot turn a file's 0 / 1 the other way: there is none for it.
+      {{"--keep-aspect"}, "[Section]\r\nAllMonitors= 0\r\nMaxFps= 5\r\n", 2000, false, true, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args) + " over " + c.file);
+    const RendererLine line = ParseRendererLine(c.args);
+    ASSERT_EQ(line.error, "");
+    int bills = 2000;  // the file's Num, as InitScene reads it
+    if (const auto at = std::string_view(c.file).find("Num= "); at != std::string_view::npos)
+      bills = std::atoi(c.file + at + 5);
+    DisplayOptions o = ReadDisplayOptions(c.file);
+    ApplyOverrides(line.overrides, bills, o);
+    EXPECT_EQ(bills, c.bills);
+    EXPECT_EQ(o.allMonitors, c.all);
+    EXPECT_EQ(o.keepAspect, c.keep);
+    EXPECT_EQ(o.maxFps, c.maxFps);
+  }
+}
+
+TEST(DisplayOptions, RendererLineWindowHelpAndUnusableValues) {
+  using Args = std::vector<std::string>;
+  const RendererLine hosted = ParseRendererLine({"-display", ":5", "--window-id", "0x2a", "-fps"});
+  EXPECT_EQ(hosted.windowArg, "0x2a");
+  EXPECT_FALSE(hosted.help);
+  EXPECT_FALSE(hosted.overrides.count || hosted.overrides.maxFps);
+  EXPECT_EQ(ParseRendererLine({"-window-id=0x2a"}).windowArg, "0x2a");
+  EXPECT_TRUE(ParseRendererLine({"--count", "7", "-h"}).help);
+  struct {
+    Args args;
+    const char* says;
+  } bad[] = {
+      {{"--window-id"}, "Nivorelle.dll: --window-id needs a window id"},
+      {{"--count"}, "Nivorelle.dll: --count needs a number"},
+      {{"-max-fps"}, "Nivorelle.dll: -max-fps needs a number"},
+      {{"--count", "99"}, "Nivorelle.dll: --count takes 100 to 5000, not \"99\""},
+      {{"--count=5001"}, "Nivorelle.dll: --count takes 100 to 5000, not \"5001\""},
+      {{"--count", "3e2"}, "Nivorelle.dll: --count takes 100 to 5000, not \"3e2\""},
+      {{"--max-fps", "-1"}, "Nivorelle.dll: --max-fps takes 0 to 1000, not \"-1\""},
+      {{"--max-fps", "1001"}, "Nivorelle.dll: --max-fps takes 0 to 1000, not \"1001\""},
+      // The first fault is the one said.
+      {{"--max-fps", "x", "--count", "1"}, "Nivorelle.dll: --max-fps takes 0 to 1000, not \"x\""},
+  };
+  for (const auto& c : bad) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    EXPECT_EQ(ParseRendererLine(c.args).error, c.says);
   }
 }
 
