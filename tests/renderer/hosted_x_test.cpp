@@ -174,12 +174,14 @@ double AspectOf(const std::string& path) { return std::atof(nvtest::ReadFile(pat
 TEST_F(HostedTest, ProjectionFixedAtFourToThreeUnlessKeepAspect) {
   struct {
     const char* key;
+    const char* option;   // after the window id, over the file's key
     double wide, square;  // in 800x200, then resized to 400x400
-  } cases[] = {{nullptr, 4.0 / 3.0, 4.0 / 3.0},
-               {"KeepAspect= 0", 4.0 / 3.0, 4.0 / 3.0},
-               {"KeepAspect= 1", 4.0, 1.0}};
+  } cases[] = {{nullptr, nullptr, 4.0 / 3.0, 4.0 / 3.0},
+               {"KeepAspect= 0", nullptr, 4.0 / 3.0, 4.0 / 3.0},
+               {"KeepAspect= 1", nullptr, 4.0, 1.0},
+               {"KeepAspect= 0", "--keep-aspect", 4.0, 1.0}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.key ? c.key : "no key");
+    SCOPED_TRACE(std::string(c.key ? c.key : "no key") + " " + (c.option ? c.option : ""));
     std::vector<std::string> lines = {"Num= 300"};
     if (c.key) lines.push_back(c.key);
     nvtest::WriteRendererSettings(lines);
@@ -189,7 +191,9 @@ TEST_F(HostedTest, ProjectionFixedAtFourToThreeUnlessKeepAspect) {
     XFree(vi);
     char id[32];
     std::snprintf(id, sizeof id, "0x%lx", host);
-    nvtest::Proc proc = nvtest::SpawnRenderer({"--window-id", id}, dir_, "5,90");
+    std::vector<std::string> args = {"--window-id", id};
+    if (c.option) args.push_back(c.option);
+    nvtest::Proc proc = nvtest::SpawnRenderer(args, dir_, "5,90");
     ASSERT_TRUE(nvtest::WaitForFile(dir_ + "/frame-5.aspect", proc, 30000));
     EXPECT_NEAR(AspectOf(dir_ + "/frame-5.aspect"), c.wide, 1e-3);
     XResizeWindow(dpy_, host, 400, 400);

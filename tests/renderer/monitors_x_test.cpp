@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/contract.h"
 #include "tests/renderer/renderer_support.h"
@@ -22,10 +23,10 @@ class TwoMonitors : public ::testing::Test {
   }
 
   // The renderer, its window found and grown over the whole screen.
-  unsigned long Start(nvtest::Proc& proc) {
+  unsigned long Start(nvtest::Proc& proc, const std::vector<std::string>& args = {}) {
     const std::string dir = nvtest::TmpDir() + "/probe";
     // Frame 60 marks a run well past its first frames and its resize.
-    proc = nvtest::SpawnRenderer({}, dir, "60");
+    proc = nvtest::SpawnRenderer(args, dir, "60");
     const unsigned long w = nvtest::WaitForWindow(nv::kRendererWindowTitle, 20000);
     if (!w) return 0;
     const nvtest::Rect r = nvtest::WaitForGeometry(w, {0, 0, 1600, 600}, 20000);
@@ -46,6 +47,20 @@ class TwoMonitors : public ::testing::Test {
       nvtest::SleepMs(50);
     }
     return img;
+  }
+
+  // The left monitor lit, the right one black in several pictures.
+  void ExpectRightBlack(nvtest::Proc& proc) {
+    nvtest::Image img = WaitForLeftLit(proc);
+    ASSERT_EQ(img.width, 1600);
+    EXPECT_GT(nvtest::LitPixels(img, 0, 0, 800, 600), 3000);
+    for (int i = 0; i < 5; ++i) {
+      SCOPED_TRACE("picture " + std::to_string(i));
+      EXPECT_EQ(nvtest::LitPixels(img, 800, 0, 800, 600), 0);
+      nvtest::SleepMs(100);
+      img = nvtest::Grab(0);
+    }
+    EXPECT_TRUE(proc.Running());
   }
 };
 
@@ -94,16 +109,15 @@ TEST_F(TwoMonitors, AllMonitorsZeroLeavesTheOtherMonitorBlack) {
   nvtest::WriteRendererSettings({"Num= 2000", "AllMonitors= 0"});
   nvtest::Proc proc;
   ASSERT_NE(Start(proc), 0u);
-  nvtest::Image img = WaitForLeftLit(proc);
-  ASSERT_EQ(img.width, 1600);
-  EXPECT_GT(nvtest::LitPixels(img, 0, 0, 800, 600), 3000);
-  for (int i = 0; i < 5; ++i) {
-    SCOPED_TRACE("picture " + std::to_string(i));
-    EXPECT_EQ(nvtest::LitPixels(img, 800, 0, 800, 600), 0);
-    nvtest::SleepMs(100);
-    img = nvtest::Grab(0);
-  }
-  EXPECT_TRUE(proc.Running());
+  ExpectRightBlack(proc);
+}
+
+// The command line's --primary-only over the file's AllMonitors=1.
+TEST_F(TwoMonitors, PrimaryOnlyOptionOverTheFileLeavesTheOtherMonitorBlack) {
+  nvtest::WriteRendererSettings({"Num= 2000", "AllMonitors= 1"});
+  nvtest::Proc proc;
+  ASSERT_NE(Start(proc, {"--primary-only"}), 0u);
+  ExpectRightBlack(proc);
 }
 
 }  // namespace
