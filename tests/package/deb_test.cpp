@@ -122,6 +122,12 @@ TEST(PackageDeb, UnpackedTreeIsTheInstallLayoutAndValidates) {
   const std::string xml = nvtest::ReadFile(share + "/xscreensaver/config/nivorelle.xml");
   EXPECT_NE(xml.find("gl=\"yes\""), std::string::npos);
   EXPECT_NE(xml.find("<command arg=\"--root\"/>"), std::string::npos);
+  // The settings tool's controls for the run's overrides: the bill range of
+  // the dialog, checkboxes that add their option only when ticked.
+  for (const char* control :
+       {"arg=\"--count %\"", "low=\"100\" high=\"5000\" default=\"2000\"", "arg=\"--max-fps %\"",
+        "arg-set=\"--primary-only\"", "arg-set=\"--keep-aspect\""})
+    EXPECT_NE(xml.find(control), std::string::npos) << control;
 }
 
 // The manual page names every mode, option and settings key.
@@ -139,6 +145,10 @@ TEST(PackageDeb, ManualPageCoversModesOptionsAndKeys) {
                            "--window-id ID",
                            "-window",
                            "--help",
+                           "--count N",
+                           "--max-fps N",
+                           "--primary-only",
+                           "--keep-aspect",
                            "Num",
                            "BGM区分",
                            "BGMﾘﾋﾟｰﾄ",
