@@ -3,6 +3,7 @@
 #include <GL/freeglut.h>
 #include <GL/gl.h>
 #include <GL/glx.h>
+#include <X11/Xproto.h>
 #include <unistd.h>
 
 #include <cstdarg>
@@ -67,10 +68,30 @@ void CoverMonitors() {
   }
 }
 
+// A window manager that crashed leaves the root naming its check window,
+// and glutInit asks that window for its properties. The window being gone
+// is Xlib's fatal BadWindow and then GLUT's fatal error; neither is: GLUT
+// goes on as without a manager. glutInit asks nothing else of a window
+// other than the root, so its only BadWindow on X_GetProperty is this one.
+XErrorHandler xErrorsBeforeGlut = nullptr;
+bool staleWmCheck = false;
+
+int OnXErrorInGlutInit(Display* dpy, XErrorEvent* e) {
+  if (e->error_code == BadWindow && e->request_code == X_GetProperty) {
+    staleWmCheck = true;
+    return 0;
+  }
+  return xErrorsBeforeGlut(dpy, e);
+}
+
 // GLUT gives up (no context for the visual, as when the GL driver could
 // not be loaded for lack of memory): its reason as our one line, and at
 // once, before closing the display brings the X server's own complaints.
 void OnGlutError(const char* format, va_list args) {
+  if (staleWmCheck) {  // the failed read of the gone check window
+    staleWmCheck = false;
+    return;
+  }
   std::fputs("Nivorelle.dll: ", stderr);
   std::vfprintf(stderr, format, args);
   std::fputc('\n', stderr);
@@ -94,7 +115,10 @@ void RunStandalone(Scene& scene, int argc, char** argv, std::vector<Monitor> mon
   run.views = SceneViews(std::move(monitors), LocateWindow);
 
   glutInitErrorFunc(OnGlutError);
+  xErrorsBeforeGlut = XSetErrorHandler(OnXErrorInGlutInit);
   glutInit(&argc, argv);
+  XSetErrorHandler(xErrorsBeforeGlut);
+  staleWmCheck = false;
   unsigned int mode = GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH | GLUT_MULTISAMPLE;
   glutInitDisplayMode(mode);
   // Without a multisampled visual, run without multisampling.

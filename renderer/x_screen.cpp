@@ -93,16 +93,16 @@ double PrimaryRefreshHz(Display* dpy) {
 
 namespace {
 
-// The window named by _NET_SUPPORTING_WM_CHECK on the root, if any.
-Window SupportingWmWindow(Display* dpy) {
+// The window a window's _NET_SUPPORTING_WM_CHECK names, if any.
+Window CheckProperty(Display* dpy, Window of) {
   const Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
   Atom type = None;
   int format = 0;
   unsigned long n = 0, after = 0;
   unsigned char* data = nullptr;
   Window w = None;
-  if (XGetWindowProperty(dpy, DefaultRootWindow(dpy), check, 0, 1, False, XA_WINDOW, &type, &format,
-                         &n, &after, &data) == Success &&
+  if (XGetWindowProperty(dpy, of, check, 0, 1, False, XA_WINDOW, &type, &format, &n, &after,
+                         &data) == Success &&
       data && n == 1 && format == 32) {
     w = Window(reinterpret_cast<unsigned long*>(data)[0]);
   }
@@ -110,9 +110,27 @@ Window SupportingWmWindow(Display* dpy) {
   return w;
 }
 
+bool trappedXError = false;
+int TrapXError(Display*, XErrorEvent*) {
+  trappedXError = true;
+  return 0;
+}
+
 }  // namespace
 
-bool WindowManagerRuns(Display* dpy) { return SupportingWmWindow(dpy) != None; }
+// A manager that crashed leaves the root naming a window that is gone: only
+// a check window that still names itself means one runs.
+bool WindowManagerRuns(Display* dpy) {
+  const Window w = CheckProperty(dpy, DefaultRootWindow(dpy));
+  if (w == None) return false;
+  XSync(dpy, False);
+  trappedXError = false;
+  auto* previous = XSetErrorHandler(TrapXError);
+  const Window self = CheckProperty(dpy, w);
+  XSync(dpy, False);
+  XSetErrorHandler(previous);
+  return !trappedXError && self == w;
+}
 
 bool WindowManagerSupports(Display* dpy, const char* atomName) {
   if (!WindowManagerRuns(dpy)) return false;

@@ -25,7 +25,8 @@ std::vector<Monitor> QueryMonitors(Display* dpy);
 // Refresh rate of the primary monitor's mode (RandR); 0 when unknown.
 double PrimaryRefreshHz(Display* dpy);
 
-// True when an EWMH window manager runs and lists that atom in _NET_SUPPORTED.
+// True when an EWMH window manager runs (its check window exists) and lists
+// that atom in _NET_SUPPORTED.
 bool WindowManagerSupports(Display* dpy, const char* atomName);
 bool WindowManagerRuns(Display* dpy);
 

@@ -16,6 +16,7 @@
 #include "platform/handover.h"
 #include "platform/window_find.h"
 #include "renderer/bitmap.h"
+#include "tests/renderer/renderer_support.h"
 #include "tests/support/nvtest.h"
 
 namespace fs = std::filesystem;
@@ -287,6 +288,34 @@ TEST(LauncherRun, EndToEndWithTheRealRenderer) {
   ExpectTexture(nv::kFrontTextureName);
   ExpectTexture(nv::kBackTextureName);
   nvtest::SleepMs(1000);  // a few frames
+  EXPECT_TRUE(launcher.Running());
+  PressKey(w, "a");
+  EXPECT_TRUE(nvtest::WaitForNoWindow(kRendererTitle, 10000));
+  EXPECT_EQ(launcher.Wait(5000), 0);
+}
+
+// A window manager that crashed leaves the root naming its check window,
+// which is gone: the run goes on as one without a manager.
+TEST(LauncherRun, AfterTheWindowManagerCrashedTheSceneShows) {
+  ASSERT_TRUE(nvtest::LeaveStaleWmCheck(nvtest::StaleWm::CrashedManager));
+  nvtest::Proc launcher = nvtest::Spawn({nvtest::LauncherProgram(), "/s"});
+  const unsigned long w = nvtest::WaitForWindow(kRendererTitle, 30000);
+  ASSERT_NE(w, 0u);
+  Display* dpy = XOpenDisplay(nullptr);
+  ASSERT_NE(dpy, nullptr);
+  const nvtest::Rect screen{0, 0, DisplayWidth(dpy, 0), DisplayHeight(dpy, 0)};
+  XCloseDisplay(dpy);
+  const nvtest::Rect r = nvtest::WaitForGeometry(w, screen, 20000);
+  EXPECT_EQ(r.x, 0);
+  EXPECT_EQ(r.y, 0);
+  EXPECT_EQ(r.width, screen.width);
+  EXPECT_EQ(r.height, screen.height);
+  long lit = 0;
+  for (int i = 0; i < 300 && lit <= 3000 && launcher.Running(); ++i) {
+    lit = nvtest::LitPixels(nvtest::Grab(0));
+    if (lit <= 3000) nvtest::SleepMs(50);
+  }
+  EXPECT_GT(lit, 3000);
   EXPECT_TRUE(launcher.Running());
   PressKey(w, "a");
   EXPECT_TRUE(nvtest::WaitForNoWindow(kRendererTitle, 10000));

@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 #include <cstdio>
 
@@ -58,6 +60,86 @@ long LitPixels(const Image& img, int x0, int y0, int w, int h) {
     }
   }
   return lit;
+}
+
+namespace {
+
+Window RootWmCheck(Display* dpy) {
+  Atom type = None;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  Window w = None;
+  if (XGetWindowProperty(dpy, DefaultRootWindow(dpy),
+                         XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
+                         XA_WINDOW, &type, &format, &n, &after, &data) == Success &&
+      data && n == 1 && format == 32) {
+    w = Window(reinterpret_cast<unsigned long*>(data)[0]);
+  }
+  if (data) XFree(data);
+  return w;
+}
+
+bool xErrorSeen = false;
+int NoteXError(Display*, XErrorEvent*) {
+  xErrorSeen = true;
+  return 0;
+}
+
+bool WindowExists(Display* dpy, Window w) {
+  XSync(dpy, False);
+  xErrorSeen = false;
+  auto* previous = XSetErrorHandler(NoteXError);
+  XWindowAttributes attributes;
+  XGetWindowAttributes(dpy, w, &attributes);
+  XSync(dpy, False);
+  XSetErrorHandler(previous);
+  return !xErrorSeen;
+}
+
+// Polls until the root names a window that passes the check, or 10 s.
+template <typename Check>
+bool WaitForRootWmCheck(Display* dpy, Check check) {
+  for (int i = 0; i < 400; ++i) {
+    const Window w = RootWmCheck(dpy);
+    if (w != None && check(w)) return true;
+    SleepMs(25);
+  }
+  return false;
+}
+
+}  // namespace
+
+bool LeaveStaleWmCheck(StaleWm how) {
+  Display* dpy = XOpenDisplay(nullptr);
+  if (!dpy) return false;
+  const Window root = DefaultRootWindow(dpy);
+  if (how == StaleWm::DestroyedWindow) {
+    // As a manager sets it up: the root and the window itself name it.
+    Window w = XCreateSimpleWindow(dpy, root, -10, -10, 1, 1, 0, 0, 0);
+    const Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
+    for (Window on : {root, w}) {
+      XChangeProperty(dpy, on, check, XA_WINDOW, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(&w), 1);
+    }
+    XDestroyWindow(dpy, w);
+    XSync(dpy, False);
+  } else {
+    const Window before = RootWmCheck(dpy);
+    Proc wm = Spawn({"openbox", "--replace", "--sm-disable"});
+    const bool up = WaitForRootWmCheck(dpy, [&](Window w) {
+      return w != before && WindowExists(dpy, w);
+    });
+    wm.Kill(9);
+    wm.Wait(5000);
+    if (!up) {
+      XCloseDisplay(dpy);
+      return false;
+    }
+  }
+  const bool stale = WaitForRootWmCheck(dpy, [&](Window w) { return !WindowExists(dpy, w); });
+  XCloseDisplay(dpy);
+  return stale;
 }
 
 PrivateXvfb::PrivateXvfb(const std::vector<std::string>& extraArgs) {

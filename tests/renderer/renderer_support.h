@@ -1,7 +1,8 @@
 #pragma once
 // Shared by the hosted, monitor and pacing tests of the renderer: the
 // program with the frame probe preloaded, its read-back frames, pixel
-// counts, a settings file, and an X server of a test's own.
+// counts, a settings file, an X server of a test's own, and a crashed
+// window manager's left-over.
 #include <sys/types.h>
 
 #include <string>
@@ -27,6 +28,15 @@ Image ReadPpm(const std::string& path);
 
 // Pixels bright enough to be a bill, in the rectangle (whole image: w = 0).
 long LitPixels(const Image& img, int x = 0, int y = 0, int w = 0, int h = 0);
+
+// How the root comes to name a window-manager check window that is gone: a
+// window set up as one and destroyed, or a manager of the test's own
+// (openbox, replacing any that runs) killed with SIGKILL.
+enum class StaleWm { DestroyedWindow, CrashedManager };
+
+// Leaves the root's _NET_SUPPORTING_WM_CHECK naming a window that no longer
+// exists; true once it does.
+bool LeaveStaleWmCheck(StaleWm how);
 
 // A private Xvfb beside the test's own, for worlds envwrap does not make
 // (no GLX) or a server to kill.
