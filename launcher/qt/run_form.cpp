@@ -4,7 +4,9 @@
 #include <QSocketNotifier>
 #include <QThread>
 #include <csignal>
+#include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -78,7 +80,25 @@ void RunForm::SavePicture(int index, const std::string& path) {
     WriteFileReplacing(folder, name, std::string_view(bmp.constData(), size_t(bmp.size())));
 }
 
-void RunForm::Pause(int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }
+bool RunForm::Pause(int ms) {
+  if (signalPipe[0] < 0) {
+    QThread::msleep(static_cast<unsigned long>(ms));
+    return true;
+  }
+  // A wait on the signals' pipe, so an end signal cuts it short. Its byte
+  // stays there: the pipe's reader does not run again once the run ends.
+  const int64_t until = clock_.elapsed() + ms;
+  for (int64_t left = ms; left > 0; left = until - clock_.elapsed()) {
+    pollfd fd{signalPipe[0], POLLIN, 0};
+    const int n = poll(&fd, 1, int(left));
+    if (n > 0) return false;
+    if (n < 0 && errno != EINTR) {
+      QThread::msleep(static_cast<unsigned long>(left));
+      break;
+    }
+  }
+  return true;
+}
 
 bool RunForm::StartRenderer() {
   // No shell; its error output is ours, so a host's log shows why the screen

@@ -22,9 +22,12 @@ class RunForm : public QObject, private RunServices {
 
   // A hosted run: the renderer draws into this window, and its process
   // alone tells whether the run goes on. Before Load.
-  void HostIn(uint32_t window) { hostWindow_ = window; }
+  void HostIn(uint32_t window) {
+    hostWindow_ = window;
+    steps_.SkipPause();
+  }
 
-  // The load steps: textures, pause, renderer, music.
+  // The load steps: textures, pause (not in a hosted run), renderer, music.
   void Load() { steps_.Load(); }
 
   // Ending on request (a signal, our own window closed): the renderer
@@ -33,7 +36,7 @@ class RunForm : public QObject, private RunServices {
 
  private:
   void SavePicture(int index, const std::string& path) override;
-  void Pause(int ms) override;
+  bool Pause(int ms) override;
   bool StartRenderer() override;
   bool RendererAlive() override;
   bool RendererWindowFound() override;
