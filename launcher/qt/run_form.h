@@ -14,6 +14,14 @@ class QSocketNotifier;
 
 namespace nv::launcher {
 
+// Catches SIGTERM, SIGINT and SIGHUP for the run form from now on, so that
+// one coming while the launcher starts up ends the run as soon as the form
+// is there (at the latest, within its pause).
+void CatchEndSignals();
+// The signals' default action again, for a run that ends before its form:
+// one caught meanwhile takes effect now.
+void ReleaseEndSignals();
+
 class RunForm : public QObject, private RunServices {
   Q_OBJECT
  public:

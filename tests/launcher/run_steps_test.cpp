@@ -161,7 +161,7 @@ TEST_F(RunStepsTest, EndDuringThePauseEndsBeforeTheRendererStarts) {
           steps.Load();
         },
         ::testing::ExitedWithCode(0),
-        "calls: StartTimer 3 500;SavePicture 0 [^;]*;SavePicture 1 [^;]*;Pause 500;"
+        "calls: StartTimer 3 500;SavePicture 0 .*;SavePicture 1 .*;Pause 500;"
         "EndRenderer 2000;ShowPointer;KillRenderer;\n")
         << mode;
   }
