@@ -122,9 +122,8 @@ int main(int argc, char** argv) {
       runs, Median(toFrame), *std::min_element(toFrame.begin(), toFrame.end()),
       *std::max_element(toFrame.begin(), toFrame.end()), Median(startToFrame), Median(toGone));
   if (gears)
-    std::printf("median of %d: gears, activation to first frame %.0f ms [min %.0f max %.0f]\n",
-                runs, Median(gearsToFrame),
-                *std::min_element(gearsToFrame.begin(), gearsToFrame.end()),
+    std::printf("median of %d: gears, activation to first frame %.0f ms [min %.0f max %.0f]\n", runs,
+                Median(gearsToFrame), *std::min_element(gearsToFrame.begin(), gearsToFrame.end()),
                 *std::max_element(gearsToFrame.begin(), gearsToFrame.end()));
   return 0;
 }

@@ -90,7 +90,8 @@ int main(int argc, char** argv) {
         if (colon == std::string::npos) colon = list.size();
         struct stat st {};
         const std::string path = list.substr(at, colon - at);
-        text += "seen=" + std::to_string(stat(path.c_str(), &st) == 0 ? long(st.st_size) : -1L) + "\n";
+        text += "seen=" + std::to_string(stat(path.c_str(), &st) == 0 ? long(st.st_size) : -1L) +
+                "\n";
         at = colon + 1;
       }
     }
