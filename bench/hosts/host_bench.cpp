@@ -109,6 +109,12 @@ int main(int argc, char** argv) {
     toFrame.push_back((frame - start) / 1e6);
     startToFrame.push_back(saverStart ? (frame - saverStart) / 1e6 : 0);
     toGone.push_back((nvtest::MonotonicNs() - stop) / 1e6);
+    // A slow end: what the host saw of it.
+    if (toGone.back() > 1000) {
+      const std::string log = host.Log();
+      std::fprintf(stderr, "slow end, the host's log ends:\n%s\n",
+                   log.substr(log.size() > 3000 ? log.size() - 3000 : 0).c_str());
+    }
     std::printf(
         "run %d: activation to first frame %.0f ms (saver start to first frame %.0f ms), "
         "deactivation to nothing left %.0f ms\n",
