@@ -1,7 +1,8 @@
 // Figures of a real saver run: from "/s" to the renderer's first frame,
 // from the key to the launcher gone, the launcher's CPU share and resident
 // memory while the renderer draws, and from SIGTERM to nothing left (a run of
-// its own and a hosted one). Prints figures; judges nothing.
+// its own and a hosted one; 1 s into the run, and 50 ms and 200 ms after its
+// start, within the pause). Prints figures; judges nothing.
 //
 //   tests/support/envwrap.sh --x -- build/bench/launcher_run_bench [runs]
 // (NV_BIN_DIR must point at build/bin; ./dev bench sets it.)
@@ -158,15 +159,45 @@ int main(int argc, char** argv) {
     }
   }
 
+  // SIGTERM early, 50 and 200 ms after the start: for "/s" within the pause.
+  // How many runs ended through the end steps (status 0) rather than by the
+  // signal's default action (before the launcher caught it) is counted too.
+  struct Early {
+    const char* mode;
+    int atMs;
+    std::vector<double> gone;
+    int endSteps = 0;
+  };
+  Early early[] = {{"/s", 50, {}}, {"/s", 200, {}}, {"--root", 50, {}}, {"--root", 200, {}}};
+  for (Early& e : early) {
+    for (int r = 0; r < runs; ++r) {
+      const auto t0 = Clock::now();
+      nvtest::Proc p = nvtest::Spawn({launcher, e.mode});
+      while (Ms(t0, Clock::now()) < e.atMs) usleep(200);
+      const auto k = Clock::now();
+      p.Kill(SIGTERM);
+      while ((p.Running() || ProgramRunning("Nivorelle.dll")) && Ms(k, Clock::now()) < 10000)
+        usleep(500);
+      e.gone.push_back(Ms(k, Clock::now()));
+      if (p.Wait(5000) == 0) ++e.endSteps;
+    }
+  }
+
   std::printf("launcher run, %d runs, screen %dx%d\n", runs, DisplayWidth(dpy, 0),
               DisplayHeight(dpy, 0));
   Summary("/s to renderer started", started, "- (500 ms of it the pause)");
   Summary("/s to renderer window", window, "-");
   Summary("/s to first frame on screen", frame, "<= 800 ms");
   Summary("key to launcher gone", gone, "<= 600 ms");
-  Summary("--root to renderer started", hostedStarted, "- (500 ms of it the pause)");
+  Summary("--root to renderer started", hostedStarted, "- (no pause)");
   Summary("/s: SIGTERM to nothing left", termGone[0], "<= 1000 ms");
   Summary("--root: SIGTERM to nothing left", termGone[1], "<= 1000 ms");
+  for (const Early& e : early) {
+    char what[64];
+    std::snprintf(what, sizeof what, "%s: SIGTERM at %d ms to none left", e.mode, e.atMs);
+    Summary(what, e.gone, "<= 100 ms");
+    std::printf("%-34s %d of %d runs through the end steps\n", "", e.endSteps, runs);
+  }
   std::printf("%-34s %.2f %% of one core over 10 s  (target < 0.5 %%)\n", "launcher CPU during run",
               cpuShare);
   std::printf("%-34s VmRSS %.1f MB, peak %.1f MB  (target < 80 MB)\n", "launcher memory during run",

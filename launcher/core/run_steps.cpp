@@ -25,7 +25,10 @@ void RunSteps::Create() { services_.StartTimer(RunServices::Timer::Liveness, kLi
 void RunSteps::Load() {
   services_.SavePicture(0, HandoverFilePath(kFrontTextureName));
   services_.SavePicture(1, HandoverFilePath(kBackTextureName));
-  services_.Pause(500);
+  if (pause_ && !services_.Pause(500)) {
+    music_ = false;  // nothing plays yet
+    Stop();
+  }
   const bool started = services_.StartRenderer();
   startMs_ = services_.NowMs();
   poll_.RendererStarted(startMs_, started);

@@ -23,7 +23,8 @@ class RunServices {
   // Writes bill picture index (0 front, 1 back) as a 24-bit bottom-up BMP
   // at path (UTF-8), replacing what is there without following a link.
   virtual void SavePicture(int index, const std::string& path) = 0;
-  virtual void Pause(int ms) = 0;
+  // Waits ms; false as soon as an end request comes (the wait ends then).
+  virtual bool Pause(int ms) = 0;
   // The renderer beside the launcher (into the host's window in a hosted
   // run). False when it could not be started.
   virtual bool StartRenderer() = 0;
@@ -51,8 +52,13 @@ class RunSteps {
   // The form's creation: Timer3 starts (its first tick comes once the load
   // steps have returned to the event loop).
   void Create();
-  // The load steps: pictures, pause, renderer, music.
+  // The load steps: pictures, pause, renderer, music. An end request
+  // during the pause ends the run there.
   void Load();
+
+  // A hosted run: the renderer starts as soon as the pictures are written,
+  // without the pause. Before Load.
+  void SkipPause() { pause_ = false; }
 
   // How long the liveness poll waits for the renderer's first window
   // (LivenessPoll::kGraceMs unless set, before Load).
@@ -73,6 +79,7 @@ class RunSteps {
   RunServices& services_;
   bool hidePointer_;
   bool music_ = true;
+  bool pause_ = true;
   int64_t startMs_ = 0;
   LivenessPoll poll_;
 };

@@ -55,6 +55,7 @@ class QtFrontend : public Frontend {
   }
 
   void RendererMissing() override {
+    ReleaseEndSignals();
     // A host's window may cover the box: its log hears of it as well.
     if (Hosted())
       std::fprintf(stderr, "Nivorelle.scr: no renderer at %s\n", RendererPath().c_str());
@@ -115,6 +116,10 @@ int LauncherMain(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", options.error.c_str());
     return 1;
   }
+  const Mode mode = options.start == Start::Hosted ? Mode::Run : ModeFor(command);
+  // From the first moment: a run asked to end while the toolkit loads still
+  // ends through its end steps.
+  if (mode == Mode::Run || mode == Mode::RunHidePointer) CatchEndSignals();
   // The toolkit aborts on a display it cannot open: say which, and leave
   // every file alone.
   uint32_t rootWindow = 0;
@@ -124,7 +129,6 @@ int LauncherMain(int argc, char** argv) {
   NameSessionBus(DisplayName(argc, argv));
 
   QtFrontend frontend(argc, argv, options, rootWindow);
-  const Mode mode = options.start == Start::Hosted ? Mode::Run : ModeFor(command);
   return Dispatch(mode, HostWindowNumber(command), frontend);
 }
 

@@ -4,7 +4,9 @@
 #include <QSocketNotifier>
 #include <QThread>
 #include <csignal>
+#include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -25,13 +27,29 @@ namespace {
 // Signals reach the event loop through a pipe, so the end steps run as an
 // ordinary event rather than inside a signal handler.
 int signalPipe[2] = {-1, -1};
+volatile sig_atomic_t caughtSignal = 0;
 
-void OnEndSignal(int) {
+void OnEndSignal(int sig) {
+  caughtSignal = sig;
   const char byte = 1;
   [[maybe_unused]] ssize_t n = write(signalPipe[1], &byte, 1);
 }
 
 }  // namespace
+
+void CatchEndSignals() {
+  if (signalPipe[0] >= 0 || pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  struct sigaction sa {};
+  sa.sa_handler = OnEndSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
+}
+
+void ReleaseEndSignals() {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) signal(sig, SIG_DFL);
+  if (caughtSignal) raise(caughtSignal);
+}
 
 RunForm::RunForm(bool hidePointer, QObject* parent) : QObject(parent), steps_(*this, hidePointer) {
   setObjectName(QStringLiteral("Tavorine_S"));
@@ -54,14 +72,11 @@ RunForm::RunForm(bool hidePointer, QObject* parent) : QObject(parent), steps_(*t
 }
 
 void RunForm::InstallEndSignals() {
-  if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  CatchEndSignals();
+  if (signalPipe[0] < 0) return;
+  // One caught before the form existed is read here at once.
   signalNotifier_ = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
   connect(signalNotifier_, &QSocketNotifier::activated, this, [this] { Stop(); });
-  struct sigaction sa {};
-  sa.sa_handler = OnEndSignal;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
 }
 
 void RunForm::SavePicture(int index, const std::string& path) {
@@ -78,7 +93,25 @@ void RunForm::SavePicture(int index, const std::string& path) {
     WriteFileReplacing(folder, name, std::string_view(bmp.constData(), size_t(bmp.size())));
 }
 
-void RunForm::Pause(int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }
+bool RunForm::Pause(int ms) {
+  if (signalPipe[0] < 0) {
+    QThread::msleep(static_cast<unsigned long>(ms));
+    return true;
+  }
+  // A wait on the signals' pipe, so an end signal cuts it short. Its byte
+  // stays there: the pipe's reader does not run again once the run ends.
+  const int64_t until = clock_.elapsed() + ms;
+  for (int64_t left = ms; left > 0; left = until - clock_.elapsed()) {
+    pollfd fd{signalPipe[0], POLLIN, 0};
+    const int n = poll(&fd, 1, int(left));
+    if (n > 0) return false;
+    if (n < 0 && errno != EINTR) {
+      QThread::msleep(static_cast<unsigned long>(left));
+      break;
+    }
+  }
+  return true;
+}
 
 bool RunForm::StartRenderer() {
   // No shell; its error output is ours, so a host's log shows why the screen

@@ -16,6 +16,14 @@ class QSocketNotifier;
 
 namespace nv::launcher {
 
+// Catches SIGTERM, SIGINT and SIGHUP for the run form from now on, so that
+// one coming while the launcher starts up ends the run as soon as the form
+// is there (at the latest, within its pause).
+void CatchEndSignals();
+// The signals' default action again, for a run that ends before its form:
+// one caught meanwhile takes effect now.
+void ReleaseEndSignals();
+
 class RunForm : public QObject, private RunServices {
   Q_OBJECT
  public:
@@ -23,14 +31,15 @@ class RunForm : public QObject, private RunServices {
   explicit RunForm(bool hidePointer, QObject* parent = nullptr);
 
   // A hosted run: the renderer draws into this window, and its process
-  // alone tells whether the run goes on; rendererArgs follow its window id.
-  // Before Load.
+  // alone tells whether the run goes on (and it starts without the pause);
+  // rendererArgs follow its window id. Before Load.
   void HostIn(uint32_t window, std::vector<std::string> rendererArgs = {}) {
     hostWindow_ = window;
     hostArgs_ = std::move(rendererArgs);
+    steps_.SkipPause();
   }
 
-  // The load steps: textures, pause, renderer, music.
+  // The load steps: textures, pause (not in a hosted run), renderer, music.
   void Load() { steps_.Load(); }
 
   // Ending on request (a signal, our own window closed): the renderer
@@ -39,7 +48,7 @@ class RunForm : public QObject, private RunServices {
 
  private:
   void SavePicture(int index, const std::string& path) override;
-  void Pause(int ms) override;
+  bool Pause(int ms) override;
   bool StartRenderer() override;
   bool RendererAlive() override;
   bool RendererWindowFound() override;

@@ -66,7 +66,17 @@ class Services : public RunServices {
     if (folder.IsOpen()) WriteFileReplacing(folder, name, bmp);
   }
 
-  void Pause(int ms) override { Sleep(DWORD(ms)); }
+  // Wakes for the form's messages: a close posted meanwhile ends the wait
+  // (one sent is handled inside the peek and ends the run there).
+  bool Pause(int ms) override {
+    const int64_t until = NowMs() + ms;
+    for (int64_t left = ms; left > 0; left = until - NowMs()) {
+      MSG msg;
+      if (PeekMessageW(&msg, form_, WM_CLOSE, WM_CLOSE, PM_REMOVE)) return false;
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, DWORD(left), QS_POSTMESSAGE | QS_SENDMESSAGE);
+    }
+    return true;
+  }
 
   bool StartRenderer() override {
     const std::string program = FileSystemName(RendererPath());

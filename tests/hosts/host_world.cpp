@@ -133,9 +133,11 @@ bool HostWorld::Start(const std::string& args, const std::vector<std::string>& e
   return false;
 }
 
-int HostWorld::Command(const std::string& option) {
+int HostWorld::Command(const std::string& option, const std::string& value) {
+  std::vector<std::string> argv = {"xscreensaver-command", option};
+  if (!value.empty()) argv.push_back(value);
   std::string line;
-  for (const std::string& a : AsUser({"xscreensaver-command", option})) line += Q(a) + " ";
+  for (const std::string& a : AsUser(argv)) line += Q(a) + " ";
   return nvtest::Sh(line + ">/dev/null 2>&1");
 }
 

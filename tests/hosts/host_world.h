@@ -29,8 +29,8 @@ class HostWorld {
   // Starts XScreenSaver with "GL: <launcher> <args>" as its only saver;
   // extraEnv (NAME=VALUE) reaches the saver. False when it did not answer.
   bool Start(const std::string& args = "--root", const std::vector<std::string>& extraEnv = {});
-  // xscreensaver-command with one option; its exit status.
-  int Command(const std::string& option);
+  // xscreensaver-command with one option (and its value); its exit status.
+  int Command(const std::string& option, const std::string& value = "");
 
   // Processes running a program of ours from the copied folder.
   std::set<pid_t> Ours() const;

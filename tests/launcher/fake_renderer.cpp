@@ -8,11 +8,14 @@
 // without a window, "stubborn" ignores SIGTERM (noted, not obeyed),
 // "complain" says why on stderr and exits 1. NV_FAKE_REPORT names a file
 // that receives how it was started (argv, the files of its standard
-// streams, pid and parent) and how it ended.
+// streams, pid and parent) and how it ended. NV_FAKE_SEEN names files
+// (colon-separated) whose sizes at its start it reports, -1 when missing.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstdio>
@@ -80,6 +83,18 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) text += "argv" + std::to_string(i) + "=" + argv[i] + "\n";
     text += std::string("stdin=") + in + "\nstdout=" + out + "\nstderr=" + err +
             "\npid=" + std::to_string(getpid()) + "\nppid=" + std::to_string(getppid()) + "\n";
+    if (const char* seen = std::getenv("NV_FAKE_SEEN")) {
+      const std::string list = seen;
+      for (size_t at = 0; at <= list.size();) {
+        size_t colon = list.find(':', at);
+        if (colon == std::string::npos) colon = list.size();
+        struct stat st {};
+        const std::string path = list.substr(at, colon - at);
+        text += "seen=" + std::to_string(stat(path.c_str(), &st) == 0 ? long(st.st_size) : -1L) +
+                "\n";
+        at = colon + 1;
+      }
+    }
     Append(text.c_str());
   }
   if (m == "die") return 1;

@@ -7,6 +7,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <sys/wait.h>
+
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -81,6 +84,9 @@ TEST_P(HostedWindow, RendererGetsTheWindowAndTheRunEndsWithIt) {
   std::vector<std::string> argv = {launcher};
   for (const std::string& a : c.args) argv.push_back(Fill(a, host.id()));
   std::vector<std::string> env = ProbedEnv();
+  // Both pictures are written, whole, before the renderer starts.
+  env.push_back("NV_FAKE_SEEN=" + nv::HandoverFolder() + "/" + nv::kFrontTextureName + ":" +
+                nv::HandoverFolder() + "/" + nv::kBackTextureName);
   if (c.xscreensaverWindow) {
     const std::string v = c.xscreensaverWindow;
     env.push_back("XSCREENSAVER_WINDOW=" + (v == "DECOY" ? Hex(decoy.id()) : Fill(v, host.id())));
@@ -88,6 +94,8 @@ TEST_P(HostedWindow, RendererGetsTheWindowAndTheRunEndsWithIt) {
   nvtest::Proc proc = nvtest::Spawn(argv, env, nvtest::TmpDir() + "/launcher.log");
   ASSERT_TRUE(WaitForReport("pid", 20000)) << "renderer never started";
   EXPECT_EQ(ReportValues("argc"), std::vector<std::string>{"3"});
+  const std::string whole = std::to_string(54 + 256 * 256 * 3);
+  EXPECT_EQ(ReportValues("seen"), (std::vector<std::string>{whole, whole}));
   EXPECT_EQ(HandedWindow(), c.toRoot ? TheRootWindow() : host.id())
       << nvtest::ReadFile(ReportPath());
   EXPECT_EQ(ReportValues("stdout"), std::vector<std::string>{"/dev/null"});
@@ -241,6 +249,44 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"hosted_SIGINT", {"--window-id", "ROOT"}, SIGINT},
                       EndCase{"hosted_SIGHUP", {"--window-id", "ROOT"}, SIGHUP}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// True once this process (the orphans' reaper) has no child left.
+bool NoChildLeft(int timeoutMs) {
+  for (int waited = 0; waited <= timeoutMs; waited += 10) {
+    int status = 0;
+    if (waitpid(-1, &status, WNOHANG) < 0 && errno == ECHILD) return true;
+    nvtest::SleepMs(10);
+  }
+  return false;
+}
+
+// An end signal as early as the launcher can catch it: in a run of its own
+// that is within the pause before the renderer, which then never starts.
+// Either way the run ends at once with its end steps and leaves nothing.
+TEST_P(EndSignal, AsSoonAsCaughtEndsTheRunWithItsEndSteps) {
+  const EndCase& c = GetParam();
+  std::vector<std::string> argv = {AppWithFakeRenderer()};
+  for (const std::string& a : WithHost(c.args)) argv.push_back(a);
+  proc_ = nvtest::Spawn(argv, ProbedEnv());
+  ASSERT_TRUE(WaitForCaughtSignals(proc_.pid(), {SIGTERM, SIGINT, SIGHUP}, 20000))
+      << "the launcher never caught its end signals";
+  proc_.Kill(c.signal);
+  EXPECT_EQ(proc_.Wait(10000), 0);
+  const std::string report = nvtest::ReadFile(ReportPath());
+  if (c.args[0] == "/s") {
+    EXPECT_TRUE(ReportValues("exec").empty()) << "renderer started in the pause: " << report;
+    EXPECT_EQ(ReportValues("pointer"), (std::vector<std::string>{"hide", "show"})) << report;
+  } else {
+    // Hosted, the renderer may have started: then it was ended first.
+    if (const pid_t renderer = FakePid()) {
+      EXPECT_TRUE(WaitGone(renderer, 1000)) << "renderer left behind";
+      EXPECT_EQ(ReportValues("end"), std::vector<std::string>{"SIGTERM"}) << report;
+    }
+    EXPECT_EQ(report.find("pointer="), std::string::npos) << report;
+  }
+  // Nothing of the run's goes on below us.
+  EXPECT_TRUE(NoChildLeft(1000)) << "a process of the run left behind";
+}
 
 class StubbornRenderer : public EndSignal {};
 

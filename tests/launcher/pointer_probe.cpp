@@ -2,6 +2,8 @@
 // hides or shows the pointer ("pointer=hide" / "pointer=show" lines appended
 // to $NV_POINTER_PROBE), then lets the call through. The server's hidden
 // state cannot be read back by another client, so this is how a test sees it.
+// It notes each program the launcher executes too ("exec=PATH"), from the
+// child before the exec: a renderer ended at once leaves no report of its own.
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
 #include <dlfcn.h>
@@ -36,4 +38,14 @@ extern "C" __attribute__((visibility("default"))) void XFixesShowCursor(Display*
   Note("pointer=show\n");
   static Call real = reinterpret_cast<Call>(dlsym(RTLD_NEXT, "XFixesShowCursor"));
   if (real) real(dpy, w);
+}
+
+using Exec = int (*)(const char*, char* const[]);
+
+extern "C" __attribute__((visibility("default"))) int execv(const char* path, char* const argv[]) {
+  Note("exec=");
+  Note(path);
+  Note("\n");
+  static Exec real = reinterpret_cast<Exec>(dlsym(RTLD_NEXT, "execv"));
+  return real ? real(path, argv) : -1;
 }

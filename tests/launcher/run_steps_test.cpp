@@ -45,13 +45,14 @@ class RecordingServices : public RunServices {
  public:
   std::vector<std::string> calls;
   bool started = true, alive = true, window = false, musicAllowed = true;
+  bool endInPause = false;  // an end request comes during the pause
   int64_t now = 0;
   bool active[4] = {};
 
   void SavePicture(int index, const std::string& path) override {
     Say("SavePicture " + std::to_string(index) + " " + path);
   }
-  void Pause(int ms) override { Say("Pause " + std::to_string(ms)); }
+  bool Pause(int ms) override { return Say("Pause " + std::to_string(ms)), !endInPause; }
   bool StartRenderer() override { return Say("StartRenderer"), started; }
   bool RendererAlive() override { return alive; }
   bool RendererWindowFound() override { return window; }
@@ -125,19 +126,44 @@ TEST_F(RunStepsTest, LoadStepsInOrderForEachMusicChoice) {
       {"neither_wav_nor_mp3", 2, "/m/song.ogg", true, {"MusicAllowed"}, {}},
       {"another_instance_plays", 1, "", false, {"MusicAllowed"}, {}},
   };
-  for (const Case& c : cases) {
-    s.calls.clear();
-    mci.clear();
-    BgmMode = c.mode;
-    BgmFile = c.file;
-    s.musicAllowed = c.allowed;
-    RunSteps steps(s, true);
-    steps.Load();
-    std::vector<std::string> want = {"SavePicture 0 " + kFront, "SavePicture 1 " + kBack,
-                                     "Pause 500", "StartRenderer"};
-    want.insert(want.end(), c.after.begin(), c.after.end());
-    EXPECT_EQ(s.calls, want) << c.name;
-    EXPECT_EQ(mci, c.mci) << c.name;
+  // A hosted run takes the same steps without the pause.
+  for (const bool hosted : {false, true}) {
+    for (const Case& c : cases) {
+      s.calls.clear();
+      mci.clear();
+      BgmMode = c.mode;
+      BgmFile = c.file;
+      s.musicAllowed = c.allowed;
+      RunSteps steps(s, true);
+      if (hosted) steps.SkipPause();
+      steps.Load();
+      std::vector<std::string> want = {"SavePicture 0 " + kFront, "SavePicture 1 " + kBack};
+      if (!hosted) want.push_back("Pause 500");
+      want.push_back("StartRenderer");
+      want.insert(want.end(), c.after.begin(), c.after.end());
+      EXPECT_EQ(s.calls, want) << c.name << (hosted ? " hosted" : "");
+      EXPECT_EQ(mci, c.mci) << c.name << (hosted ? " hosted" : "");
+    }
+  }
+}
+
+// An end request during the pause ends the run there: no renderer, no
+// music to stop, the pointer back.
+TEST_F(RunStepsTest, EndDuringThePauseEndsBeforeTheRendererStarts) {
+  for (const int16_t mode : {0, 1, 2}) {
+    EXPECT_EXIT(
+        {
+          BgmMode = mode;
+          BgmFile = "/m/a.mp3";
+          s.endInPause = true;
+          RunSteps steps(s, true);
+          steps.Create();
+          steps.Load();
+        },
+        ::testing::ExitedWithCode(0),
+        "calls: StartTimer 3 500;SavePicture 0 .*;SavePicture 1 .*;Pause 500;"
+        "EndRenderer 2000;ShowPointer;KillRenderer;\n")
+        << mode;
   }
 }
 
