@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/handover.h"
 
@@ -58,6 +59,23 @@ long LitPixels(const Image& img, int x0, int y0, int w, int h) {
     }
   }
   return lit;
+}
+
+long HalvesDiffer(const Image& img, int w, int h) {
+  long differ = 0;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const uint8_t* l = img.At(x, y);
+      const uint8_t* r = img.At(x + w, y);
+      for (int c = 0; c < 3; ++c) {
+        if (std::abs(int(l[c]) - int(r[c])) > 24) {
+          ++differ;
+          break;
+        }
+      }
+    }
+  }
+  return differ;
 }
 
 PrivateXvfb::PrivateXvfb(const std::vector<std::string>& extraArgs) {

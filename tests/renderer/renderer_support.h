@@ -28,6 +28,10 @@ Image ReadPpm(const std::string& path);
 // Pixels bright enough to be a bill, in the rectangle (whole image: w = 0).
 long LitPixels(const Image& img, int x = 0, int y = 0, int w = 0, int h = 0);
 
+// Pixels where the left and the right half of the picture (each w x h,
+// side by side) differ by more than a little.
+long HalvesDiffer(const Image& img, int w, int h);
+
 // A private Xvfb beside the test's own, for worlds envwrap does not make
 // (no GLX) or a server to kill.
 class PrivateXvfb {
