@@ -85,8 +85,7 @@ int main(int argc, char** argv) {
       "Xvfb 1024x768x24 (refresh unknown: 60 Hz), Mesa llvmpipe, LP_NUM_THREADS=%s, "
       "2000 bills, %.1f s per figure\n",
       threads ? threads : "(default)", seconds);
-  std::printf("%-10s %-22s %10s %12s %10s\n", "window", "pacing", "fps", "CPU % core",
-              "peak MB");
+  std::printf("%-10s %-22s %10s %12s %10s\n", "window", "pacing", "fps", "CPU % core", "peak MB");
   struct {
     const char* window;
     const char* pacing;

@@ -81,10 +81,8 @@ TEST(DisplayOptions, HostedRunsAtMostThirtyUnlessMaxFpsSays) {
     const char* file;
     int maxFps;
   } cases[] = {
-      {"[Section]\r\nNum= 2000\r\n", 30},
-      {"[Section]\r\nMaxFps= -5\r\n", 30},
-      {"[Section]\r\nMaxFps= 0\r\n", 0},
-      {"[Section]\r\nMaxFps= 60\r\n", 60},
+      {"[Section]\r\nNum= 2000\r\n", 30},  {"[Section]\r\nMaxFps= -5\r\n", 30},
+      {"[Section]\r\nMaxFps= 0\r\n", 0},   {"[Section]\r\nMaxFps= 60\r\n", 60},
       {"[Section]\r\nMaxFps= 10\r\n", 10},
   };
   for (const auto& c : cases) {
@@ -123,7 +121,8 @@ TEST(Monitors, HostWindowsSplitOnlyWhereTheyCoverAMonitorOrMeetSeveral) {
   EXPECT_TRUE(HostMonitors({{{0, 0, 800, 600}, true}}, {0, 0, 800, 600}).empty());
   EXPECT_TRUE(HostMonitors({}, {0, 0, 800, 600}).empty());
   // The window over only the other monitor, primary only: nothing to draw.
-  EXPECT_TRUE(SceneViewports(HostMonitors(two, {800, 0, 800, 600}), {800, 0, 800, 600}, false).empty());
+  EXPECT_TRUE(
+      SceneViewports(HostMonitors(two, {800, 0, 800, 600}), {800, 0, 800, 600}, false).empty());
   EXPECT_EQ(SceneViewports(HostMonitors(two, {800, 0, 800, 600}), {800, 0, 800, 600}, true),
             (std::vector<Viewport>{{0, 0, 800, 600}}));
 }

@@ -40,8 +40,8 @@ class HostedTwoMonitors : public ::testing::Test {
     sa.colormap = XCreateColormap(dpy_, DefaultRootWindow(dpy_), vi->visual, AllocNone);
     sa.border_pixel = 0;
     sa.background_pixel = 0;
-    const Window win = XCreateWindow(dpy_, DefaultRootWindow(dpy_), x, y, unsigned(w),
-                                     unsigned(h), 0, vi->depth, InputOutput, vi->visual,
+    const Window win = XCreateWindow(dpy_, DefaultRootWindow(dpy_), x, y, unsigned(w), unsigned(h),
+                                     0, vi->depth, InputOutput, vi->visual,
                                      CWColormap | CWBorderPixel | CWBackPixel, &sa);
     XFree(vi);
     XMapWindow(dpy_, win);
