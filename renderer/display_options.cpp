@@ -94,6 +94,11 @@ DisplayOptions ReadDisplayOptions(std::string_view contents) {
   return o;
 }
 
+DisplayOptions HostedOptions(DisplayOptions options) {
+  if (options.maxFps < 0) options.maxFps = kHostedMaxFps;
+  return options;
+}
+
 std::optional<unsigned long> ParseWindowId(std::string_view text) {
   const auto id = nv::ParseWindowId(text);
   if (!id) return std::nullopt;

@@ -43,6 +43,14 @@ RendererLine ParseRendererLine(const std::vector<std::string>& args);
 // (the value taken as BillCountFromSetting takes Num), options as its keys.
 void ApplyOverrides(const RunOverrides& overrides, int& billCount, DisplayOptions& options);
 
+// Frames a second at most of a hosted run without MaxFps: what screen-saver
+// hosts expect of a GL saver.
+inline constexpr int kHostedMaxFps = 30;
+
+// The options of a hosted run: MaxFps as given (the file, the command
+// line), else kHostedMaxFps.
+DisplayOptions HostedOptions(DisplayOptions options);
+
 // A window id as hosts pass it: decimal, or hexadecimal after 0x / 0X.
 // Nothing else may follow; 0 and ids beyond 32 bits are no window.
 std::optional<unsigned long> ParseWindowId(std::string_view text);

@@ -7,8 +7,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
+#include "renderer/display_options.h"
 #include "renderer/glx_setup.h"
+#include "renderer/monitors.h"
 #include "renderer/renderer.h"
 #include "renderer/scene_views.h"
 #include "renderer/x_screen.h"
@@ -58,6 +62,14 @@ XVisualInfo* VisualOf(Display* dpy, const XWindowAttributes& attr) {
   templ.screen = XScreenNumberOfScreen(attr.screen);
   int n = 0;
   return XGetVisualInfo(dpy, VisualIDMask | VisualScreenMask, &templ, &n);
+}
+
+// Where the host's window lies on its screen, from the X server.
+Rect PlaceOf(Display* dpy, Window window, Window root, int width, int height) {
+  Rect place{0, 0, width, height};
+  Window ignored = None;
+  XTranslateCoordinates(dpy, window, root, 0, 0, &place.x, &place.y, &ignored);
+  return place;
 }
 
 // The best visual for a child window: multisampled if there is one.
@@ -117,31 +129,40 @@ int RunHosted(Scene& scene, Display* dpy, Window host) {
 
   StartFrameClock(scene);
   if (!InitScene(scene)) return 1;
-  // Monitors are not looked at: the scene over the whole window.
+  scene.Options = HostedOptions(scene.Options);
+  // Views by the monitors the window covers; a preview gets the whole scene.
+  const std::vector<Monitor> screenMonitors = QueryMonitors(dpy);
+  const Window root = attr.root;
+  const SceneViews::Locate locate = [&](int w, int h) { return PlaceOf(dpy, host, root, w, h); };
   SceneViews views;
-  views.Resize(scene.Options, width, height);
+  const auto place = [&] {
+    std::vector<Monitor> shown = HostMonitors(screenMonitors, locate(width, height));
+    if (shown.size() != views.monitors().size()) views = SceneViews(std::move(shown), locate);
+    views.Resize(scene.Options, width, height);
+  };
+  place();
   SwapPacing pacing;
   pacing.Setup(scene.Options, PrimaryRefreshHz(dpy),
                [&] { return RequestSwapInterval1(dpy, drawable); });
 
   while (!stopRequested) {
-    bool resized = false;
+    bool resized = false, moved = false;
     while (XPending(dpy)) {
       XEvent ev;
       XNextEvent(dpy, &ev);
       if (ev.type == DestroyNotify && ev.xdestroywindow.window == host) stopRequested = 1;
-      if (ev.type == ConfigureNotify && ev.xconfigure.window == host &&
-          (ev.xconfigure.width != width || ev.xconfigure.height != height)) {
-        width = ev.xconfigure.width;
-        height = ev.xconfigure.height;
-        resized = true;
+      if (ev.type == ConfigureNotify && ev.xconfigure.window == host) {
+        moved = true;
+        if (ev.xconfigure.width != width || ev.xconfigure.height != height) {
+          width = ev.xconfigure.width;
+          height = ev.xconfigure.height;
+          resized = true;
+        }
       }
     }
     if (stopRequested) break;
-    if (resized) {
-      if (child) XResizeWindow(dpy, child, unsigned(width), unsigned(height));
-      views.Resize(scene.Options, width, height);
-    }
+    if (resized && child) XResizeWindow(dpy, child, unsigned(width), unsigned(height));
+    if (moved) place();
     ReadFrameClock(scene);
     views.Draw(scene);
     glXSwapBuffers(dpy, drawable);

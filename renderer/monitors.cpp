@@ -33,6 +33,20 @@ std::vector<Viewport> SceneViewports(const std::vector<Monitor>& monitors, const
   return out;
 }
 
+std::vector<Monitor> HostMonitors(const std::vector<Monitor>& monitors, const Rect& window) {
+  if (monitors.size() < 2) return {};
+  int met = 0;
+  bool coversOne = false;
+  for (const Monitor& m : monitors) {
+    const Viewport v = ViewportOf(m.rect, window);
+    if (v.width <= 0 || v.height <= 0) continue;
+    ++met;
+    if (v.width == m.rect.width && v.height == m.rect.height) coversOne = true;
+  }
+  if (met > 1 || coversOne) return monitors;
+  return {};
+}
+
 Rect Bounds(const std::vector<Monitor>& monitors) {
   if (monitors.empty()) return {};
   int left = monitors[0].rect.x, top = monitors[0].rect.y;

@@ -35,6 +35,12 @@ Viewport ViewportOf(const Rect& monitor, const Rect& window);
 std::vector<Viewport> SceneViewports(const std::vector<Monitor>& monitors, const Rect& window,
                                      bool allMonitors);
 
+// The monitors a window someone else owns (a host's) divides into views:
+// all of them when it covers a whole monitor or meets more than one, else
+// none (a preview inside one monitor, a window off every monitor, a screen
+// of one monitor), and then the scene goes over the whole window.
+std::vector<Monitor> HostMonitors(const std::vector<Monitor>& monitors, const Rect& window);
+
 // The smallest rectangle holding every monitor (the screen they make up).
 Rect Bounds(const std::vector<Monitor>& monitors);
 

@@ -1,7 +1,8 @@
-// Renderer CPU and frame rate at 2000 bills, paced (no MaxFps: the refresh
-// rate) and unpaced (MaxFps=0), standalone and hosted; and the hosted
-// renderer's start to its first frame. Runs itself inside a private Xvfb
-// (1024x768x24, llvmpipe) through envwrap.sh.
+// Renderer CPU, frame rate and peak memory at 2000 bills, paced (no MaxFps:
+// the refresh rate standalone, 30 hosted) and unpaced (MaxFps=0),
+// standalone and hosted, beside the host's own GL gears hack in the same
+// window; and the hosted renderer's start to its first frame. Runs itself
+// inside a private Xvfb (1024x768x24, llvmpipe) through envwrap.sh.
 //   renderer_pacing_bench [SECONDS per measurement, default 5]
 #include <X11/Xlib.h>
 #include <time.h>
@@ -22,7 +23,14 @@ namespace {
 
 struct Figure {
   double cpu = 0;
+  long peakKb = 0;  // VmHWM at the end
 };
+
+long PeakKb(pid_t pid) {
+  const std::string status = nvtest::ReadFile("/proc/" + std::to_string(pid) + "/status");
+  const size_t at = status.find("VmHWM:");
+  return at == std::string::npos ? 0 : std::atol(status.c_str() + at + 6);
+}
 
 // After a warm-up second: CPU in % of one core.
 Figure Measure(const std::vector<std::string>& argv, double seconds) {
@@ -38,6 +46,7 @@ Figure Measure(const std::vector<std::string>& argv, double seconds) {
   const double cpu1 = nvtest::CpuSeconds(proc.pid());
   const int64_t t1 = nvtest::MonotonicNs();
   f.cpu = (cpu1 - cpu0) / (double(t1 - t0) / 1e9) * 100.0;
+  f.peakKb = PeakKb(proc.pid());
   proc.Kill(9);
   return f;
 }
@@ -67,14 +76,16 @@ int main(int argc, char** argv) {
   nvtest::WriteFile(nv::HandoverPath(nv::kBackTextureName), nvtest::SolidBmp(256, 256, 90, 90, 200));
   Display* dpy = XOpenDisplay(nullptr);
   if (!dpy) return 1;
-  const std::string host = std::to_string(MakeHost(dpy));
+  char hex[32];
+  std::snprintf(hex, sizeof hex, "0x%lx", MakeHost(dpy));
+  const std::string host = hex;  // as hosts pass it, and as their hacks read it
 
   const char* threads = std::getenv("LP_NUM_THREADS");
   std::printf(
       "Xvfb 1024x768x24 (refresh unknown: 60 Hz), Mesa llvmpipe, LP_NUM_THREADS=%s, "
       "2000 bills, %.1f s per figure\n",
       threads ? threads : "(default)", seconds);
-  std::printf("%-10s %-22s %10s %12s\n", "window", "pacing", "fps", "CPU % core");
+  std::printf("%-10s %-22s %10s %12s %10s\n", "window", "pacing", "fps", "CPU % core", "peak MB");
   struct {
     const char* window;
     const char* pacing;
@@ -83,7 +94,8 @@ int main(int argc, char** argv) {
   } rows[] = {{"own", "paced (no MaxFps)", "", false},
               {"own", "unpaced (MaxFps=0)", "MaxFps= 0\r\n", false},
               {"own", "MaxFps=30", "MaxFps= 30\r\n", false},
-              {"hosted", "paced (no MaxFps)", "", true},
+              {"hosted", "default (no MaxFps)", "", true},
+              {"hosted", "MaxFps=60", "MaxFps= 60\r\n", true},
               {"hosted", "unpaced (MaxFps=0)", "MaxFps= 0\r\n", true}};
   for (const auto& r : rows) {
     WriteSettings(r.key);
@@ -91,8 +103,26 @@ int main(int argc, char** argv) {
     if (r.hosted) cmd = {renderer, "--window-id", host};
     const double fps = nvtest::ProbedFps(cmd, NV_FRAME_PROBE, 60, seconds);
     const Figure f = Measure(cmd, seconds);
-    std::printf("%-10s %-22s %10.1f %12.1f\n", r.window, r.pacing, fps, f.cpu);
+    std::printf("%-10s %-22s %10.1f %12.1f %10.1f\n", r.window, r.pacing, fps, f.cpu,
+                f.peakKb / 1024.0);
     std::fflush(stdout);
+  }
+  // The host's own GL hack in the same window, at its default frame delay;
+  // the probe does not see its swaps, so CPU and memory only.
+  const char* gears = "/usr/libexec/xscreensaver/gears";
+  if (access(gears, X_OK) == 0) {
+    nvtest::Proc proc = nvtest::Spawn({gears, "-window-id", host}, {});
+    nvtest::SleepMs(2000);
+    const double cpu0 = nvtest::CpuSeconds(proc.pid());
+    const int64_t t0 = nvtest::MonotonicNs();
+    nvtest::SleepMs(int(seconds * 1000));
+    const double cpu = (nvtest::CpuSeconds(proc.pid()) - cpu0) /
+                       (double(nvtest::MonotonicNs() - t0) / 1e9) * 100.0;
+    std::printf("%-10s %-22s %10s %12.1f %10.1f\n", "hosted", "gears (host's hack)", "-", cpu,
+                PeakKb(proc.pid()) / 1024.0);
+    std::fflush(stdout);
+    proc.Kill(9);
+    proc.Wait(5000);
   }
 
   // Hosted start: from just before the process starts to its first swap.

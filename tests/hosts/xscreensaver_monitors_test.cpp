@@ -1,5 +1,5 @@
 // Two RandR monitors on one 1600x600 screen: a saver on each, both drawing,
-// the music heard once.
+// the music heard once; with AllMonitors= 0 the other monitor stays black.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,11 +10,15 @@
 namespace hosttest {
 namespace {
 
-TEST(XScreenSaverHost, TwoMonitorsTwoSaversOneSound) {
+void SplitTheScreen() {
   ASSERT_EQ(nvtest::Sh("xrandr --setmonitor L 800/211x600/158+0+0 screen >/dev/null && "
                        "xrandr --setmonitor R 800/211x600/158+800+0 none >/dev/null"),
             0);
   ASSERT_EQ(nvtest::Sh("test \"$(xrandr --listmonitors | head -n1)\" = 'Monitors: 2'"), 0);
+}
+
+TEST(XScreenSaverHost, TwoMonitorsTwoSaversOneSound) {
+  ASSERT_NO_FATAL_FAILURE(SplitTheScreen());
   HostWorld host;
   host.OpenSoundServer();
   const std::string music = host.Share(musictest::MakeMp3("tone.mp3", {{440, 20.0}}));
@@ -42,6 +46,26 @@ TEST(XScreenSaverHost, TwoMonitorsTwoSaversOneSound) {
   ASSERT_EQ(host.Command("-deactivate"), 0);
   EXPECT_TRUE(host.WaitUntilNoneOfOurs(10000)) << host.Log();
   EXPECT_EQ(musictest::SinkInputs(), 0);
+}
+
+TEST(XScreenSaverHost, AllMonitorsZeroLeavesTheOtherMonitorBlack) {
+  ASSERT_NO_FATAL_FAILURE(SplitTheScreen());
+  HostWorld host;
+  host.SetSetting("AllMonitors", " 0");
+  ASSERT_TRUE(host.Start()) << host.Log();
+  ASSERT_EQ(host.Command("-activate"), 0);
+  // Both savers run, the primary monitor shows bills.
+  ASSERT_TRUE(host.WaitUntilDrawn(2, {{0, 800}})) << host.Log();
+  for (int i = 0; i < 10; ++i) {
+    SCOPED_TRACE("picture " + std::to_string(i));
+    const nvtest::Image shot = nvtest::Grab();
+    ASSERT_EQ(shot.width, 1600);
+    EXPECT_GT(LitShare(shot, 0, 800), 0.002);
+    EXPECT_EQ(LitShare(shot, 800, 1600), 0.0);
+    nvtest::SleepMs(100);
+  }
+  ASSERT_EQ(host.Command("-deactivate"), 0);
+  EXPECT_TRUE(host.WaitUntilNoneOfOurs(10000)) << host.Log();
 }
 
 }  // namespace

@@ -148,6 +148,57 @@ TEST(Monitors, SceneViewportsEveryMonitorOrThePrimaryOnly) {
   EXPECT_EQ(PrimaryMonitor({}), -1);
 }
 
+TEST(DisplayOptions, HostedRunsAtMostThirtyUnlessMaxFpsSays) {
+  struct {
+    const char* file;
+    int maxFps;
+  } cases[] = {
+      {"[Section]\r\nNum= 2000\r\n", 30},  {"[Section]\r\nMaxFps= -5\r\n", 30},
+      {"[Section]\r\nMaxFps= 0\r\n", 0},   {"[Section]\r\nMaxFps= 60\r\n", 60},
+      {"[Section]\r\nMaxFps= 10\r\n", 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const DisplayOptions own = ReadDisplayOptions(c.file);
+    const DisplayOptions hosted = HostedOptions(own);
+    EXPECT_EQ(hosted.maxFps, c.maxFps);
+    EXPECT_EQ(hosted.allMonitors, own.allMonitors);
+    EXPECT_EQ(hosted.keepAspect, own.keepAspect);
+  }
+  // The own window keeps the refresh rate.
+  EXPECT_DOUBLE_EQ(TargetFps(ReadDisplayOptions(""), 75.0), 75.0);
+  EXPECT_DOUBLE_EQ(TargetFps(HostedOptions(ReadDisplayOptions("")), 75.0), 30.0);
+}
+
+TEST(Monitors, HostWindowsSplitOnlyWhereTheyCoverAMonitorOrMeetSeveral) {
+  const std::vector<Monitor> two = {{{0, 0, 800, 600}, true}, {{800, 0, 800, 600}, false}};
+  struct {
+    const char* what;
+    Rect window;
+    bool split;
+  } cases[] = {
+      {"one window over both", {0, 0, 1600, 600}, true},
+      {"exactly the primary", {0, 0, 800, 600}, true},
+      {"exactly the other", {800, 0, 800, 600}, true},
+      {"bigger than one, inside the screen", {700, 0, 900, 600}, true},
+      {"a preview inside one", {900, 100, 320, 240}, false},
+      {"a preview across the seam", {700, 100, 320, 240}, true},
+      {"off every monitor", {2000, 0, 320, 240}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(HostMonitors(two, c.window).size(), c.split ? 2u : 0u);
+  }
+  // One monitor: never split, whatever the window.
+  EXPECT_TRUE(HostMonitors({{{0, 0, 800, 600}, true}}, {0, 0, 800, 600}).empty());
+  EXPECT_TRUE(HostMonitors({}, {0, 0, 800, 600}).empty());
+  // The window over only the other monitor, primary only: nothing to draw.
+  EXPECT_TRUE(
+      SceneViewports(HostMonitors(two, {800, 0, 800, 600}), {800, 0, 800, 600}, false).empty());
+  EXPECT_EQ(SceneViewports(HostMonitors(two, {800, 0, 800, 600}), {800, 0, 800, 600}, true),
+            (std::vector<Viewport>{{0, 0, 800, 600}}));
+}
+
 TEST(Monitors, BoundsHoldEveryMonitor) {
   EXPECT_EQ(Bounds({}), (Rect{}));
   EXPECT_EQ(Bounds({{{0, 0, 1920, 1080}, true}, {{1920, 200, 1280, 1024}, false}}),

@@ -64,24 +64,6 @@ class TwoMonitors : public ::testing::Test {
   }
 };
 
-// Pixels where the two halves differ by more than a little.
-long HalvesDiffer(const nvtest::Image& img) {
-  long differ = 0;
-  for (int y = 0; y < 600; ++y) {
-    for (int x = 0; x < 800; ++x) {
-      const uint8_t* l = img.At(x, y);
-      const uint8_t* r = img.At(x + 800, y);
-      for (int c = 0; c < 3; ++c) {
-        if (std::abs(int(l[c]) - int(r[c])) > 24) {
-          ++differ;
-          break;
-        }
-      }
-    }
-  }
-  return differ;
-}
-
 TEST_F(TwoMonitors, CoversBothWithAWholeSceneOnEachAndEndsOnAKey) {
   nvtest::Proc proc;
   const unsigned long w = Start(proc);
@@ -96,7 +78,7 @@ TEST_F(TwoMonitors, CoversBothWithAWholeSceneOnEachAndEndsOnAKey) {
   EXPECT_GT(right, 3000);
   // The same world drawn twice: the halves match. One scene stretched over
   // both would make them different pictures.
-  const long differ = HalvesDiffer(img);
+  const long differ = nvtest::HalvesDiffer(img, 800, 600);
 
   RecordProperty("differing_pixels", std::to_string(differ));
   EXPECT_LT(differ, 800 * 600 / 100);

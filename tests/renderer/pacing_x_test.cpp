@@ -54,6 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
     Rates, Pacing,
     ::testing::Values(PacingCase{"max10", "MaxFps= 10", "300", false, "5:3", 12.0},
                       PacingCase{"max10_hosted", "MaxFps= 10", "300", true, "5:3", 12.0},
+                      // No key, hosted: at most 30, as hosts expect.
+                      PacingCase{"hosted_default", nullptr, "-1", true, "10:3", 33.0},
                       PacingCase{"unpaced", "MaxFps= 0", "-1", false, "5:2", 0},
                       // No key: the refresh rate, 60 Hz on Xvfb, once the swaps have
                       // shown that the swap interval does nothing here.

@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/handover.h"
 
@@ -140,6 +141,23 @@ bool LeaveStaleWmCheck(StaleWm how) {
   const bool stale = WaitForRootWmCheck(dpy, [&](Window w) { return !WindowExists(dpy, w); });
   XCloseDisplay(dpy);
   return stale;
+}
+
+long HalvesDiffer(const Image& img, int w, int h) {
+  long differ = 0;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const uint8_t* l = img.At(x, y);
+      const uint8_t* r = img.At(x + w, y);
+      for (int c = 0; c < 3; ++c) {
+        if (std::abs(int(l[c]) - int(r[c])) > 24) {
+          ++differ;
+          break;
+        }
+      }
+    }
+  }
+  return differ;
 }
 
 PrivateXvfb::PrivateXvfb(const std::vector<std::string>& extraArgs) {

@@ -38,6 +38,10 @@ enum class StaleWm { DestroyedWindow, CrashedManager };
 // exists; true once it does.
 bool LeaveStaleWmCheck(StaleWm how);
 
+// Pixels where the left and the right half of the picture (each w x h,
+// side by side) differ by more than a little.
+long HalvesDiffer(const Image& img, int w, int h);
+
 // A private Xvfb beside the test's own, for worlds envwrap does not make
 // (no GLX) or a server to kill.
 class PrivateXvfb {
