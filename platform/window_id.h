@@ -1,6 +1,7 @@
 #pragma once
-// A window id as X11 screen-saver hosts pass it (--window-id ID,
-// $XSCREENSAVER_WINDOW), read alike by both programs.
+// What X11 screen-saver hosts pass on a command line, read alike by both
+// programs: a window id (--window-id ID, $XSCREENSAVER_WINDOW) and the
+// numbers of the hosted options.
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -10,5 +11,8 @@ namespace nv {
 // Decimal, or hexadecimal after 0x / 0X, and nothing else: no sign, no
 // blanks round it. 0 and ids beyond 32 bits are no window.
 std::optional<uint32_t> ParseWindowId(std::string_view text);
+
+// A whole decimal number in [low, high], or nothing.
+std::optional<int> NumberIn(std::string_view text, int low, int high);
 
 }  // namespace nv

@@ -1,6 +1,5 @@
 #include "renderer/display_options.h"
 
-#include <charconv>
 
 #include "renderer/bills.h"
 
@@ -16,15 +15,6 @@ std::optional<int> Key(std::string_view contents, std::string_view key) {
   const auto value = profile::FindValue(contents, kSettingsSection, key);
   if (!value) return std::nullopt;
   return profile::ParseInt(*value);
-}
-
-// A whole decimal number in [low, high], or nothing.
-std::optional<int> NumberIn(std::string_view text, int low, int high) {
-  int n = 0;
-  const char* end = text.data() + text.size();
-  const auto [at, ec] = std::from_chars(text.data(), end, n);
-  if (text.empty() || ec != std::errc() || at != end || n < low || n > high) return std::nullopt;
-  return n;
 }
 
 }  // namespace

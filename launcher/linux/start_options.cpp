@@ -1,6 +1,5 @@
 #include "launcher/linux/start_options.h"
 
-#include <charconv>
 #include <optional>
 
 #include "platform/window_id.h"
@@ -14,15 +13,6 @@ std::string OptionName(const std::string& arg) {
   if (arg.rfind("--", 0) == 0) return arg.substr(2);
   if (arg.rfind('-', 0) == 0) return arg.substr(1);
   return std::string();
-}
-
-// A whole decimal number in [low, high], or nothing.
-std::optional<int> NumberIn(const std::string& text, int low, int high) {
-  int n = 0;
-  const char* end = text.data() + text.size();
-  const auto [at, ec] = std::from_chars(text.data(), end, n);
-  if (text.empty() || ec != std::errc() || at != end || n < low || n > high) return std::nullopt;
-  return n;
 }
 
 }  // namespace
