@@ -17,9 +17,20 @@ std::string OptionName(const std::string& arg) {
 
 }  // namespace
 
-StartOptions ParseStartOptions(const std::vector<std::string>& args, const char* xscreensaverWindow) {
+StartOptions ParseStartOptions(const std::vector<std::string>& args, const char* xscreensaverWindow,
+                               const char* insideXsecurelock) {
   StartOptions line;
-  line.mode = ModeFor(CommandText(args));
+  const std::string command = CommandText(args);
+  line.mode = ModeFor(command);
+  if (command.empty() && insideXsecurelock && std::string(insideXsecurelock) == "1" &&
+      xscreensaverWindow) {
+    if (const auto host = nv::ParseWindowId(xscreensaverWindow)) {
+      line.start = Start::Hosted;
+      line.target = Target::Root;
+      line.window = *host;
+      line.hostedByEnvironment = true;
+    }
+  }
   if (line.mode != Mode::End) return line;
 
   bool help = false, root = false, own = false, primaryOnly = false, keepAspect = false;

@@ -32,10 +32,16 @@ struct StartOptions {
   // renderer takes them after its --window-id (--count N, --max-fps N,
   // --primary-only, --keep-aspect); the file itself is left as it is.
   std::vector<std::string> rendererArgs;
+  // Hosted for an empty line only because xsecurelock's environment says so:
+  // the window must still be found on the display, or the line runs as the
+  // mode table says.
+  bool hostedByEnvironment = false;
 };
 
 // args: the arguments after the program's name. xscreensaverWindow: the
-// value of $XSCREENSAVER_WINDOW, or null when unset.
+// value of $XSCREENSAVER_WINDOW, or null when unset. insideXsecurelock: the
+// value of $XSECURELOCK_INSIDE_SAVER_MULTIPLEX, which xsecurelock (1.5) sets
+// to "1" for the savers it starts on each monitor, or null when unset.
 //
 // Every command line whose mode the mode table picks keeps it; only lines
 // that the table ends at once become hosted (when they hold --root,
@@ -50,6 +56,13 @@ struct StartOptions {
 // out-of-range value makes the line Bad, as an unusable window id does: a
 // host's typo is said, not quietly clamped. The last of a repeated option
 // wins.
-StartOptions ParseStartOptions(const std::vector<std::string>& args, const char* xscreensaverWindow);
+//
+// An empty line, which the mode table runs in windows of its own, is hosted
+// instead when xsecurelock started it (insideXsecurelock "1") and names a
+// usable window in xscreensaverWindow: a saver wrapper that drops
+// xsecurelock's -root would otherwise leave its screen black. Such a line is
+// marked hostedByEnvironment.
+StartOptions ParseStartOptions(const std::vector<std::string>& args, const char* xscreensaverWindow,
+                               const char* insideXsecurelock = nullptr);
 
 }  // namespace nv::launcher

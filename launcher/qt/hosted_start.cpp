@@ -52,6 +52,20 @@ bool DisplayOpens(int argc, char** argv, uint32_t* root) {
   return true;
 }
 
+bool WindowExists(int argc, char** argv, uint32_t window) {
+  const char* name = DisplayName(argc, argv);
+  Display* dpy = name ? XOpenDisplay(name) : nullptr;
+  if (!dpy) return false;
+  // A window that is gone answers BadWindow, which Xlib's default handler
+  // would end the process for.
+  auto* previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  XWindowAttributes attributes;
+  const bool exists = XGetWindowAttributes(dpy, window, &attributes) != 0;
+  XSetErrorHandler(previous);
+  XCloseDisplay(dpy);
+  return exists;
+}
+
 QWindow* OpenOwnWindow(std::function<void()> onClose) {
   auto* w = new OwnWindow(std::move(onClose));
   w->setTitle(QStringLiteral("Nivorelle"));

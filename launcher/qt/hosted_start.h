@@ -18,6 +18,9 @@ const char* DisplayName(int argc, char** argv);
 // screen's root window.
 bool DisplayOpens(int argc, char** argv, uint32_t* root);
 
+// Whether window exists on that display now.
+bool WindowExists(int argc, char** argv, uint32_t window);
+
 // A plain top-level window titled "Nivorelle", shown; onClose runs when it
 // is closed. Nothing of ours paints into it: the renderer draws there.
 QWindow* OpenOwnWindow(std::function<void()> onClose);

@@ -107,7 +107,8 @@ int LauncherMain(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   const std::string command = CommandText(args);
 
-  const StartOptions options = ParseStartOptions(args, std::getenv("XSCREENSAVER_WINDOW"));
+  StartOptions options = ParseStartOptions(args, std::getenv("XSCREENSAVER_WINDOW"),
+                                           std::getenv("XSECURELOCK_INSIDE_SAVER_MULTIPLEX"));
   if (options.start == Start::Help) {
     std::fputs(UsageText().c_str(), stdout);
     return 0;
@@ -124,6 +125,9 @@ int LauncherMain(int argc, char** argv) {
   // every file alone.
   uint32_t rootWindow = 0;
   if (!DisplayOpens(argc, argv, &rootWindow)) return 1;
+  // Only a window that is really there makes an empty line hosted.
+  if (options.hostedByEnvironment && !WindowExists(argc, argv, options.window))
+    options = ParseStartOptions(args, nullptr);
   // Before the toolkit and the sound library reach for a session bus: with
   // none named, libdbus would start one.
   NameSessionBus(DisplayName(argc, argv));

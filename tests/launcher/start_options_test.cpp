@@ -121,6 +121,65 @@ INSTANTIATE_TEST_SUITE_P(
                  0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// xsecurelock starts each saver with $XSECURELOCK_INSIDE_SAVER_MULTIPLEX=1
+// and the window in $XSCREENSAVER_WINDOW (decimal): an empty line is hosted
+// there, and only there; every other line reads as it would anywhere.
+struct XsecurelockCase {
+  const char* name;
+  std::vector<std::string> args;
+  const char* window;  // $XSCREENSAVER_WINDOW
+  const char* mark;    // $XSECURELOCK_INSIDE_SAVER_MULTIPLEX
+  Start start;
+  Mode mode;
+  uint32_t hostWindow;  // for Start::Hosted
+  bool byEnvironment;
+};
+
+void PrintTo(const XsecurelockCase& c, std::ostream* os) { *os << c.name; }
+
+class XsecurelockLines : public ::testing::TestWithParam<XsecurelockCase> {};
+
+TEST_P(XsecurelockLines, EmptyLineHostedOnlyUnderItsMark) {
+  const XsecurelockCase& c = GetParam();
+  const auto line = nv::launcher::ParseStartOptions(c.args, c.window, c.mark);
+  EXPECT_EQ(line.start, c.start);
+  EXPECT_EQ(line.mode, c.mode);
+  EXPECT_EQ(line.hostedByEnvironment, c.byEnvironment);
+  if (c.start == Start::Hosted) {
+    EXPECT_EQ(line.target, Target::Root);
+    EXPECT_EQ(line.window, c.hostWindow);
+    if (c.byEnvironment) {
+      EXPECT_TRUE(line.rendererArgs.empty());
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, XsecurelockLines,
+    ::testing::Values(
+        XsecurelockCase{"empty_decimal", {}, "4194305", "1", H, Mode::Run, 4194305, true},
+        XsecurelockCase{"empty_hex", {}, "0x400001", "1", H, Mode::Run, 0x400001, true},
+        // What xsecurelock itself passes: hosted by the line, as anywhere.
+        XsecurelockCase{"root", {"-root"}, "4194305", "1", H, Mode::Run, 4194305, false},
+        XsecurelockCase{
+            "root_with_count", {"-root", "--count", "300"}, "7", "1", H, Mode::Run, 7, false},
+        // Without the mark, or without a usable window: the mode table's run.
+        XsecurelockCase{"no_mark", {}, "4194305", nullptr, D, Mode::Run, 0, false},
+        XsecurelockCase{"mark_not_1", {}, "4194305", "0", D, Mode::Run, 0, false},
+        XsecurelockCase{"mark_empty", {}, "4194305", "", D, Mode::Run, 0, false},
+        XsecurelockCase{"no_window", {}, nullptr, "1", D, Mode::Run, 0, false},
+        XsecurelockCase{"window_empty", {}, "", "1", D, Mode::Run, 0, false},
+        XsecurelockCase{"window_zero", {}, "0", "1", D, Mode::Run, 0, false},
+        XsecurelockCase{"window_not_a_number", {}, "root", "1", D, Mode::Run, 0, false},
+        XsecurelockCase{"window_too_big", {}, "0x100000000", "1", D, Mode::Run, 0, false},
+        // Lines with a mode keep it under the mark.
+        XsecurelockCase{"s_kept", {"/s"}, "4194305", "1", D, Mode::RunHidePointer, 0, false},
+        XsecurelockCase{"configure_kept", {"/c"}, "4194305", "1", D, Mode::Configure, 0, false},
+        XsecurelockCase{"preview_kept", {"/p", "12"}, "4194305", "1", D, Mode::Preview, 0, false},
+        XsecurelockCase{"other_ends", {"/x"}, "4194305", "1", D, Mode::End, 0, false},
+        XsecurelockCase{"help_kept", {"--help"}, "4194305", "1", Start::Help, Mode::End, 0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The overrides of the settings file a hosted line carries, and what the
 // renderer is handed for them.
 struct OverrideCase {
