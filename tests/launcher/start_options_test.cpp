@@ -332,6 +332,7 @@ TEST(CommandLineUsage, NamesTheOptionsFilesAndKeys) {
                            "/p N",
                            "--root",
                            "XSCREENSAVER_WINDOW",
+                           "XSECURELOCK_INSIDE_SAVER_MULTIPLEX",
                            "--window-id ID",
                            "-window",
                            "-fps",

@@ -167,6 +167,9 @@ TEST(PackageDeb, ManualPageCoversModesOptionsAndKeys) {
                            "-locker \"nivorelle /s\"",
                            "xss-lock -- nivorelle /s",
                            "xset s",
+                           "XSECURELOCK_SAVER=/usr/bin/nivorelle xsecurelock",
+                           "XSECURELOCK_INSIDE_SAVER_MULTIPLEX",
+                           "/usr/libexec/xscreensaver/nivorelle --root",
                            "XWayland"})
     EXPECT_NE(page.find(word), std::string::npos) << word;
 }
