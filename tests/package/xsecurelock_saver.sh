@@ -1,11 +1,12 @@
 #!/bin/bash
-# xsecurelock runs the saver from the unpacked package, with XSECURELOCK_SAVER
-# naming it as the README says (xsecurelock then passes -root) and through a
-# wrapper that drops the arguments: either way the scene shows in
-# xsecurelock's window, and when xsecurelock ends nothing of ours is left.
-# A launcher with xsecurelock's mark but a window that is gone keeps the
-# empty line's run. Run inside envwrap --x:
-#   NV_BUILD_DIR=build tests/support/envwrap.sh --x --timeout 150 -- tests/package/xsecurelock_saver.sh
+# xsecurelock runs the saver from the unpacked package on a screen split in
+# two RandR monitors, with XSECURELOCK_SAVER naming it as the README says
+# (xsecurelock then passes -root) and through a wrapper that drops the
+# arguments: either way one saver per monitor draws its scene into the
+# window xsecurelock gave it, and when xsecurelock ends nothing of ours is
+# left. A launcher with xsecurelock's mark but a window that is gone keeps
+# the empty line's run. Run inside envwrap --x on a 1600x600 screen:
+#   NV_BUILD_DIR=build tests/support/envwrap.sh --x --screen 1600x600x24 --timeout 150 -- tests/package/xsecurelock_saver.sh
 # NV_CPACK names the build's cpack.
 set -u
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -34,9 +35,15 @@ renderers() {  # the renderers' command lines, one a line
     case "$e" in */Nivorelle.dll) tr '\0' ' ' <"/proc/$p/cmdline"; echo ;; esac
   done
 }
-lit() {  # fraction of lit pixels on the screen, in thousandths
-  import -window root "$T/shot.png" 2>/dev/null || { echo 0; return; }
-  convert "$T/shot.png" -colorspace gray -threshold 12% -format '%[fx:int(mean*1000)]' info:
+lit() {  # fraction of lit pixels on each half of the screen, in thousandths
+  import -window root "$T/shot.png" 2>/dev/null || { echo 0 0; return; }
+  convert "$T/shot.png" -crop 2x1@ +repage -colorspace gray -threshold 12% \
+    -format '%[fx:int(mean*1000)] ' info: 2>/dev/null || echo 0 0
+}
+both_lit() {  # "L R" each at least 3 thousandths
+  local l r
+  read -r l r <<<"$1"
+  [ "${l:-0}" -ge 3 ] && [ "${r:-0}" -ge 3 ]
 }
 gone() {  # waits up to 3 s for nothing of ours to be left
   local i
@@ -47,6 +54,11 @@ gone() {  # waits up to 3 s for nothing of ours to be left
   ps -o pid,args -p "$(ours | paste -sd,)" >&2
   fail "left running after $1"
 }
+
+# One monitor a half, as xsecurelock reads them from RandR.
+xrandr --setmonitor L 800/211x600/158+0+0 screen >/dev/null &&
+  xrandr --setmonitor R 800/211x600/158+800+0 none >/dev/null || fail "cannot split the screen"
+[ "$(xrandr --listmonitors | head -n1)" = "Monitors: 2" ] || fail "not two monitors: $(xrandr --listmonitors)"
 
 # A wrapper as users write them, passing nothing on.
 WRAPPER=$T/saver_nivorelle
@@ -67,25 +79,27 @@ for saver in "$SAVER" "$WRAPPER"; do
   while [ $SECONDS -lt $deadline ]; do
     sleep 0.1
     kill -0 "$XSL" 2>/dev/null || { cat "$T/xsecurelock.log"; fail "xsecurelock ended by itself"; }
-    [ -n "$(renderers)" ] || continue
-    [ "$(lit)" -ge 3 ] && { drawn=1; break; }
+    [ "$(renderers | wc -l)" = 2 ] || continue
+    both_lit "$(lit)" && { drawn=1; break; }
   done
   [ -n "$(ours)" ] || { cat "$T/xsecurelock.log"; fail "no saver of ours started"; }
-  [ "$drawn" = 1 ] || { cat "$T/xsecurelock.log"; renderers >&2; fail "the screen stayed dark"; }
-  # Into the window xsecurelock made for its saver, never one of our own.
-  line=$(renderers)
-  [ "$(echo "$line" | wc -l)" = 1 ] || fail "more than one renderer: $line"
-  id=$(echo "$line" | sed -n 's/.*--window-id \(0x[0-9a-f]*\).*/\1/p')
-  [ -n "$id" ] || fail "the renderer draws into no host window: $line"
-  host=
+  [ "$drawn" = 1 ] || { cat "$T/xsecurelock.log"; renderers >&2; fail "not both monitors drawn: $(lit)"; }
+  # Each renderer into the window xsecurelock gave its launcher, never one
+  # of its own; one window a monitor.
+  windows=
   for p in $(ours); do
-    case "$(readlink "/proc/$p/exe")" in
-      */Nivorelle.scr) host=$(tr '\0' '\n' <"/proc/$p/environ" | sed -n 's/^XSCREENSAVER_WINDOW=//p') ;;
-    esac
+    case "$(readlink "/proc/$p/exe")" in */Nivorelle.dll) ;; *) continue ;; esac
+    line=$(tr '\0' ' ' <"/proc/$p/cmdline")
+    id=$(echo "$line" | sed -n 's/.*--window-id \(0x[0-9a-f]*\).*/\1/p')
+    [ -n "$id" ] || fail "a renderer draws into no host window: $line"
+    launcher=$(awk '{print $4}' "/proc/$p/stat")
+    host=$(tr '\0' '\n' <"/proc/$launcher/environ" | sed -n 's/^XSCREENSAVER_WINDOW=//p')
+    [ -n "$host" ] || fail "xsecurelock named no window to launcher $launcher"
+    [ $((id)) = $((host)) ] || fail "drawn into $id, but xsecurelock's window is $host"
+    windows="$windows $id"
   done
-  [ -n "$host" ] || fail "xsecurelock named no window to the launcher"
-  [ $((id)) = $((host)) ] || fail "drawn into $id, but xsecurelock's window is $host"
-  echo "drawn: $(lit)/1000 of the screen lit, in window $id"
+  [ "$(echo $windows | tr ' ' '\n' | sort -u | wc -l)" = 2 ] || fail "not a window a monitor:$windows"
+  echo "drawn: $(lit)(thousandths lit, left and right), in windows$windows"
   kill "$XSL"
   wait "$XSL" 2>/dev/null
   XSL=
