@@ -166,10 +166,11 @@ bool RecordRun() {
     std::atexit(RemoveRunRecord);
   }
   // Written before the stamp is read, and --stop writes its stamp before it
-  // reads the notes: one of the two sees the other.
+  // reads the notes: one of the two sees the other. A run that started in
+  // the stop's own clock tick goes on: it may have been started after it.
   ProcessStamp stop;
   if (ParseStamp(ReadSmall(folder, kStopStampName), &stop) && stop.bootId == self.bootId &&
-      stop.startTicks >= self.startTicks) {
+      stop.startTicks > self.startTicks) {
     RemoveRunRecord();
     return false;
   }

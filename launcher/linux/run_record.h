@@ -12,8 +12,8 @@
 
 namespace nv::launcher {
 
-// The note --stop leaves: a run whose process started no later than the
-// stopping one ends at once even when its own note came too late to be read.
+// The note --stop leaves: a run whose process started before the stopping
+// one ends at once even when its own note came too late to be read.
 inline constexpr const char* kStopStampName = "stop.stamp";
 
 struct ProcessStamp {
