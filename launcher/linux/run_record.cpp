@@ -213,16 +213,22 @@ int StopRuns(const std::string& programName, int waitMs, std::FILE* err) {
   if (dir) closedir(dir);
 
   for (const ProcessStamp& run : runs) kill(run.pid, SIGTERM);
-  // Gone once that process is no more (its pid may be someone else's by then).
+  // Gone once that process has ended (its pid may be someone else's by
+  // then). Not by its program file: that link goes while it is still ending.
+  auto stillRuns = [](const ProcessStamp& run) {
+    ProcessStamp now;
+    return ReadProcessStamp(run.pid, &now) && now.startTicks == run.startTicks &&
+           now.bootId == run.bootId;
+  };
   auto left = [&] {
     int n = 0;
-    for (const ProcessStamp& run : runs) n += IsSameProcess(run, programName);
+    for (const ProcessStamp& run : runs) n += stillRuns(run);
     return n;
   };
   for (int waited = 0; left() > 0 && waited < waitMs; waited += 10) SleepMs(10);
   int stuck = 0;
   for (const ProcessStamp& run : runs) {
-    if (!IsSameProcess(run, programName)) continue;
+    if (!stillRuns(run)) continue;
     ++stuck;
     std::fprintf(err, "%s: the run of process %d did not end within %d ms\n", programName.c_str(),
                  int(run.pid), waitMs);

@@ -117,4 +117,31 @@ TEST(Stop, EndsARunThroughItsEndStepsAndLeavesEveryOtherProcessAlone) {
   EXPECT_EQ(Stop().status, 0) << "nothing going any more";
 }
 
+// A noted run that does not end (here a shell of the launcher's name that
+// ignores SIGTERM): waited for 3 s, said in one line, status 1, its note kept.
+TEST(Stop, ARunThatDoesNotEndIsWaitedForBoundedlyAndSaid) {
+  const std::string dir = nvtest::TmpDir() + "/stubborn";
+  fs::create_directories(dir);
+  fs::copy_file("/bin/sh", dir + "/" + nv::kLauncherFileName);
+  nvtest::Proc stubborn = nvtest::Spawn(
+      {dir + "/" + nv::kLauncherFileName, "-c", "trap '' TERM; while :; do sleep 1; done"});
+  ASSERT_TRUE(WaitForProgram(stubborn.pid(), nv::kLauncherFileName));
+  ASSERT_TRUE(nv::CreateHandoverFolder());
+  ProcessStamp s;
+  ASSERT_TRUE(nv::launcher::ReadProcessStamp(stubborn.pid(), &s));
+  const std::string note = nv::HandoverPath(nv::launcher::RunRecordName(stubborn.pid()));
+  nvtest::WriteFile(note, nv::launcher::StampText(s));
+
+  const int64_t t0 = nvtest::MonotonicNs();
+  const nvtest::Outcome o = Stop();
+  const int64_t tookMs = (nvtest::MonotonicNs() - t0) / 1000000;
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(nvtest::Lines(o.err), 1) << o.err;
+  EXPECT_NE(o.err.find(std::to_string(stubborn.pid())), std::string::npos) << o.err;
+  EXPECT_GE(tookMs, 3000) << "gave up before its 3 s";
+  EXPECT_TRUE(stubborn.Running());
+  EXPECT_TRUE(nvtest::Exists(note));
+  stubborn.Kill(SIGKILL);
+}
+
 }  // namespace
