@@ -17,7 +17,9 @@ bool ClaimInstance(InstanceUse use) {
   if (held >= 0) return true;
   const bool hold = use == InstanceUse::Hold;
   Folder folder = OpenHandoverFolder();
-  if (!folder.IsOpen() && errno == ENOENT && hold && CreateHandoverFolder())
+  // With no home known the start says so itself, once.
+  if (!folder.IsOpen() && errno == ENOENT && hold && !HandoverFolder().empty() &&
+      CreateHandoverFolder())
     folder = OpenHandoverFolder();
   if (!folder.IsOpen()) return true;
   // Not inherited by the renderer, which may outlive us for a moment.

@@ -28,7 +28,8 @@ constexpr const char* kRecordSuffix = ".pid";
 // a --stop must leave its stamp even before the first run has.
 Folder OpenOrMakeFolder() {
   Folder folder = OpenHandoverFolder();
-  if (!folder.IsOpen() && errno == ENOENT && CreateHandoverFolder()) folder = OpenHandoverFolder();
+  if (!folder.IsOpen() && errno == ENOENT && !HandoverFolder().empty() && CreateHandoverFolder())
+    folder = OpenHandoverFolder();
   return folder;
 }
 

@@ -105,8 +105,9 @@ TEST(Stop, EndsARunThroughItsEndStepsAndLeavesEveryOtherProcessAlone) {
   const nvtest::Outcome o = Stop();
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.err, "");
-  // It returned once the run was gone (ended, waiting for us to reap it).
-  EXPECT_EQ(run.Wait(0), 0) << nvtest::ReadFile(nvtest::TmpDir() + "/run.log");
+  // It returned once the run had ended (its main thread waiting for us to
+  // reap it, the kernel ending its last threads, at most a moment more).
+  EXPECT_EQ(run.Wait(1000), 0) << nvtest::ReadFile(nvtest::TmpDir() + "/run.log");
   EXPECT_TRUE(WaitGone(FakePid(), 3000));
   EXPECT_EQ(ReportValues("end"), std::vector<std::string>{"SIGTERM"});
   EXPECT_EQ(ReportValues("pointer"), (std::vector<std::string>{"hide", "show"}));
