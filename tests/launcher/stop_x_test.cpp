@@ -124,8 +124,8 @@ TEST(Stop, ARunThatDoesNotEndIsWaitedForBoundedlyAndSaid) {
   const std::string dir = nvtest::TmpDir() + "/stubborn";
   fs::create_directories(dir);
   fs::copy_file("/bin/sh", dir + "/" + nv::kLauncherFileName);
-  nvtest::Proc stubborn = nvtest::Spawn(
-      {dir + "/" + nv::kLauncherFileName, "-c", "trap '' TERM; while :; do sleep 1; done"});
+  nvtest::Proc stubborn = nvtest::Spawn({dir + "/" + nv::kLauncherFileName, "-c",
+                                         "trap '' TERM; while :; do sleep 1; done"});
   ASSERT_TRUE(WaitForProgram(stubborn.pid(), nv::kLauncherFileName));
   ASSERT_TRUE(nv::CreateHandoverFolder());
   ProcessStamp s;
