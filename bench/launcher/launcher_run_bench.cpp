@@ -2,7 +2,8 @@
 // from the key to the launcher gone, the launcher's CPU share and resident
 // memory while the renderer draws, and from SIGTERM to nothing left (a run of
 // its own and a hosted one; 1 s into the run, and 50 ms and 200 ms after its
-// start, within the pause). Prints figures; judges nothing.
+// start, within the pause), and from "--stop" to nothing left. Prints
+// figures; judges nothing.
 //
 //   tests/support/envwrap.sh --x -- build/bench/launcher_run_bench [runs]
 // (NV_BIN_DIR must point at build/bin; ./dev bench sets it.)
@@ -159,6 +160,24 @@ int main(int argc, char** argv) {
     }
   }
 
+  // Ended as an idle daemon's resume does it: "--stop", until it has
+  // returned and until neither the launcher nor its renderer runs.
+  std::vector<double> stopReturned, stopGone;
+  for (int r = 0; r < runs; ++r) {
+    const auto t0 = Clock::now();
+    nvtest::Proc p = nvtest::Spawn({launcher, "/s"});
+    while (!ProgramRunning("Nivorelle.dll") && Ms(t0, Clock::now()) < 20000) usleep(500);
+    nvtest::SleepMs(1000);
+    const auto k = Clock::now();
+    nvtest::Proc stop = nvtest::Spawn({launcher, "--stop"});
+    stop.Wait(10000);
+    stopReturned.push_back(Ms(k, Clock::now()));
+    while ((p.Running() || ProgramRunning("Nivorelle.dll")) && Ms(k, Clock::now()) < 10000)
+      usleep(500);
+    stopGone.push_back(Ms(k, Clock::now()));
+    p.Wait(5000);
+  }
+
   // SIGTERM early, 50 and 200 ms after the start: for "/s" within the pause.
   // How many runs ended through the end steps (status 0) rather than by the
   // signal's default action (before the launcher caught it) is counted too.
@@ -192,6 +211,8 @@ int main(int argc, char** argv) {
   Summary("--root to renderer started", hostedStarted, "- (no pause)");
   Summary("/s: SIGTERM to nothing left", termGone[0], "<= 1000 ms");
   Summary("--root: SIGTERM to nothing left", termGone[1], "<= 1000 ms");
+  Summary("/s: --stop to it returned", stopReturned, "-");
+  Summary("/s: --stop to nothing left", stopGone, "<= 1000 ms");
   for (const Early& e : early) {
     char what[64];
     std::snprintf(what, sizeof what, "%s: SIGTERM at %d ms to none left", e.mode, e.atMs);

@@ -14,6 +14,9 @@
 #include "launcher/core/dispatch.h"
 #include "launcher/core/settings.h"
 #include "launcher/dialog/core/settings_dialog.h"
+#include "launcher/linux/instance_lock.h"
+#include "launcher/linux/run_record.h"
+#include "launcher/linux/session.h"
 #include "launcher/linux/start_options.h"
 #include "launcher/linux/usage_text.h"
 #include "launcher/qt/hosted_start.h"
@@ -32,15 +35,18 @@ namespace {
 // the run without a pointer step, drawn into the host's window.
 class QtFrontend : public Frontend {
  public:
-  QtFrontend(int& argc, char** argv, const StartOptions& options, uint32_t rootWindow)
-      : argc_(argc), argv_(argv), options_(options), rootWindow_(rootWindow) {}
+  QtFrontend(int& argc, char** argv, const StartOptions& options, uint32_t rootWindow, Mode mode)
+      : argc_(argc), argv_(argv), options_(options), rootWindow_(rootWindow), mode_(mode) {}
 
   bool AnotherInstance() override {
     // Both lookups are made, as the dialog may carry either title. They need
-    // no toolkit.
-    const bool main = x11::WindowExists(kMainWindowTitle);
-    const bool dialog = x11::WindowExists(kDialogWindowTitle);
-    return main || dialog;
+    // no toolkit. Under Wayland no client sees another's titles.
+    if (!OnWayland()) {
+      const bool main = x11::WindowExists(kMainWindowTitle);
+      const bool dialog = x11::WindowExists(kDialogWindowTitle);
+      if (main || dialog) return true;
+    }
+    return !ClaimStart(mode_, Hosted());
   }
 
   void Prepare() override {
@@ -68,7 +74,10 @@ class QtFrontend : public Frontend {
 
   void ShowSettingsDialog() override { ShowSettingsDialogModal(); }
 
-  void HidePointer() override { x11::ShowPointer(false); }
+  // Under Wayland the renderer hides it over its own surfaces.
+  void HidePointer() override {
+    if (!OnWayland()) x11::ShowPointer(false);
+  }
 
   std::pair<int, int> ScreenSize() override {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -97,6 +106,7 @@ class QtFrontend : public Frontend {
   char** argv_;
   const StartOptions& options_;
   uint32_t rootWindow_;
+  Mode mode_;
   std::optional<QApplication> app_;
 };
 
@@ -117,22 +127,25 @@ int LauncherMain(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", options.error.c_str());
     return 1;
   }
-  const Mode mode = options.start == Start::Hosted ? Mode::Run : ModeFor(command);
+  if (!args.empty() && args[0] == "--stop") return StopCommand(args, stderr);
+  // Only a window that is really there makes an empty line hosted.
+  if (options.hostedByEnvironment && !WindowExists(argc, argv, options.window))
+    options = ParseStartOptions(args, nullptr);
+  const bool hosted = options.start == Start::Hosted;
+  const Mode mode = hosted ? Mode::Run : ModeFor(command);
+  if (!EnterSession(mode, hosted, stderr)) return 1;
   // From the first moment: a run asked to end while the toolkit loads still
   // ends through its end steps.
   if (mode == Mode::Run || mode == Mode::RunHidePointer) CatchEndSignals();
   // The toolkit aborts on a display it cannot open: say which, and leave
   // every file alone.
   uint32_t rootWindow = 0;
-  if (!DisplayOpens(argc, argv, &rootWindow)) return 1;
-  // Only a window that is really there makes an empty line hosted.
-  if (options.hostedByEnvironment && !WindowExists(argc, argv, options.window))
-    options = ParseStartOptions(args, nullptr);
+  if (!OnWayland() && !DisplayOpens(argc, argv, &rootWindow)) return 1;
   // Before the toolkit and the sound library reach for a session bus: with
   // none named, libdbus would start one.
-  NameSessionBus(DisplayName(argc, argv));
+  NameSessionBus(OnWayland() ? nullptr : DisplayName(argc, argv));
 
-  QtFrontend frontend(argc, argv, options, rootWindow);
+  QtFrontend frontend(argc, argv, options, rootWindow, mode);
   return Dispatch(mode, HostWindowNumber(command), frontend);
 }
 

@@ -13,6 +13,8 @@
 
 #include "launcher/core/settings.h"
 #include "launcher/linux/music_lock.h"
+#include "launcher/linux/run_record.h"
+#include "launcher/linux/session.h"
 #include "platform/contract.h"
 #include "platform/handover.h"
 #include "platform/pointer.h"
@@ -127,13 +129,19 @@ bool RunForm::StartRenderer() {
 bool RunForm::RendererAlive() { return renderer_.Alive(); }
 
 bool RunForm::RendererWindowFound() {
-  // A hosted renderer has no window of its own to look for.
-  return hostWindow_ ? renderer_.Alive() : x11::WindowExists(kRendererWindowTitle);
+  // A hosted renderer has no window of its own to look for, and under
+  // Wayland no client sees another's: its process is the run.
+  if (hostWindow_ || OnWayland()) return renderer_.Alive();
+  return x11::WindowExists(kRendererWindowTitle);
 }
 
 void RunForm::EndRenderer(int graceMs) { renderer_.End(graceMs); }
 
-void RunForm::KillRenderer() { renderer_.Kill(); }
+// The end steps' last call before the process ends (no exit handlers run).
+void RunForm::KillRenderer() {
+  renderer_.Kill();
+  RemoveRunRecord();
+}
 
 int64_t RunForm::NowMs() { return clock_.elapsed(); }
 
@@ -154,6 +162,8 @@ bool RunForm::TimerActive(Timer timer) { return TimerFor(timer).isActive(); }
 
 bool RunForm::MusicAllowed() { return !hostWindow_ || TakeMusicLock(); }
 
-void RunForm::ShowPointer() { x11::ShowPointer(true); }
+void RunForm::ShowPointer() {
+  if (!OnWayland()) x11::ShowPointer(true);
+}
 
 }  // namespace nv::launcher

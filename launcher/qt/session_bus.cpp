@@ -93,7 +93,7 @@ void NameSessionBus(const char* displayName) {
   const char* named = std::getenv("DBUS_SESSION_BUS_ADDRESS");
   if (named && *named) return;
   std::string address = UserBus();
-  if (address.empty()) address = PublishedBus(displayName);
+  if (address.empty() && displayName) address = PublishedBus(displayName);
   if (address.empty()) address = "disabled:";
   setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
 }

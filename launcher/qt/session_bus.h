@@ -9,7 +9,8 @@ namespace nv::launcher {
 // Before the toolkit starts. When DBUS_SESSION_BUS_ADDRESS names no bus
 // (unset or empty), names the bus that libdbus would find without starting
 // one: the user's bus at $XDG_RUNTIME_DIR/bus, else one that an earlier
-// autolaunch published on the display displayName; else "disabled:", an
+// autolaunch published on the display displayName (null: no X display to
+// look on, as under Wayland); else "disabled:", an
 // address that starts nothing. The renderer and the music inherit it.
 void NameSessionBus(const char* displayName);
 

@@ -508,7 +508,9 @@ TEST_P(FaultMatrix, EndsAsDefinedAndTouchesNothingElse) {
   // Nothing outside the folder touched; nothing left in it but its files.
   EXPECT_EQ(nvtest::ReadFile(c.outside), "outside the folder");
   EXPECT_EQ(fs::last_write_time(c.outside), outsideTime);
-  std::set<std::string> allowed = {"Nivorelle.ini", "Tavorine1.alo", "Tavorine2.alo"};
+  // The lock of the single-instance rule stays; a run's note for --stop goes.
+  std::set<std::string> allowed = {"Nivorelle.ini", "Tavorine1.alo", "Tavorine2.alo",
+                                   "instance.lock"};
   allowed.insert(c.planted.begin(), c.planted.end());
   for (const auto& e : fs::directory_iterator(c.folder))
     EXPECT_TRUE(allowed.count(e.path().filename())) << "left behind: " << e.path();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/handover.h"
+#include "tests/launcher/launcher_support.h"
 #include "tests/support/nvtest.h"
 
 namespace {
@@ -62,8 +63,9 @@ TEST(LauncherHelp, UsageOnStdoutExitZeroNoFileEvenWithoutDisplay) {
       EXPECT_EQ(o.status, 0) << args[0] << " " << env;
       EXPECT_EQ(o.err, "") << args[0];
       EXPECT_EQ(o.out.rfind("Usage: Nivorelle.scr", 0), 0u) << o.out;
-      for (const char* word : {"--root", "--window-id", "-window", "AllMonitors", "KeepAspect",
-                               "MaxFps", "Nivorelle.ini", "nivorelle(6)"})
+      for (const char* word :
+           {"--root", "--window-id", "-window", "AllMonitors", "KeepAspect", "MaxFps",
+            "Nivorelle.ini", "nivorelle(6)", "--stop", "NIVORELLE_BACKEND", "instance.lock"})
         EXPECT_NE(o.out.find(word), std::string::npos) << word;
       EXPECT_FALSE(nvtest::Exists(nv::HandoverFolder())) << args[0];
     }
@@ -79,6 +81,44 @@ TEST(LauncherBadWindowId, OneLineExitOneNothingCreated) {
     EXPECT_NE(o.err.find("window id"), std::string::npos) << o.err;
     EXPECT_FALSE(nvtest::Exists(nv::HandoverFolder()));
   }
+}
+
+// Under Wayland (a listening socket stands for the compositor: nothing
+// here gets as far as talking to it) and with the session forced.
+TEST(LauncherWayland, WhatCannotBeDoneThereIsSaidInOneLineExitOneNothingCreated) {
+  launchertest::FakeCompositorSocket compositor;
+  const std::string wayland = "-u DISPLAY WAYLAND_DISPLAY=" + compositor.path();
+  struct Case {
+    std::string env;
+    std::vector<std::string> args;
+    const char* said;
+  };
+  for (const Case& c :
+       {Case{wayland, {"/p", "1234"}, "/p"}, Case{wayland, {"/p"}, "/p"},
+        Case{wayland + " NIVORELLE_BACKEND=wayland", {"/p", "1"}, "/p"},
+        Case{wayland + " NIVORELLE_BACKEND=x11", {"/s"}, "DISPLAY"},
+        Case{wayland + " NIVORELLE_BACKEND=X11", {"/s"}, "NIVORELLE_BACKEND"},
+        Case{"-u WAYLAND_DISPLAY NIVORELLE_BACKEND=wayland", {"/c"}, "WAYLAND_DISPLAY"},
+        Case{"WAYLAND_DISPLAY=" + nvtest::TmpDir() + "/none NIVORELLE_BACKEND=wayland",
+             {"/s"},
+             "/none"}}) {
+    const std::string what = c.env + " " + c.args[0];
+    const Outcome o = RunLauncher(c.env, c.args);
+    EXPECT_EQ(o.status, 1) << what;
+    EXPECT_EQ(Lines(o.err), 1) << what << ": " << o.err;
+    EXPECT_NE(o.err.find(c.said), std::string::npos) << what << ": " << o.err;
+    EXPECT_FALSE(nvtest::Exists(nv::HandoverFolder())) << what;
+  }
+}
+
+TEST(LauncherStop, NothingToStopIsStatusZeroWithoutAnyDisplayAndArgumentsAreSaid) {
+  Outcome o = RunLauncher("-u DISPLAY -u WAYLAND_DISPLAY", {"--stop"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out + o.err, "");
+  o = RunLauncher("-u DISPLAY", {"--stop", "now"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(Lines(o.err), 1) << o.err;
+  EXPECT_NE(o.err.find("now"), std::string::npos) << o.err;
 }
 
 }  // namespace

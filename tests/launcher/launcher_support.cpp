@@ -2,6 +2,9 @@
 
 #include <X11/Xlib.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -114,6 +117,29 @@ HostWindow::~HostWindow() {
     XDestroyWindow(dpy, win_);
     XCloseDisplay(dpy);
   }
+}
+
+FakeCompositorSocket::FakeCompositorSocket() : path_(nvtest::TmpDir() + "/wayland-fake") {
+  unlink(path_.c_str());
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path_.size() >= sizeof addr.sun_path) return;
+  path_.copy(addr.sun_path, path_.size());
+  fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd_ < 0 || bind(fd_, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
+      listen(fd_, 64) != 0) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+}
+
+FakeCompositorSocket::~FakeCompositorSocket() {
+  if (fd_ >= 0) close(fd_);
+  unlink(path_.c_str());
+}
+
+std::vector<std::string> FakeCompositorSocket::Env() const {
+  return {"WAYLAND_DISPLAY=" + path_, "DISPLAY"};
 }
 
 unsigned long TheRootWindow() {

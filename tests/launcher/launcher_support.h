@@ -50,6 +50,24 @@ class HostWindow {
   unsigned long win_ = 0;
 };
 
+// A listening Unix socket in the test's folder, standing for a Wayland
+// compositor's: it takes connections and never answers, so only what the
+// launcher decides before its toolkit starts can be tested with it.
+class FakeCompositorSocket {
+ public:
+  FakeCompositorSocket();
+  ~FakeCompositorSocket();
+  FakeCompositorSocket(const FakeCompositorSocket&) = delete;
+  FakeCompositorSocket& operator=(const FakeCompositorSocket&) = delete;
+  const std::string& path() const { return path_; }
+  // The environment of a start in a Wayland session on it, without X.
+  std::vector<std::string> Env() const;
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
 // The root window of the default screen.
 unsigned long TheRootWindow();
 

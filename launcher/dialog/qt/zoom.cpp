@@ -25,7 +25,9 @@ int Lerp(int a, int b, double t) { return int(std::lround(a + (b - a) * t)); }
 
 bool HasRealScreen() {
   const QString p = QGuiApplication::platformName();
-  return !p.isEmpty() && p != QLatin1String("offscreen") && p != QLatin1String("minimal");
+  // Under Wayland a client cannot place a window of its own on the screen.
+  return !p.isEmpty() && p != QLatin1String("offscreen") && p != QLatin1String("minimal") &&
+         !p.startsWith(QLatin1String("wayland"));
 }
 
 }  // namespace
