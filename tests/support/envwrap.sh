@@ -5,7 +5,7 @@
 # null sink, and for Windows programs a private Wine prefix with its own
 # wineserver.
 #
-#   envwrap.sh [--x] [--wm] [--dbus] [--pulse] [--wine] [--sway] [--outputs WxH[,WxH...]]
+#   envwrap.sh [--x] [--wm] [--dbus] [--pulse] [--wine] [--sway] [--xwayland] [--outputs WxH[,WxH...]]
 #              [--screen WxHxD] [--timeout SECONDS] -- CMD ARGS...
 #
 # The world's environment is its own, whatever the caller's: of that only
@@ -31,7 +31,8 @@
 #
 # --sway starts a headless sway (pixman, no input devices) with a config of
 # the world's own: a bar on the first output, Xwayland started on demand
-# (its display name in $NV_SWAY_RUNTIME/display; DISPLAY stays --x's alone),
+# (its display name in $NV_SWAY_RUNTIME/display; DISPLAY stays --x's alone;
+# --xwayland: started at once and open to the world's user),
 # and the outputs of --outputs (default 1024x768,800x600) side by side,
 # HEADLESS-1 first.
 # sway refuses to run as root: as root it runs as the system user nvsway
@@ -42,7 +43,7 @@
 # (setsid, QProcess::startDetached) included.
 set -u
 
-want_x=0 want_wm=0 want_dbus=0 want_pulse=0 want_wine=0 want_sway=0 timeout_s=120 screen=1024x768x24
+want_x=0 want_wm=0 want_dbus=0 want_pulse=0 want_wine=0 want_sway=0 want_xwayland=0 timeout_s=120 screen=1024x768x24
 outputs=1024x768,800x600
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -52,6 +53,7 @@ while [ $# -gt 0 ]; do
     --pulse) want_pulse=1 ;;
     --wine) want_x=1; want_wine=1 ;;
     --sway) want_sway=1 ;;
+    --xwayland) want_sway=1; want_xwayland=1 ;;
     --outputs) outputs="$2"; shift ;;
     --screen) screen="$2"; shift ;;
     --timeout) timeout_s="$2"; shift ;;
@@ -231,6 +233,18 @@ SWAYCONFIG
     [ "$(swaymsg -t get_outputs -r 2>/dev/null | grep -c '"active": true')" = "$want_outputs" ] && break
     sleep 0.025
   done
+  if [ "$want_xwayland" = 1 ]; then
+    xdisplay=""
+    for _ in $(seq 1 400); do
+      xdisplay=$(cat "$swayrun/display" 2>/dev/null)
+      [ -n "$xdisplay" ] && break
+      sleep 0.025
+    done
+    [ -n "$xdisplay" ] || { echo "envwrap: sway has no Xwayland (package xwayland)" >&2; exit 3; }
+    # Xwayland lets in only sway's user: the tests' too.
+    "${runner[@]}" env DISPLAY="$xdisplay" NV_WORLD="$T" xhost "+si:localuser:$user" >/dev/null 2>&1 ||
+      { echo "envwrap: Xwayland did not start" >&2; cat "$T/sway.log" >&2; exit 3; }
+  fi
   # The bar is up before a test looks for it.
   for _ in $(seq 1 400); do
     for p in $(world_pids); do
