@@ -84,6 +84,7 @@ struct Surface {
   int pendingWidth = 0, pendingHeight = 0;  // the toplevel's, until acked
   bool configured = false;
   bool closed = false;           // the compositor will show it no more
+  bool drawn = false;            // a frame in the back buffer, not yet swapped
   wl_callback* frame = nullptr;  // the frame callback not yet done
   int64_t frameAskedNs = 0;
 };
@@ -609,13 +610,14 @@ void FitView(const Surface& s) {
   world.viewHeight = s.height;
 }
 
-// Surfaces that may take a frame now: their last frame has been shown. An
-// output that stopped showing frames holds the others back only so long.
+// Surfaces to draw the next frame into: those whose last frame has gone
+// to the compositor. One that holds its frame too long (an output off or
+// idle) no longer holds back the others.
 std::vector<Surface*> ReadySurfaces(int64_t now, int64_t* wakeNs) {
   std::vector<Surface*> all = DrawableSurfaces(), ready;
   int64_t oldestAsked = INT64_MAX;
   for (Surface* s : all) {
-    if (!s->frame) {
+    if (!s->drawn) {
       ready.push_back(s);
     } else {
       oldestAsked = std::min(oldestAsked, s->frameAskedNs);
@@ -632,6 +634,9 @@ void EndIfGone() {
   if (wl_display_get_error(world.display) != 0) End();
 }
 
+// The next frame is drawn while the compositor still shows the last one,
+// and swapped once it asks for it (its frame callback): the frame rate is
+// then the compositor's, not the drawing time plus the compositor's wait.
 void DrawFrame(const std::vector<Surface*>& surfaces) {
   Scene& scene = *world.scene;
   ReadFrameClock(scene);
@@ -646,14 +651,24 @@ void DrawFrame(const std::vector<Surface*>& surfaces) {
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
       DrawScene(scene);
     }
+    s->drawn = true;
+  }
+  world.nextStartNs = world.pacer.NextStart(MonotonicNs());
+}
+
+// Swaps every drawn frame the compositor is ready for.
+void SwapDrawn() {
+  for (Surface* s : DrawableSurfaces()) {
+    if (!s->drawn || s->frame) continue;
+    MakeCurrent(*s);
     if (!world.unpaced) {
       s->frame = wl_surface_frame(s->surface);
       wl_callback_add_listener(s->frame, &kFrameListener, s);
       s->frameAskedNs = MonotonicNs();
     }
     if (!eglSwapBuffers(world.egl, s->eglSurface)) EndIfGone();
+    s->drawn = false;
   }
-  world.nextStartNs = world.pacer.NextStart(MonotonicNs());
 }
 
 // Reads what the compositor sent, waiting up to timeoutMs for it or a
@@ -725,11 +740,13 @@ int RunWayland(Scene& scene, wl_display* display) {
 
     int timeoutMs = kMaxWaitMs;
     if (world.sceneReady) {
+      SwapDrawn();
       const int64_t now = MonotonicNs();
       int64_t wakeNs = INT64_MAX;
       std::vector<Surface*> ready = ReadySurfaces(now, &wakeNs);
       if (!ready.empty() && now >= world.nextStartNs) {
         DrawFrame(ready);
+        SwapDrawn();
         timeoutMs = 0;
       } else {
         if (!ready.empty()) wakeNs = std::min(wakeNs, world.nextStartNs);
