@@ -84,6 +84,8 @@ struct Surface {
   int pendingWidth = 0, pendingHeight = 0;  // the toplevel's, until acked
   bool configured = false;
   bool closed = false;           // the compositor will show it no more
+  bool blank = false;            // AllMonitors=0 and not the first output: black
+  bool blackShown = false;       // a blank surface's one black frame went out
   bool drawn = false;            // a frame in the back buffer, not yet swapped
   wl_callback* frame = nullptr;  // the frame callback not yet done
   int64_t frameAskedNs = 0;
@@ -169,6 +171,7 @@ void TakeSize(Surface& s, int width, int height) {
   s.width = width;
   s.height = height;
   s.configured = true;
+  s.blackShown = false;
   if (s.eglWindow) wl_egl_window_resize(s.eglWindow, width, height, 0, 0);
 }
 
@@ -265,12 +268,13 @@ void DestroySurface(std::unique_ptr<Surface>& s) {
   s.reset();
 }
 
-// Every output described has a surface, or with AllMonitors=0 the first
-// one only; until the scene is set up, only the first (InitScene reads the
-// settings, and needs a window to draw into).
+// Every output described has a surface showing the scene, or with
+// AllMonitors=0 the first one announced only and the others black, as the
+// monitors on X11; until the scene is set up, the first alone (InitScene
+// reads the settings, and needs a window to draw into).
 void UpdateSurfaces() {
   world.surfacesDirty = false;
-  const bool all = world.sceneReady && world.scene->Options.allMonitors;
+  const bool all = world.scene->Options.allMonitors;
   bool first = true;
   for (auto& o : world.outputs) {
     if (o->surface && o->surface->closed) {
@@ -278,10 +282,14 @@ void UpdateSurfaces() {
       o->refused = true;
     }
     if (!o->done || o->refused) continue;
-    const bool wanted = first || all;
+    const bool scene = first || all;
     first = false;
-    if (wanted && !o->surface) o->surface = MakeSurface(*o);
-    if (!wanted && o->surface) DestroySurface(o->surface);
+    if (!scene && !world.sceneReady) continue;
+    if (!o->surface) o->surface = MakeSurface(*o);
+    if (o->surface->blank != !scene) {
+      o->surface->blank = !scene;
+      o->surface->blackShown = false;
+    }
   }
 }
 
@@ -581,7 +589,8 @@ const wl_callback_listener kFrameListener = {FrameDone};
 std::vector<Surface*> DrawableSurfaces() {
   std::vector<Surface*> out;
   for (auto& o : world.outputs) {
-    if (o->surface && o->surface->eglSurface != EGL_NO_SURFACE) out.push_back(o->surface.get());
+    const Surface* s = o->surface.get();
+    if (s && s->eglSurface != EGL_NO_SURFACE && !s->blank) out.push_back(o->surface.get());
   }
   return out;
 }
@@ -654,6 +663,18 @@ void DrawFrame(const std::vector<Surface*>& surfaces) {
     s->drawn = true;
   }
   world.nextStartNs = world.pacer.NextStart(MonotonicNs());
+}
+
+// A blank surface shows one black frame, again when its size changes.
+void ShowBlack() {
+  for (auto& o : world.outputs) {
+    Surface* s = o->surface.get();
+    if (!s || !s->blank || s->blackShown || s->eglSurface == EGL_NO_SURFACE) continue;
+    MakeCurrent(*s);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (!eglSwapBuffers(world.egl, s->eglSurface)) EndIfGone();
+    s->blackShown = true;
+  }
 }
 
 // Swaps every drawn frame the compositor is ready for.
@@ -740,6 +761,7 @@ int RunWayland(Scene& scene, wl_display* display) {
 
     int timeoutMs = kMaxWaitMs;
     if (world.sceneReady) {
+      ShowBlack();
       SwapDrawn();
       const int64_t now = MonotonicNs();
       int64_t wakeNs = INT64_MAX;

@@ -52,13 +52,24 @@ TEST(SwayRenderer, ASceneOnEachOutputOverTheBar) {
   EXPECT_TRUE(proc.Running());
 }
 
-TEST(SwayRenderer, PrimaryOnlyLeavesTheOtherOutputAlone) {
+// AllMonitors=0: the scene on the first output, the others black (covered,
+// as the other monitors on X11).
+TEST(SwayRenderer, PrimaryOnlyBlacksTheOtherOutputs) {
   Proc proc = StartRenderer({"--primary-only"});
   ASSERT_TRUE(WaitForScene("HEADLESS-1", kShowMs)) << Log();
-  // Both surfaces would have been made together: by now the second shows.
+  const auto black = [] {
+    const nvtest::Image shot = Shot("HEADLESS-2");
+    return shot.width == 800 && LookAt(shot).black == 1.0;
+  };
+  bool blackened = false;
+  for (int i = 0; i < 300 && !blackened; ++i) {
+    blackened = black();
+    if (!blackened) nvtest::SleepMs(100);
+  }
+  EXPECT_TRUE(blackened) << Log();
+  // And it stays so while the first output goes on with frames.
   for (int i = 0; i < 10; ++i) {
-    const nvtest::sway::Look look = LookAt(Shot("HEADLESS-2"));
-    EXPECT_FALSE(look.scene()) << "shot " << i;
+    EXPECT_TRUE(black()) << "shot " << i;
     nvtest::SleepMs(100);
   }
   EXPECT_TRUE(proc.Running());
