@@ -2,6 +2,8 @@
 // virtual pointer (wlr-virtual-pointer) that sweeps across the whole layout
 // and clicks, the way a user's mouse would.
 //   nv_pointer_mover [STEPS]
+//   nv_pointer_mover at X Y MS   to X, Y (0 to 10000 across the layout),
+//                                held there MS milliseconds
 // Status 0 once the compositor has taken every event, 1 when it offers no
 // virtual pointer.
 #include <wayland-client.h>
@@ -9,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 
@@ -28,7 +31,8 @@ const wl_registry_listener kListener = {Global, GlobalRemove};
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int steps = argc > 1 ? std::atoi(argv[1]) : 40;
+  const bool at = argc == 5 && std::strcmp(argv[1], "at") == 0;
+  const int steps = !at && argc > 1 ? std::atoi(argv[1]) : 40;
   wl_display* display = wl_display_connect(nullptr);
   if (!display) {
     std::fprintf(stderr, "nv_pointer_mover: no compositor\n");
@@ -46,6 +50,16 @@ int main(int argc, char** argv) {
   // The seat's new pointer reaches clients only after a round trip.
   wl_display_roundtrip(display);
   const uint32_t extent = 10000;
+  if (at) {
+    zwlr_virtual_pointer_v1_motion_absolute(pointer, 1, uint32_t(std::atoi(argv[2])),
+                                            uint32_t(std::atoi(argv[3])), extent, extent);
+    zwlr_virtual_pointer_v1_frame(pointer);
+    wl_display_roundtrip(display);
+    const timespec hold{std::atoi(argv[4]) / 1000, (std::atoi(argv[4]) % 1000) * 1000000L};
+    nanosleep(&hold, nullptr);
+    wl_display_disconnect(display);
+    return 0;
+  }
   for (int i = 0; i <= steps; ++i) {
     const uint32_t x = uint32_t(uint64_t(extent) * i / (steps ? steps : 1));
     zwlr_virtual_pointer_v1_motion_absolute(pointer, uint32_t(i) * 16, x, extent / 2, extent,

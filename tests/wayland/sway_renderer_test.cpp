@@ -75,6 +75,47 @@ TEST(SwayRenderer, PrimaryOnlyBlacksTheOtherOutputs) {
   EXPECT_TRUE(proc.Running());
 }
 
+// Pixels of HEADLESS-2 other than its commonest colour, in a shot that
+// shows the cursor (grim -c), while a virtual pointer rests on its middle.
+long CursorPixels() {
+  // The layout is 1824 x 768: HEADLESS-2's middle is (1424, 300).
+  Proc pointer = nvtest::Spawn({NV_POINTER_MOVER, "at", "7807", "3906", "2000"});
+  long odd = -1;
+  for (int i = 0; i < 20 && odd <= 0; ++i) {
+    nvtest::SleepMs(100);
+    const std::string path = nvtest::TmpDir() + "/cursor.ppm";
+    if (nvtest::Sh("grim -c -t ppm -o HEADLESS-2 " + path) != 0) continue;
+    const nvtest::Image shot = Shot("HEADLESS-2");  // without the cursor
+    const std::string bytes = nvtest::ReadFile(path);
+    if (shot.width == 0 || bytes.size() < shot.rgb.size()) continue;
+    const uint8_t* withCursor = reinterpret_cast<const uint8_t*>(bytes.data() + bytes.size() -
+                                                                 shot.rgb.size());
+    odd = 0;
+    for (size_t k = 0; k + 2 < shot.rgb.size(); k += 3) {
+      odd += withCursor[k] != shot.rgb[0] || withCursor[k + 1] != shot.rgb[1] ||
+             withCursor[k + 2] != shot.rgb[2];
+    }
+  }
+  pointer.Wait(5000);
+  return odd;
+}
+
+TEST(SwayRenderer, ThePointerIsHiddenOverItsSurfaces) {
+  // Over the desktop, sway shows its cursor in such a shot.
+  ASSERT_GT(CursorPixels(), 0);
+  // Over our black surface (AllMonitors=0), nothing but black.
+  Proc proc = StartRenderer({"--primary-only"});
+  ASSERT_TRUE(WaitForScene("HEADLESS-1", kShowMs)) << Log();
+  bool black = false;
+  for (int i = 0; i < 300 && !black; ++i) {
+    black = LookAt(Shot("HEADLESS-2")).black == 1.0;
+    if (!black) nvtest::SleepMs(100);
+  }
+  ASSERT_TRUE(black);
+  EXPECT_EQ(CursorPixels(), 0);
+  EXPECT_TRUE(proc.Running());
+}
+
 TEST(SwayRenderer, CharacterKeysEndTheRunWithStatusZero) {
   for (const char* key : {"a", "Return", "Escape", "space"}) {
     SCOPED_TRACE(key);
