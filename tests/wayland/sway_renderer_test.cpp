@@ -186,6 +186,16 @@ TEST(SwayRenderer, FollowsOutputsAddedAndRemoved) {
   EXPECT_EQ(proc.Wait(10000), 0) << Log();
 }
 
+// MaxFps holds the frames below it on Wayland too (frames counted on the
+// first output by the frame probe).
+TEST(SwayRenderer, MaxFpsHoldsTheRate) {
+  const double held = nvtest::ProbedFps({nvtest::RendererProgram(), "--count", "300", "--max-fps",
+                                         "5"},
+                                        NV_FRAME_PROBE, 5, 3.0);
+  EXPECT_GT(held, 0);
+  EXPECT_LE(held, 5.5);
+}
+
 // Missing parts: one line on stderr, status 1, nothing shown.
 TEST(SwayRenderer, WhatIsMissingIsOneLineAndStatusOne) {
   struct Case {
