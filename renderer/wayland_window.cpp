@@ -270,8 +270,9 @@ void DestroySurface(std::unique_ptr<Surface>& s) {
 
 // Every output described has a surface showing the scene, or with
 // AllMonitors=0 the first one announced only and the others black, as the
-// monitors on X11; until the scene is set up, the first alone (InitScene
-// reads the settings, and needs a window to draw into).
+// monitors on X11. All are made at once; the first one configured takes
+// the scene's set-up (InitScene reads the settings, and needs a window to
+// draw into), which decides which of them stay black.
 void UpdateSurfaces() {
   world.surfacesDirty = false;
   const bool all = world.scene->Options.allMonitors;
@@ -284,7 +285,6 @@ void UpdateSurfaces() {
     if (!o->done || o->refused) continue;
     const bool scene = first || all;
     first = false;
-    if (!scene && !world.sceneReady) continue;
     if (!o->surface) o->surface = MakeSurface(*o);
     if (o->surface->blank != !scene) {
       o->surface->blank = !scene;
@@ -761,7 +761,6 @@ int RunWayland(Scene& scene, wl_display* display) {
 
     int timeoutMs = kMaxWaitMs;
     if (world.sceneReady) {
-      ShowBlack();
       SwapDrawn();
       const int64_t now = MonotonicNs();
       int64_t wakeNs = INT64_MAX;
@@ -778,6 +777,8 @@ int RunWayland(Scene& scene, wl_display* display) {
         }
       }
     }
+    // After the scene's frames: the first swap of a run is a scene's.
+    if (world.sceneReady) ShowBlack();
     Dispatch(timeoutMs);
   }
 }
