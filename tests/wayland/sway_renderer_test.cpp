@@ -196,6 +196,24 @@ TEST(SwayRenderer, MaxFpsHoldsTheRate) {
   EXPECT_LE(held, 5.5);
 }
 
+// By default a compositor that answers wins over an X display; the
+// environment, and over it the command line, choose X11 all the same.
+TEST(SwayRenderer, TheCompositorWinsOverAnXDisplayByDefault) {
+  Proc proc = StartRenderer({}, {"DISPLAY=:987"});
+  EXPECT_TRUE(WaitForScene("HEADLESS-1", kShowMs)) << Log();
+  EXPECT_TRUE(proc.Running());
+  for (const char* line : {"NIVORELLE_BACKEND=x11 ", "NIVORELLE_BACKEND=wayland --x11"}) {
+    SCOPED_TRACE(line);
+    const std::string l = line;
+    const size_t cut = l.find(' ');
+    const nvtest::Outcome o = nvtest::Run("env DISPLAY=:987 " + l.substr(0, cut) + " " +
+                                          nvtest::RendererProgram() + " " + l.substr(cut + 1));
+    // X was asked, and that display does not answer.
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("\":987\""), std::string::npos) << o.err;
+  }
+}
+
 // Missing parts: one line on stderr, status 1, nothing shown.
 TEST(SwayRenderer, WhatIsMissingIsOneLineAndStatusOne) {
   struct Case {
@@ -209,6 +227,8 @@ TEST(SwayRenderer, WhatIsMissingIsOneLineAndStatusOne) {
       {"WAYLAND_DISPLAY=/nonexistent/wayland-9", "", "Wayland compositor"},
       {"NIVORELLE_BACKEND=wayland WAYLAND_DISPLAY=/nonexistent/wayland-9", "", "Wayland"},
       {"NIVORELLE_BACKEND=sideways", "", "NIVORELLE_BACKEND"},
+      // No compositor there, but an X display to try: X's answer.
+      {"WAYLAND_DISPLAY=/nonexistent/wayland-9 DISPLAY=:987", "", "\":987\""},
       {"__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json", "", "EGL"},
       {"__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json", "--wayland", "EGL"},
       // Forced to X11 under sway with no X display: X's own answer.
