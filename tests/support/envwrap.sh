@@ -5,8 +5,8 @@
 # null sink, and for Windows programs a private Wine prefix with its own
 # wineserver.
 #
-#   envwrap.sh [--x] [--wm] [--dbus] [--pulse] [--wine] [--sway] [--xwayland] [--outputs WxH[,WxH...]]
-#              [--screen WxHxD] [--timeout SECONDS] -- CMD ARGS...
+#   envwrap.sh [--x] [--wm] [--dbus] [--pulse] [--wine] [--sway] [--xwayland]
+#              [--outputs WxH[,WxH...]] [--screen WxHxD] [--timeout SECONDS] -- CMD ARGS...
 #
 # The world's environment is its own, whatever the caller's: of that only
 # the test's inputs stay (NV_*, GTEST_*, the sanitizers' *SAN_OPTIONS and
@@ -25,18 +25,18 @@
 # and on request DISPLAY (--x), XDG_RUNTIME_DIR and PULSE_SINK=testsink
 # (--pulse), WINEPREFIX, WINEDEBUG and WINEDLLOVERRIDES (--wine, which
 # implies --x), WAYLAND_DISPLAY (an absolute socket path), SWAYSOCK,
-# XDG_RUNTIME_DIR and NV_SWAY_RUNTIME (--sway). --wine clones the prefix that $NV_WINE_TEMPLATE names (made
-# by tests/support/wine_prefix.sh), so drive C and its hand-over folder are
-# the test's own.
+# XDG_RUNTIME_DIR and NV_SWAY_RUNTIME (--sway). --wine clones the prefix
+# that $NV_WINE_TEMPLATE names (made by tests/support/wine_prefix.sh), so
+# drive C and its hand-over folder are the test's own.
 #
 # --sway starts a headless sway (pixman, no input devices) with a config of
 # the world's own: a bar on the first output, Xwayland started on demand
 # (its display name in $NV_SWAY_RUNTIME/display; DISPLAY stays --x's alone;
-# --xwayland: started at once and open to the world's user),
-# and the outputs of --outputs (default 1024x768,800x600) side by side,
-# HEADLESS-1 first.
-# sway refuses to run as root: as root it runs as the system user nvsway
-# (made on first use), with its own runtime folder (0700) in the world.
+# --xwayland: started at once and open to the world's user), and the
+# outputs of --outputs (default 1024x768,800x600) side by side, HEADLESS-1
+# first. sway refuses to run as root: as root it runs as the system user
+# nvsway (made on first use), with its own runtime folder (0700) and home in
+# the world, and carries NV_WORLD like every other process of the world.
 #
 # When CMD ends (or times out), everything started in the world ends with
 # it: every process whose environment still carries NV_WORLD, detached ones
@@ -177,12 +177,13 @@ if [ "$want_sway" = 1 ]; then
   swayrun="$T/sway-run"
   runner=()
   if [ "$(id -u)" = 0 ]; then
-    # Made once per machine; two worlds starting together may race for it.
-    if ! id nvsway >/dev/null 2>&1; then
-      useradd -r -M -d /nonexistent -s /usr/sbin/nologin nvsway >/dev/null 2>&1 ||
-        id nvsway >/dev/null 2>&1 ||
-        { echo "envwrap: cannot make the user nvsway for sway" >&2; exit 3; }
-    fi
+    # Made once per machine; worlds starting together race for it (the
+    # loser finds the password files locked, or the user there).
+    for _ in $(seq 1 100); do
+      id nvsway >/dev/null 2>&1 && break
+      useradd -r -M -d /nonexistent -s /usr/sbin/nologin nvsway >/dev/null 2>&1 || sleep 0.1
+    done
+    id nvsway >/dev/null 2>&1 || { echo "envwrap: cannot make the user nvsway for sway" >&2; exit 3; }
     runner=(setpriv --reuid=nvsway --regid=nvsway --clear-groups --)
     chmod 711 "$T"
   fi
