@@ -114,8 +114,7 @@ int main(int argc, char** argv) {
       if (wl_display* wl = nv::renderer::ConnectWayland())
         return nv::renderer::RunWayland(scene, wl);
       if (*backend == Backend::Wayland || (!Set("DISPLAY") && !name)) {
-        std::fprintf(stderr, "Nivorelle.dll: cannot connect to the Wayland compositor \"%s\"\n",
-                     nv::renderer::WaylandDisplayName().c_str());
+        std::fprintf(stderr, "Nivorelle.dll: %s\n", nv::renderer::WaylandConnectProblem().c_str());
         return 1;
       }
     }

@@ -12,6 +12,7 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
+#include <cstdarg>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -720,7 +721,35 @@ std::string WaylandDisplayName() {
   return name && *name ? name : "wayland-0";
 }
 
-wl_display* ConnectWayland() { return wl_display_connect(nullptr); }
+namespace {
+
+// libwayland's own complaints, in our one-line form; while connecting,
+// none (the caller's line says what failed).
+bool quietWaylandLog = false;
+
+void WaylandLog(const char* format, va_list args) {
+  if (quietWaylandLog) return;
+  std::fputs("Nivorelle.dll: wayland: ", stderr);
+  std::vfprintf(stderr, format, args);
+}
+
+}  // namespace
+
+wl_display* ConnectWayland() {
+  wl_log_set_handler_client(WaylandLog);
+  quietWaylandLog = true;
+  wl_display* display = wl_display_connect(nullptr);
+  quietWaylandLog = false;
+  return display;
+}
+
+std::string WaylandConnectProblem() {
+  const std::string name = WaylandDisplayName();
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  std::string line = "cannot connect to the Wayland compositor \"" + name + "\"";
+  if (name[0] != '/' && (!runtime || !*runtime)) line += " (XDG_RUNTIME_DIR is not set)";
+  return line;
+}
 
 int RunWayland(Scene& scene, wl_display* display) {
   CatchSignals();

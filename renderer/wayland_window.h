@@ -23,6 +23,9 @@ std::string WaylandDisplayName();
 // The connection to that compositor, or nullptr.
 wl_display* ConnectWayland();
 
+// Why ConnectWayland failed, for the one line on stderr.
+std::string WaylandConnectProblem();
+
 // One frame stepped and drawn on every output (or the first one only, with
 // AllMonitors=0), following outputs as they come and go, until a character
 // key, SIGTERM, SIGINT, SIGHUP or the compositor's end: then status 0.

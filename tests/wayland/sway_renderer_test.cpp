@@ -227,6 +227,9 @@ TEST(SwayRenderer, WhatIsMissingIsOneLineAndStatusOne) {
       {"WAYLAND_DISPLAY=/nonexistent/wayland-9", "", "Wayland compositor"},
       {"NIVORELLE_BACKEND=wayland WAYLAND_DISPLAY=/nonexistent/wayland-9", "", "Wayland"},
       {"NIVORELLE_BACKEND=sideways", "", "NIVORELLE_BACKEND"},
+      // A socket name needs the runtime folder: libwayland's own complaint
+      // is not a second line.
+      {"-u XDG_RUNTIME_DIR WAYLAND_DISPLAY=wayland-5", "--wayland", "XDG_RUNTIME_DIR"},
       // No compositor there, but an X display to try: X's answer.
       {"WAYLAND_DISPLAY=/nonexistent/wayland-9 DISPLAY=:987", "", "\":987\""},
       {"__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json", "", "EGL"},
