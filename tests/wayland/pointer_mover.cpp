@@ -43,6 +43,8 @@ int main(int argc, char** argv) {
   wl_display_roundtrip(display);
   if (!manager) {
     std::fprintf(stderr, "nv_pointer_mover: no virtual pointer offered\n");
+    wl_registry_destroy(registry);
+    wl_display_disconnect(display);
     return 1;
   }
   zwlr_virtual_pointer_v1* pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(manager,
@@ -57,6 +59,9 @@ int main(int argc, char** argv) {
     wl_display_roundtrip(display);
     const timespec hold{std::atoi(argv[4]) / 1000, (std::atoi(argv[4]) % 1000) * 1000000L};
     nanosleep(&hold, nullptr);
+    zwlr_virtual_pointer_v1_destroy(pointer);
+    zwlr_virtual_pointer_manager_v1_destroy(manager);
+    wl_registry_destroy(registry);
     wl_display_disconnect(display);
     return 0;
   }
@@ -77,6 +82,8 @@ int main(int argc, char** argv) {
     wl_display_roundtrip(display);
   }
   zwlr_virtual_pointer_v1_destroy(pointer);
+  zwlr_virtual_pointer_manager_v1_destroy(manager);
+  wl_registry_destroy(registry);
   wl_display_roundtrip(display);
   wl_display_disconnect(display);
   return 0;
