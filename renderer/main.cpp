@@ -54,8 +54,8 @@ Backend TakeBackendOption(int& argc, char** argv) {
   return chosen;
 }
 
-// The command line's choice, else NIVORELLE_BACKEND's; empty for none, an
-// unknown value is one line and status 1.
+// The command line's choice, else NIVORELLE_BACKEND's; nullopt, after one
+// line on stderr, for a value it does not know.
 std::optional<Backend> ChooseBackend(Backend fromLine) {
   if (fromLine != Backend::Auto) return fromLine;
   const char* env = std::getenv("NIVORELLE_BACKEND");
@@ -106,10 +106,11 @@ int main(int argc, char** argv) {
   if (!window) {
     const std::optional<Backend> backend = ChooseBackend(fromLine);
     if (!backend) return 1;
-    // Auto: the compositor when one answers; X when there is a display
-    // (or -display) to try; else the compositor's failure is the answer.
+    // Auto: the compositor when one answers, unless -display names an X
+    // display; X when there is a display to try; else the compositor's
+    // failure is the answer.
     const bool tryWayland = *backend == Backend::Wayland ||
-                            (*backend == Backend::Auto && Set("WAYLAND_DISPLAY"));
+                            (*backend == Backend::Auto && Set("WAYLAND_DISPLAY") && !name);
     if (tryWayland) {
       if (wl_display* wl = nv::renderer::ConnectWayland())
         return nv::renderer::RunWayland(scene, wl);
