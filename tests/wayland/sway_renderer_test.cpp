@@ -232,6 +232,8 @@ TEST(SwayRenderer, WhatIsMissingIsOneLineAndStatusOne) {
       {"-u XDG_RUNTIME_DIR WAYLAND_DISPLAY=wayland-5", "--wayland", "XDG_RUNTIME_DIR"},
       // No compositor there, but an X display to try: X's answer.
       {"WAYLAND_DISPLAY=/nonexistent/wayland-9 DISPLAY=:987", "", "\":987\""},
+      // GLUT's -display names an X display: X11 even with a compositor.
+      {"", "-display :987", "\":987\""},
       {"__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json", "", "EGL"},
       {"__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json", "--wayland", "EGL"},
       // Forced to X11 under sway with no X display: X's own answer.
