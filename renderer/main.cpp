@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "renderer/host_window.h"
 #include "renderer/renderer.h"
 #include "renderer/usage.h"
+#include "renderer/wayland_window.h"
 #include "renderer/x_screen.h"
 
 namespace {
@@ -30,9 +32,50 @@ const char* DisplayOption(int argc, char** argv) {
   return nullptr;
 }
 
+using nv::renderer::Backend;
+
+// --wayland and --x11 (one or two dashes, the last one counts), taken out
+// of the line the rest of the program reads.
+Backend TakeBackendOption(int& argc, char** argv) {
+  Backend chosen = Backend::Auto;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    if (std::strcmp(a, "--wayland") == 0 || std::strcmp(a, "-wayland") == 0) {
+      chosen = Backend::Wayland;
+    } else if (std::strcmp(a, "--x11") == 0 || std::strcmp(a, "-x11") == 0) {
+      chosen = Backend::X11;
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argv[kept] = nullptr;
+  argc = kept;
+  return chosen;
+}
+
+// The command line's choice, else NIVORELLE_BACKEND's; nullopt, after one
+// line on stderr, for a value it does not know.
+std::optional<Backend> ChooseBackend(Backend fromLine) {
+  if (fromLine != Backend::Auto) return fromLine;
+  const char* env = std::getenv("NIVORELLE_BACKEND");
+  if (!env || !*env || std::strcmp(env, "auto") == 0) return Backend::Auto;
+  if (std::strcmp(env, "wayland") == 0) return Backend::Wayland;
+  if (std::strcmp(env, "x11") == 0) return Backend::X11;
+  std::fprintf(stderr, "Nivorelle.dll: NIVORELLE_BACKEND is wayland, x11 or auto, not \"%s\"\n",
+               env);
+  return std::nullopt;
+}
+
+bool Set(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const Backend fromLine = TakeBackendOption(argc, argv);
   const nv::renderer::RendererLine line =
       nv::renderer::ParseRendererLine(std::vector<std::string>(argv + 1, argv + argc));
   if (line.help) {
@@ -54,8 +97,31 @@ int main(int argc, char** argv) {
     }
   }
 
-  if (window) nv::renderer::CatchStopSignals();
+  // A host's window is an X window, whatever the session.
+  if (window && fromLine == Backend::Wayland) {
+    std::fprintf(stderr, "Nivorelle.dll: --window-id names an X window: not with --wayland\n");
+    return 1;
+  }
   const char* name = window ? nullptr : DisplayOption(argc, argv);
+  if (!window) {
+    const std::optional<Backend> backend = ChooseBackend(fromLine);
+    if (!backend) return 1;
+    // Auto: the compositor when one answers, unless -display names an X
+    // display; X when there is a display to try; else the compositor's
+    // failure is the answer.
+    const bool tryWayland = *backend == Backend::Wayland ||
+                            (*backend == Backend::Auto && Set("WAYLAND_DISPLAY") && !name);
+    if (tryWayland) {
+      if (wl_display* wl = nv::renderer::ConnectWayland())
+        return nv::renderer::RunWayland(scene, wl);
+      if (*backend == Backend::Wayland || (!Set("DISPLAY") && !name)) {
+        std::fprintf(stderr, "Nivorelle.dll: %s\n", nv::renderer::WaylandConnectProblem().c_str());
+        return 1;
+      }
+    }
+  }
+
+  if (window) nv::renderer::CatchStopSignals();
   Display* dpy = nv::renderer::OpenDisplayOrSay(name);
   if (!dpy) return 1;
   if (!nv::renderer::CheckGlx(dpy, nv::renderer::DisplayName(name).c_str())) {

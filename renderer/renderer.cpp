@@ -105,6 +105,8 @@ void AlternateTextures(Scene& scene) {
   }
 }
 
+}  // namespace
+
 // The first half of every frame, once however many views show it: the
 // whole window cleared (whatever no view covers stays black), the texture
 // switch, and one step of the world in the fixed order of draws: drift,
@@ -132,8 +134,6 @@ void DrawScene(const Scene& scene) {
   glDisable(GL_TEXTURE_2D);
   glDisable(GL_LIGHTING);
 }
-
-}  // namespace
 
 void StartFrameClock(Scene& scene) {
   const int64_t frequency = FrameCounterFrequency();

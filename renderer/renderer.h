@@ -53,6 +53,12 @@ void RenderFrame(Scene& scene);
 void RenderFrameOn(Scene& scene, const std::vector<Viewport>& views, int width, int height,
                    bool keepAspect);
 
+// The two halves of a frame, for a frame shown in several windows (one per
+// Wayland output): StepScene once (it clears the current window and steps
+// the world), then DrawScene into each window, the others cleared first.
+void StepScene(Scene& scene);
+void DrawScene(const Scene& scene);
+
 // The scene's projection at that aspect (the model-view matrix selected after).
 void SetProjection(double aspect);
 

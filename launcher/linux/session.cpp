@@ -44,10 +44,11 @@ bool SocketAccepts(const std::string& path) {
 
 SessionChoice ChooseSession(const char* backend, const char* waylandDisplay, const char* runtimeDir) {
   SessionChoice choice;
-  const std::string forced = backend ? backend : "";
+  std::string forced = backend ? backend : "";
+  if (forced == "auto") forced.clear();
   if (forced == "x11") return choice;
   if (!forced.empty() && forced != "wayland") {
-    choice.error = std::string(kBackendVariable) + " is \"" + forced + "\": use wayland or x11";
+    choice.error = std::string(kBackendVariable) + " is \"" + forced + "\": use wayland, x11 or auto";
     return choice;
   }
   const std::string socket = WaylandSocketPath(waylandDisplay, runtimeDir);

@@ -1,15 +1,18 @@
 // Preloaded into the renderer (LD_PRELOAD) by the tests and benchmarks, so
 // that frames can be counted and read back without any hook in the program.
 // It wraps glutSwapBuffers and glXSwapBuffers (the hosted renderer's; the
-// one freeglut makes inside glutSwapBuffers is not counted again);
-// everything it writes goes into $NV_PROBE_DIR:
+// one freeglut makes inside glutSwapBuffers is not counted again), and
+// eglSwapBuffers (Wayland: one surface per output, frames counted on the
+// first one swapped); everything it writes goes into $NV_PROBE_DIR:
 //   first-frame   CLOCK_MONOTONIC nanoseconds when frame 1 had been swapped
+//   first-frame-K the same for the K-th EGL surface swapped (0, 1, ...)
 //   frame-N.ppm   the back buffer of frame N just before its swap, for each
 //                 N in $NV_PROBE_GRAB (comma-separated)
 //   frame-N.aspect  the aspect of the projection matrix then (element 5
 //                 over element 0)
 //   fps           "frames seconds" over $NV_PROBE_FPS = "warmup:seconds"
 // Files appear whole (written beside, then renamed).
+#include <EGL/egl.h>
 #include <GL/gl.h>
 #include <GL/glx.h>
 #include <dlfcn.h>
@@ -35,6 +38,8 @@ struct Probe {
   void (*realSwap)() = nullptr;
   void (*realGlxSwap)(Display*, GLXDrawable) = nullptr;
   bool inGlutSwap = false;
+  EGLBoolean (*realEglSwap)(EGLDisplay, EGLSurface) = nullptr;
+  std::vector<EGLSurface> eglSurfaces;  // in the order of their first swap
 };
 Probe probe;
 
@@ -59,6 +64,8 @@ void Setup() {
   probe.realSwap = reinterpret_cast<void (*)()>(dlsym(RTLD_NEXT, "glutSwapBuffers"));
   probe.realGlxSwap = reinterpret_cast<void (*)(Display*, GLXDrawable)>(dlsym(RTLD_NEXT,
                                                                               "glXSwapBuffers"));
+  probe.realEglSwap =
+      reinterpret_cast<EGLBoolean (*)(EGLDisplay, EGLSurface)>(dlsym(RTLD_NEXT, "eglSwapBuffers"));
   if (const char* d = std::getenv("NV_PROBE_DIR")) probe.dir = d;
   if (const char* g = std::getenv("NV_PROBE_GRAB")) {
     for (const char* p = g; *p;) {
@@ -143,4 +150,29 @@ extern "C" __attribute__((visibility("default"))) void glXSwapBuffers(Display* d
   Frame([=] {
     if (probe.realGlxSwap) probe.realGlxSwap(dpy, drawable);
   });
+}
+
+extern "C" __attribute__((visibility("default"))) EGLBoolean eglSwapBuffers(EGLDisplay dpy,
+                                                                            EGLSurface surface) {
+  if (!probe.ready) Setup();
+  size_t k = 0;
+  while (k < probe.eglSurfaces.size() && probe.eglSurfaces[k] != surface) ++k;
+  const bool first = k == probe.eglSurfaces.size();
+  if (first) probe.eglSurfaces.push_back(surface);
+  EGLBoolean done = EGL_FALSE;
+  const auto swap = [&] {
+    if (probe.realEglSwap) done = probe.realEglSwap(dpy, surface);
+  };
+  if (k == 0) {
+    Frame(swap);
+  } else {
+    swap();
+  }
+  if (first && !probe.dir.empty()) {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    Publish("first-frame-" + std::to_string(k),
+            std::to_string(int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec) + "\n");
+  }
+  return done;
 }

@@ -5,7 +5,8 @@
 # null sink, and for Windows programs a private Wine prefix with its own
 # wineserver.
 #
-#   envwrap.sh [--x] [--wm] [--dbus] [--pulse] [--wine] [--screen WxHxD] [--timeout SECONDS] -- CMD ARGS...
+#   envwrap.sh [--x] [--wm] [--dbus] [--pulse] [--wine] [--sway] [--xwayland]
+#              [--outputs WxH[,WxH...]] [--screen WxHxD] [--timeout SECONDS] -- CMD ARGS...
 #
 # The world's environment is its own, whatever the caller's: of that only
 # the test's inputs stay (NV_*, GTEST_*, the sanitizers' *SAN_OPTIONS and
@@ -23,16 +24,27 @@
 #             (dbus-launch, with dbus-x11 installed) that outlives the world
 # and on request DISPLAY (--x), XDG_RUNTIME_DIR and PULSE_SINK=testsink
 # (--pulse), WINEPREFIX, WINEDEBUG and WINEDLLOVERRIDES (--wine, which
-# implies --x). --wine clones the prefix that $NV_WINE_TEMPLATE names (made
-# by tests/support/wine_prefix.sh), so drive C and its hand-over folder are
-# the test's own.
+# implies --x), WAYLAND_DISPLAY (an absolute socket path), SWAYSOCK,
+# XDG_RUNTIME_DIR and NV_SWAY_RUNTIME (--sway). --wine clones the prefix
+# that $NV_WINE_TEMPLATE names (made by tests/support/wine_prefix.sh), so
+# drive C and its hand-over folder are the test's own.
+#
+# --sway starts a headless sway (pixman, no input devices) with a config of
+# the world's own: a bar on the first output, Xwayland started on demand
+# (its display name in $NV_SWAY_RUNTIME/display; DISPLAY stays --x's alone;
+# --xwayland: started at once and open to the world's user), and the
+# outputs of --outputs (default 1024x768,800x600) side by side, HEADLESS-1
+# first. sway refuses to run as root: as root it runs as the system user
+# nvsway (made on first use), with its own runtime folder (0700) and home in
+# the world, and carries NV_WORLD like every other process of the world.
 #
 # When CMD ends (or times out), everything started in the world ends with
 # it: every process whose environment still carries NV_WORLD, detached ones
 # (setsid, QProcess::startDetached) included.
 set -u
 
-want_x=0 want_wm=0 want_dbus=0 want_pulse=0 want_wine=0 timeout_s=120 screen=1024x768x24
+want_x=0 want_wm=0 want_dbus=0 want_pulse=0 want_wine=0 want_sway=0 want_xwayland=0 timeout_s=120 screen=1024x768x24
+outputs=1024x768,800x600
 while [ $# -gt 0 ]; do
   case "$1" in
     --x) want_x=1 ;;
@@ -40,6 +52,9 @@ while [ $# -gt 0 ]; do
     --dbus) want_dbus=1 ;;
     --pulse) want_pulse=1 ;;
     --wine) want_x=1; want_wine=1 ;;
+    --sway) want_sway=1 ;;
+    --xwayland) want_sway=1; want_xwayland=1 ;;
+    --outputs) outputs="$2"; shift ;;
     --screen) screen="$2"; shift ;;
     --timeout) timeout_s="$2"; shift ;;
     --) shift; break ;;
@@ -156,6 +171,88 @@ if [ "$want_pulse" = 1 ]; then
   done
   [ "$ok" = 1 ] || { echo "envwrap: PulseAudio did not start" >&2; cat "$T/pulse.log" >&2; exit 3; }
   pactl set-default-sink testsink >/dev/null 2>&1
+fi
+
+if [ "$want_sway" = 1 ]; then
+  swayrun="$T/sway-run"
+  runner=()
+  if [ "$(id -u)" = 0 ]; then
+    # Made once per machine; worlds starting together race for it (the
+    # loser finds the password files locked, or the user there).
+    for _ in $(seq 1 100); do
+      id nvsway >/dev/null 2>&1 && break
+      useradd -r -M -d /nonexistent -s /usr/sbin/nologin nvsway >/dev/null 2>&1 || sleep 0.1
+    done
+    id nvsway >/dev/null 2>&1 || { echo "envwrap: cannot make the user nvsway for sway" >&2; exit 3; }
+    runner=(setpriv --reuid=nvsway --regid=nvsway --clear-groups --)
+    chmod 711 "$T"
+  fi
+  mkdir -m 700 "$swayrun" "$T/sway-home"
+  [ "$(id -u)" = 0 ] && chown nvsway: "$swayrun" "$T/sway-home"
+  # The bar's colour is one no scene shows, so a shot tells whether it is covered.
+  cat >"$T/sway.config" <<SWAYCONFIG
+xwayland enable
+output HEADLESS-1 mode ${outputs%%,*} position 0 0
+bar {
+  output HEADLESS-1
+  position top
+  status_command while echo nivorelle-world; do sleep 3600; done
+  colors {
+    background #ff00ff
+    statusline #ffffff
+  }
+}
+exec sh -c 'echo "\$DISPLAY" >$swayrun/display'
+SWAYCONFIG
+  chmod 644 "$T/sway.config"
+  (cd / && exec "${runner[@]}" env -i PATH="$PATH" LANG=C.UTF-8 NV_WORLD="$T" \
+    HOME="$T/sway-home" XDG_RUNTIME_DIR="$swayrun" WLR_BACKENDS=headless WLR_RENDERER=pixman \
+    WLR_LIBINPUT_NO_DEVICES=1 WLR_HEADLESS_OUTPUTS=1 LP_NUM_THREADS=2 \
+    sway -c "$T/sway.config") >"$T/sway.log" 2>&1 </dev/null &
+  pids+=($!); disown $!
+  sock="" ipc=""
+  for _ in $(seq 1 400); do
+    sock=$(find "$swayrun" -maxdepth 1 -name 'wayland-*' -type s 2>/dev/null | head -n1)
+    ipc=$(find "$swayrun" -maxdepth 1 -name 'sway-ipc.*.sock' -type s 2>/dev/null | head -n1)
+    [ -n "$sock" ] && [ -n "$ipc" ] && break
+    sleep 0.025
+  done
+  [ -n "$sock" ] && [ -n "$ipc" ] || { echo "envwrap: sway did not start" >&2; cat "$T/sway.log" >&2; exit 3; }
+  export WAYLAND_DISPLAY="$sock" SWAYSOCK="$ipc" NV_SWAY_RUNTIME="$swayrun"
+  [ -n "${XDG_RUNTIME_DIR:-}" ] || { export XDG_RUNTIME_DIR="$T/run"; mkdir -m 700 -p "$XDG_RUNTIME_DIR"; }
+  IFS=, read -r -a sizes <<<"$outputs"
+  x=0 n=1
+  for size in "${sizes[@]}"; do
+    if [ "$n" -gt 1 ]; then
+      swaymsg create_output >/dev/null 2>&1
+      swaymsg output "HEADLESS-$n" mode "$size" position "$x" 0 >/dev/null 2>&1
+    fi
+    x=$((x + ${size%%x*})) n=$((n + 1))
+  done
+  want_outputs=${#sizes[@]}
+  for _ in $(seq 1 400); do
+    [ "$(swaymsg -t get_outputs -r 2>/dev/null | grep -c '"active": true')" = "$want_outputs" ] && break
+    sleep 0.025
+  done
+  if [ "$want_xwayland" = 1 ]; then
+    xdisplay=""
+    for _ in $(seq 1 400); do
+      xdisplay=$(cat "$swayrun/display" 2>/dev/null)
+      [ -n "$xdisplay" ] && break
+      sleep 0.025
+    done
+    [ -n "$xdisplay" ] || { echo "envwrap: sway has no Xwayland (package xwayland)" >&2; exit 3; }
+    # Xwayland lets in only sway's user: the tests' too.
+    "${runner[@]}" env DISPLAY="$xdisplay" NV_WORLD="$T" xhost "+si:localuser:$user" >/dev/null 2>&1 ||
+      { echo "envwrap: Xwayland did not start" >&2; cat "$T/sway.log" >&2; exit 3; }
+  fi
+  # The bar is up before a test looks for it.
+  for _ in $(seq 1 400); do
+    for p in $(world_pids); do
+      [ "$(cat "/proc/$p/comm" 2>/dev/null)" = swaybar ] && break 2
+    done
+    sleep 0.025
+  done
 fi
 
 if [ "$want_wine" = 1 ]; then
