@@ -73,11 +73,11 @@ Rect PlaceOf(Display* dpy, Window window, Window root, int width, int height) {
   return place;
 }
 
-// The best visual for a child window: multisampled if there is one.
+// The visual for a child window: only the buffers the scene draws with. No
+// multisampling, like the hosts' own GL windows: with Mesa's software
+// renderer four samples cost about 50 MB at 1920x1080 and several times the
+// CPU a frame.
 XVisualInfo* SceneVisual(Display* dpy, int screen) {
-  int multi[] =
-      {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_DEPTH_SIZE, 1, GLX_SAMPLE_BUFFERS, 1, GLX_SAMPLES, 4, None};
-  if (XVisualInfo* vi = glXChooseVisual(dpy, screen, multi)) return vi;
   int plain[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_DEPTH_SIZE, 1, None};
   return glXChooseVisual(dpy, screen, plain);
 }
