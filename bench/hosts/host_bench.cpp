@@ -6,8 +6,10 @@
 // process of ours left. The host's gears demo is taken in turn with ours for
 // each figure. Prints figures; judges nothing.
 //
-//   build/bench/host_bench [--load SECONDS] [--runs N] [--cycles N]
-// (defaults 5, 5 and 100; 0 leaves that part out).
+//   build/bench/host_bench [--load SECONDS] [--runs N] [--cycles N] [--alone 1]
+// (defaults 5, 5 and 100; 0 leaves that part out). The cycles take ours and
+// gears in turn by -select; with --alone 1 all of ours, then all of gears,
+// each by -activate as the picked saver.
 // It runs itself inside a private Xvfb through envwrap.sh; NV_BIN_DIR must
 // point at build/bin (./dev bench sets it).
 #include <X11/Xlib.h>
@@ -171,6 +173,22 @@ class Bench {
     if (dpy_) XCloseDisplay(dpy_);
   }
   bool gears() const { return gears_; }
+  // From now on activation by -activate runs saver n (ours 0), as when the
+  // user has picked it; -1 goes back to -select for each.
+  void Select(int n) {
+    const std::string prefs = host_.folder() + "/home/.xscreensaver";
+    std::string text = nvtest::ReadFile(prefs);
+    const size_t at = text.find("selected: ");
+    const size_t end = text.find('\n', at);
+    if (at == std::string::npos || end == std::string::npos) return;
+    text.replace(at, end - at, "selected: " + std::to_string(std::max(n, 0)));
+    // Written in place: the file stays the saver user's.
+    if (FILE* f = std::fopen(prefs.c_str(), "r+")) {
+      std::fwrite(text.data(), 1, text.size(), f);
+      std::fclose(f);
+    }
+    selected_ = n;
+  }
   const std::vector<std::string>& hacks() const { return hacks_; }
   const std::string& probeDir() const { return probeDir_; }
 
@@ -182,7 +200,11 @@ class Bench {
   // Activates ours (0) or hacks()[n - 1].
   int64_t Activate(int n, int64_t* saverStart = nullptr) {
     std::filesystem::remove(probeDir_ + "/first-frame");
-    host_.Command("-select", std::to_string(n + 1));
+    if (selected_ == n) {
+      host_.Command("-activate");
+    } else {
+      host_.Command("-select", std::to_string(n + 1));
+    }
     for (int t = 0; t < 20000; t += 5) {
       if (saverStart && !*saverStart) {
         for (pid_t p : host_.Ours())
@@ -262,6 +284,7 @@ class Bench {
   hosttest::HostWorld& host_;
   std::string probeDir_;
   bool gears_ = false;
+  int selected_ = -1;
   std::vector<std::string> hacks_;
   Display* dpy_ = nullptr;
 };
@@ -311,13 +334,17 @@ void FirstFrames(Bench& bench, int runs) {
 }
 
 // Each cycle: activate, a second of frames, deactivate, time the end.
-void Cycles(Bench& bench, int cycles) {
+void Cycles(Bench& bench, int cycles, bool alone) {
   struct Figures {
     std::vector<double> window, gfx, saver;
     int late = 0;  // cycles with something left after a second
   } fig[2];
-  for (int i = 0; i < cycles * (bench.gears() ? 2 : 1); ++i) {
-    const bool ours = !bench.gears() || i % 2 == 0;
+  const int kinds = bench.gears() ? 2 : 1;
+  for (int i = 0; i < cycles * kinds; ++i) {
+    // Alone: all of ours, then all of gears, each by -activate as the
+    // picked saver; else the two in turn by -select.
+    const bool ours = kinds == 1 || (alone ? i < cycles : i % 2 == 0);
+    if (alone && (i == 0 || i == cycles)) bench.Select(ours ? 0 : 1);
     if (!bench.Activate(ours)) std::exit(1);
     nvtest::SleepMs(1000);
     Cycle c;
@@ -342,11 +369,12 @@ void Cycles(Bench& bench, int cycles) {
   for (int k = 0; k < (bench.gears() ? 2 : 1); ++k) {
     const Figures& f = fig[k];
     std::printf(
-        "%d cycles, %s: deactivation to window gone median %.0f ms worst %.0f; to "
+        "%d cycles%s, %s: deactivation to window gone median %.0f ms worst %.0f; to "
         "xscreensaver-gfx gone median %.0f worst %.0f; to the saver gone median %.0f worst %.0f; "
         "%d over 1 s\n",
-        int(f.saver.size()), k == 0 ? "ours" : "gears", Median(f.window), Max(f.window),
-        Median(f.gfx), Max(f.gfx), Median(f.saver), Max(f.saver), f.late);
+        int(f.saver.size()), alone ? " (-activate, each alone)" : " (-select, in turn)",
+        k == 0 ? "ours" : "gears", Median(f.window), Max(f.window), Median(f.gfx), Max(f.gfx),
+        Median(f.saver), Max(f.saver), f.late);
   }
   std::fflush(stdout);
 }
@@ -402,8 +430,10 @@ int main(int argc, char** argv) {
   setvbuf(stdout, nullptr, _IOLBF, 0);
   int runs = 5, cycles = 100;
   double load = 5;
+  bool alone = false;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (!std::strcmp(argv[i], "--load")) load = std::atof(argv[i + 1]);
+    if (!std::strcmp(argv[i], "--alone")) alone = std::atoi(argv[i + 1]) != 0;
     if (!std::strcmp(argv[i], "--runs")) runs = std::atoi(argv[i + 1]);
     if (!std::strcmp(argv[i], "--cycles")) cycles = std::atoi(argv[i + 1]);
   }
@@ -414,6 +444,6 @@ int main(int argc, char** argv) {
               std::getenv("LP_NUM_THREADS") ? std::getenv("LP_NUM_THREADS") : "(default)");
   if (load > 0) Load(bench, load);
   if (runs > 0) FirstFrames(bench, runs);
-  if (cycles > 0) Cycles(bench, cycles);
+  if (cycles > 0) Cycles(bench, cycles, alone);
   return 0;
 }
