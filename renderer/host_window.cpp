@@ -3,7 +3,6 @@
 #include <GL/gl.h>
 #include <GL/glx.h>
 #include <X11/extensions/Xrandr.h>
-#include <malloc.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -86,10 +85,6 @@ XVisualInfo* SceneVisual(Display* dpy, int screen) {
 }  // namespace
 
 int RunHosted(Scene& scene, Display* dpy, Window host) {
-  // Mesa's software renderer takes and gives back blocks of 64 KB by the
-  // hundred each frame. From the heap they would keep it at its high-water
-  // mark, about 40 MB more at 1920x1080; mapped on their own they go back.
-  mallopt(M_MMAP_THRESHOLD, 64 * 1024);
   XSetIOErrorHandler(EndOnConnectionLoss);
   XSetErrorHandler(IgnoreXError);
 
