@@ -172,4 +172,24 @@ TEST_F(HostedTwoMonitors, FollowsMonitorsRemovedAndAddedDuringTheRun) {
   EXPECT_EQ(proc.Wait(20000), 0);
 }
 
+// A host window over one monitor that grows over both: a whole scene on
+// each from then on, not one stretched over the two.
+TEST_F(HostedTwoMonitors, FollowsTheWindowGrowingOverBothMonitors) {
+  nvtest::WriteRendererSettings({"Num= 2000"});
+  const Window host = MakeHost(0, 0, 800, 600);
+  ASSERT_NE(host, None);
+  nvtest::Proc proc = StartOn(host, "40,250");
+  const nvtest::Image before = Frame(40, proc);
+  ASSERT_EQ(before.width, 800) << nvtest::ReadFile(dir_ + "/log");
+  XResizeWindow(dpy_, host, 1600, 600);
+  XSync(dpy_, False);
+  const nvtest::Image after = Frame(250, proc);
+  ASSERT_EQ(after.width, 1600);
+  EXPECT_GT(nvtest::LitPixels(after, 0, 0, 800, 600), 3000);
+  EXPECT_GT(nvtest::LitPixels(after, 800, 0, 800, 600), 3000);
+  EXPECT_LT(nvtest::HalvesDiffer(after, 800, 600), 800 * 600 / 100);
+  proc.Kill(SIGTERM);
+  EXPECT_EQ(proc.Wait(20000), 0);
+}
+
 }  // namespace
