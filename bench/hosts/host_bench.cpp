@@ -425,6 +425,9 @@ void Load(Bench& bench, double seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The saver's user must reach the world's folders: not inside another
+  // world's private one (./dev bench runs every bench in a world).
+  if (!std::getenv("NV_BENCH_WORLD")) setenv("TMPDIR", "/tmp", 1);
   nvtest::EnterWorld(argc, argv, NV_ENVWRAP,
                      {"--x", "--pulse", "--screen", "1920x1080x24", "--timeout", "1700"});
   setvbuf(stdout, nullptr, _IOLBF, 0);
