@@ -7,6 +7,7 @@
 // each figure. Prints figures; judges nothing.
 //
 //   build/bench/host_bench [--load SECONDS] [--runs N] [--cycles N] [--alone 1]
+//                          [--max-fps N (ours, in its settings file)]
 // (defaults 5, 5 and 100; 0 leaves that part out). The cycles take ours and
 // gears in turn by -select; with --alone 1 all of ours, then all of gears,
 // each by -activate as the picked saver.
@@ -434,13 +435,16 @@ int main(int argc, char** argv) {
   int runs = 5, cycles = 100;
   double load = 5;
   bool alone = false;
+  const char* maxFps = nullptr;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (!std::strcmp(argv[i], "--load")) load = std::atof(argv[i + 1]);
     if (!std::strcmp(argv[i], "--alone")) alone = std::atoi(argv[i + 1]) != 0;
+    if (!std::strcmp(argv[i], "--max-fps")) maxFps = argv[i + 1];
     if (!std::strcmp(argv[i], "--runs")) runs = std::atoi(argv[i + 1]);
     if (!std::strcmp(argv[i], "--cycles")) cycles = std::atoi(argv[i + 1]);
   }
   hosttest::HostWorld host;
+  if (maxFps) host.SetSetting("MaxFps", std::string(" ") + maxFps);
   Bench bench(host);
   if (!bench.Start()) return 1;
   std::printf("XScreenSaver on Xvfb 1920x1080x24, Mesa llvmpipe, LP_NUM_THREADS=%s\n",
