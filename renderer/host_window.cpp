@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 #include <GL/glx.h>
+#include <X11/extensions/Xrandr.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -72,11 +73,11 @@ Rect PlaceOf(Display* dpy, Window window, Window root, int width, int height) {
   return place;
 }
 
-// The best visual for a child window: multisampled if there is one.
+// The visual for a child window: only the buffers the scene draws with. No
+// multisampling, like the hosts' own GL windows: with Mesa's software
+// renderer four samples cost about 50 MB at 1920x1080 and several times the
+// CPU a frame.
 XVisualInfo* SceneVisual(Display* dpy, int screen) {
-  int multi[] =
-      {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_DEPTH_SIZE, 1, GLX_SAMPLE_BUFFERS, 1, GLX_SAMPLES, 4, None};
-  if (XVisualInfo* vi = glXChooseVisual(dpy, screen, multi)) return vi;
   int plain[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_DEPTH_SIZE, 1, None};
   return glXChooseVisual(dpy, screen, plain);
 }
@@ -131,13 +132,20 @@ int RunHosted(Scene& scene, Display* dpy, Window host) {
   if (!InitScene(scene)) return 1;
   scene.Options = HostedOptions(scene.Options);
   // Views by the monitors the window covers; a preview gets the whole scene.
-  const std::vector<Monitor> screenMonitors = QueryMonitors(dpy);
+  // Monitors added, removed or moved during the run count from then on.
   const Window root = attr.root;
+  int randrEvent = 0, randrError = 0;
+  const bool randr = XRRQueryExtension(dpy, &randrEvent, &randrError);
+  if (randr) XRRSelectInput(dpy, root, RRScreenChangeNotifyMask);
+  // xrandr --setmonitor and --delmonitor send no RandR event, only a
+  // ConfigureNotify of the root.
+  XSelectInput(dpy, root, StructureNotifyMask);
+  std::vector<Monitor> screenMonitors = QueryMonitors(dpy);
   const SceneViews::Locate locate = [&](int w, int h) { return PlaceOf(dpy, host, root, w, h); };
   SceneViews views;
   const auto place = [&] {
     std::vector<Monitor> shown = HostMonitors(screenMonitors, locate(width, height));
-    if (shown.size() != views.monitors().size()) views = SceneViews(std::move(shown), locate);
+    if (shown != views.monitors()) views = SceneViews(std::move(shown), locate);
     views.Resize(scene.Options, width, height);
   };
   place();
@@ -146,11 +154,16 @@ int RunHosted(Scene& scene, Display* dpy, Window host) {
                [&] { return RequestSwapInterval1(dpy, drawable); });
 
   while (!stopRequested) {
-    bool resized = false, moved = false;
+    bool resized = false, moved = false, screensChanged = false;
     while (XPending(dpy)) {
       XEvent ev;
       XNextEvent(dpy, &ev);
       if (ev.type == DestroyNotify && ev.xdestroywindow.window == host) stopRequested = 1;
+      if (randr && ev.type == randrEvent + RRScreenChangeNotify) {
+        XRRUpdateConfiguration(&ev);
+        screensChanged = true;
+      }
+      if (ev.type == ConfigureNotify && ev.xconfigure.window == root) screensChanged = true;
       if (ev.type == ConfigureNotify && ev.xconfigure.window == host) {
         moved = true;
         if (ev.xconfigure.width != width || ev.xconfigure.height != height) {
@@ -162,7 +175,8 @@ int RunHosted(Scene& scene, Display* dpy, Window host) {
     }
     if (stopRequested) break;
     if (resized && child) XResizeWindow(dpy, child, unsigned(width), unsigned(height));
-    if (moved) place();
+    if (screensChanged) screenMonitors = QueryMonitors(dpy);
+    if (moved || screensChanged) place();
     ReadFrameClock(scene);
     views.Draw(scene);
     glXSwapBuffers(dpy, drawable);

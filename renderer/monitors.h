@@ -14,6 +14,7 @@ struct Rect {
 struct Monitor {
   Rect rect;
   bool primary = false;
+  bool operator==(const Monitor&) const = default;
 };
 
 // A GL viewport (and scissor box): origin bottom left of the window.

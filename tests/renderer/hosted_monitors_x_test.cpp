@@ -1,7 +1,8 @@
 // The hosted renderer on a screen of two RandR monitors side by side
 // (1600x600 split at x = 800), in host windows made here: one window over
 // both gets a whole scene on each, AllMonitors= 0 leaves the other monitor
-// black, and a preview inside one monitor keeps the whole scene.
+// black, a preview inside one monitor keeps the whole scene, and monitors
+// removed and added during the run change the views from then on.
 #include <gtest/gtest.h>
 
 #include <GL/glx.h>
@@ -137,6 +138,56 @@ TEST_F(HostedTwoMonitors, FollowsTheWindowToTheOtherMonitor) {
   const nvtest::Image after = Frame(100, proc);
   ASSERT_EQ(after.width, 800);
   EXPECT_EQ(nvtest::LitPixels(after), 0);
+  proc.Kill(SIGTERM);
+  EXPECT_EQ(proc.Wait(20000), 0);
+}
+
+
+// AllMonitors= 0 over both: the right half is dark while R is a monitor of
+// its own, lit once R is gone (one monitor: the scene over the whole
+// window), dark again when R comes back.
+TEST_F(HostedTwoMonitors, FollowsMonitorsRemovedAndAddedDuringTheRun) {
+  nvtest::WriteRendererSettings({"Num= 2000", "AllMonitors= 0"});
+  const Window host = MakeHost(0, 0, 1600, 600);
+  ASSERT_NE(host, None);
+  // Frames far apart: each change is long in place by the next grab.
+  nvtest::Proc proc = StartOn(host, "40,250,460");
+  const nvtest::Image two = Frame(40, proc);
+  ASSERT_EQ(two.width, 1600) << nvtest::ReadFile(dir_ + "/log");
+  EXPECT_GT(nvtest::LitPixels(two, 0, 0, 800, 600), 3000);
+  EXPECT_EQ(nvtest::LitPixels(two, 800, 0, 800, 600), 0);
+
+  ASSERT_EQ(nvtest::Sh("xrandr --delmonitor R"), 0);
+  ASSERT_EQ(nvtest::Sh("xrandr --listmonitors | grep -q '^Monitors: 1'"), 0);
+  const nvtest::Image one = Frame(250, proc);
+  ASSERT_EQ(one.width, 1600);
+  EXPECT_GT(nvtest::LitPixels(one, 800, 0, 800, 600), 3000);
+
+  ASSERT_EQ(nvtest::Sh("xrandr --setmonitor R 800/211x600/158+800+0 none"), 0);
+  const nvtest::Image again = Frame(460, proc);
+  ASSERT_EQ(again.width, 1600);
+  EXPECT_GT(nvtest::LitPixels(again, 0, 0, 800, 600), 3000);
+  EXPECT_EQ(nvtest::LitPixels(again, 800, 0, 800, 600), 0);
+  proc.Kill(SIGTERM);
+  EXPECT_EQ(proc.Wait(20000), 0);
+}
+
+// A host window over one monitor that grows over both: a whole scene on
+// each from then on, not one stretched over the two.
+TEST_F(HostedTwoMonitors, FollowsTheWindowGrowingOverBothMonitors) {
+  nvtest::WriteRendererSettings({"Num= 2000"});
+  const Window host = MakeHost(0, 0, 800, 600);
+  ASSERT_NE(host, None);
+  nvtest::Proc proc = StartOn(host, "40,250");
+  const nvtest::Image before = Frame(40, proc);
+  ASSERT_EQ(before.width, 800) << nvtest::ReadFile(dir_ + "/log");
+  XResizeWindow(dpy_, host, 1600, 600);
+  XSync(dpy_, False);
+  const nvtest::Image after = Frame(250, proc);
+  ASSERT_EQ(after.width, 1600);
+  EXPECT_GT(nvtest::LitPixels(after, 0, 0, 800, 600), 3000);
+  EXPECT_GT(nvtest::LitPixels(after, 800, 0, 800, 600), 3000);
+  EXPECT_LT(nvtest::HalvesDiffer(after, 800, 600), 800 * 600 / 100);
   proc.Kill(SIGTERM);
   EXPECT_EQ(proc.Wait(20000), 0);
 }

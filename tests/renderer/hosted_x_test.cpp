@@ -128,6 +128,25 @@ TEST_P(HostedVisual, DrawsIntoTheHostFollowsItsSizeAndMakesNoTopLevelWindow) {
   // Its own visual where GL can draw there, a child covering it where not.
   const std::set<Window> inside = Children(host);
   ASSERT_EQ(inside.size(), GetParam() == HostVisual::Gl ? 0u : 1u);
+  // The child holds only the buffers the scene needs: multisampling would
+  // cost the host's machine several times the memory and CPU at full screen.
+  if (!inside.empty()) {
+    XWindowAttributes attr{};
+    ASSERT_TRUE(XGetWindowAttributes(dpy_, *inside.begin(), &attr));
+    XVisualInfo templ{};
+    templ.visualid = XVisualIDFromVisual(attr.visual);
+    int n = 0;
+    XVisualInfo* child = XGetVisualInfo(dpy_, VisualIDMask, &templ, &n);
+    ASSERT_NE(child, nullptr);
+    int sampleBuffers = -1, doubleBuffer = 0, depth = 0;
+    glXGetConfig(dpy_, child, GLX_SAMPLE_BUFFERS, &sampleBuffers);
+    glXGetConfig(dpy_, child, GLX_DOUBLEBUFFER, &doubleBuffer);
+    glXGetConfig(dpy_, child, GLX_DEPTH_SIZE, &depth);
+    XFree(child);
+    EXPECT_EQ(sampleBuffers, 0);
+    EXPECT_TRUE(doubleBuffer);
+    EXPECT_GT(depth, 0);
+  }
 
   // Bigger: the scene reaches the new right and bottom parts.
   XResizeWindow(dpy_, host, 640, 480);
