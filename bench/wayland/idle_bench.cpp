@@ -5,7 +5,8 @@
 // process of ours left. Each cycle has a swayidle of its own:
 //   swayidle timeout 2 'STAMP fired Nivorelle.scr /s' resume 'STAMP resumed Nivorelle.scr --stop'
 // where STAMP is this program noting the monotonic clock, then becoming the
-// launcher. Prints figures; judges nothing.
+// launcher. Beside them, in the same run, "/s" started directly to the first
+// frame, on Wayland and on X11 (Xvfb 1024x768). Prints figures; judges nothing.
 //   idle_bench [CYCLES, default 5]
 #include <unistd.h>
 
@@ -62,7 +63,7 @@ int main(int argc, char** argv) {
   if (argc >= 4 && std::strcmp(argv[1], "--stamp") == 0) StampAndExec(argv);
   setenv("NV_BIN_DIR", NV_BIN_DIR_PATH, 0);
   nvtest::EnterWorld(argc, argv, NV_ENVWRAP,
-                     {"--sway", "--outputs", "1024x768,800x600", "--timeout", "1200"});
+                     {"--x", "--sway", "--outputs", "1024x768,800x600", "--timeout", "1200"});
   nvtest::WorldDir();
   const int cycles = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   char self[4096] = {0};
@@ -71,7 +72,7 @@ int main(int argc, char** argv) {
   const char* threads = std::getenv("LP_NUM_THREADS");
   std::printf(
       "headless sway 1.7 (pixman; HEADLESS-1 1024x768 with a bar, HEADLESS-2 800x600), swayidle "
-      "timeout 2; Mesa llvmpipe, LP_NUM_THREADS=%s, default settings (2000 bills, no music)\n",
+      "timeout 2, beside Xvfb 1024x768x24; Mesa llvmpipe, LP_NUM_THREADS=%s, default settings (2000 bills, no music)\n",
       threads ? threads : "(default)");
 
   std::vector<double> idleFired, swapped[2], shown[2], toResume, resumeGone, activityGone;
@@ -133,6 +134,36 @@ int main(int argc, char** argv) {
     for (const char* output : kOutputs) nvtest::sway::WaitForNoScene(output, 10000);
   }
 
+  // "/s" started directly: spawn to the first frame swapped (each surface on
+  // Wayland, the one window on X11).
+  std::vector<double> direct[2], directX11;
+  for (int cycle = 0; cycle < cycles; ++cycle) {
+    for (bool x11 : {false, true}) {
+      const std::string dir = nvtest::FreshFolder("direct");
+      const int64_t t0 = nvtest::MonotonicNs();
+      nvtest::Proc run =
+          nvtest::Spawn({launcher, "/s"},
+                        {std::string("LD_PRELOAD=") + NV_FRAME_PROBE, "NV_PROBE_DIR=" + dir,
+                         std::string("NIVORELLE_BACKEND=") + (x11 ? "x11" : "wayland")},
+                        dir + "/launcher.log");
+      const std::string want = dir + (x11 ? "/first-frame" : "/first-frame-1");
+      nvtest::WaitForFile(want, run, 60000);
+      if (x11) {
+        if (nvtest::Exists(want)) directX11.push_back(Ms(t0, ReadNs(want)));
+      } else {
+        for (int k = 0; k < 2; ++k) {
+          const std::string f = dir + "/first-frame-" + std::to_string(k);
+          if (nvtest::Exists(f)) direct[k].push_back(Ms(t0, ReadNs(f)));
+        }
+      }
+      run.Kill(SIGTERM);
+      run.Wait(10000);
+      nvtest::sway::WaitNothingOurs(10000);
+      if (!x11)
+        for (const char* output : kOutputs) nvtest::sway::WaitForNoScene(output, 10000);
+    }
+  }
+
   std::printf("%d cycles, median (min-max):\n", cycles);
   const auto line = [](const std::string& label, const std::vector<double>& v) {
     std::printf("  %-56s %s\n", label.c_str(), Range(v).c_str());
@@ -145,5 +176,8 @@ int main(int argc, char** argv) {
   line("pointer motion (its client started) to resume's command", toResume);
   line("resume's command to nothing of ours left", resumeGone);
   line("pointer motion to nothing of ours left", activityGone);
+  for (int k = 0; k < 2; ++k)
+    line("/s to the first frame swapped, Wayland, surface " + std::to_string(k), direct[k]);
+  line("/s to the first frame swapped, X11 (Xvfb 1024x768)", directX11);
   return 0;
 }
