@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "launcher/linux/run_record.h"
 #include "platform/contract.h"
 #include "platform/handover.h"
 #include "tests/music/music_support.h"
@@ -101,6 +102,45 @@ TEST(SwayLauncher, StopEndsTheRunAndLeavesNothing) {
   ExpectNothingLeft();
   EXPECT_TRUE(nvtest::sway::WaitForSinkInputs(0, kEndMs)) << "the music still plays";
   EXPECT_EQ(nvtest::Run(nvtest::LauncherProgram() + " --stop").status, 0) << "nothing going";
+}
+
+// SIGTERM to the launcher runs its end steps; the compositor gone ends Qt's
+// Wayland platform and the launcher with it (status 1, as when the X server
+// goes on X11), its renderer too. Either way nothing of ours runs on, the
+// music is gone, and the settings file is whole.
+TEST(SwayLauncher, SigtermOrTheCompositorGoneLeavesNothing) {
+  for (bool compositor : {false, true}) {
+    SCOPED_TRACE(compositor ? "sway killed" : "SIGTERM");
+    FewerBills();
+    LoopingWav();
+    Proc run = Launch({"/s"});
+    ASSERT_TRUE(WaitForScene("HEADLESS-2", kShowMs)) << Log();
+    ASSERT_TRUE(nvtest::sway::WaitForSinkInputs(1, kEndMs)) << "no music\n" << Log();
+    if (compositor) {
+      const int sway = nvtest::sway::SwayPid();
+      ASSERT_GT(sway, 0);
+      ASSERT_EQ(kill(sway, SIGKILL), 0);
+    } else {
+      ASSERT_EQ(kill(run.pid(), SIGTERM), 0);
+    }
+    const int status = run.Wait(kEndMs);
+    EXPECT_NE(status, -1) << "the launcher still runs\n" << Log();
+    if (!compositor) {
+      EXPECT_EQ(status, 0) << Log();
+    }
+    EXPECT_TRUE(nvtest::sway::WaitNothingOurs(kEndMs)) << Describe(OursNow());
+    EXPECT_TRUE(nvtest::sway::WaitForSinkInputs(0, kEndMs)) << "the music still plays";
+    // Width and Height (the first output's) are written before the run; the
+    // rest stays.
+    const std::string after = nvtest::ReadFile(nv::HandoverPath(nv::kSettingsFileName));
+    for (const char* line : {"Width= 1024\r\n", "Height= 768\r\n", "Num= 600\r\n", "tone.wav\r\n"})
+      EXPECT_NE(after.find(line), std::string::npos) << line << " in\n" << after;
+    // A run ended without its end steps leaves its note: --stop finds it
+    // stale, removes it, and says nothing.
+    const nvtest::Outcome stop = nvtest::Run(nvtest::LauncherProgram() + " --stop");
+    EXPECT_EQ(stop.status, 0) << stop.err;
+    EXPECT_FALSE(nvtest::Exists(nv::HandoverPath(nv::launcher::RunRecordName(run.pid()))));
+  }
 }
 
 TEST(SwayLauncher, ARunGoingEndsEveryOtherStartAtOnce) {
