@@ -102,6 +102,16 @@ cleanup() {
     pp=$(cat "$XDG_RUNTIME_DIR/pulse/pid" 2>/dev/null) && kill -9 "$pp" 2>/dev/null
   fi
   local p left round
+  # The servers first, by SIGTERM, so that they take their sockets and lock
+  # files with them: stale ones under /tmp/.X11-unix keep Xwayland from
+  # finding a free display later.
+  for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null; done
+  for round in $(seq 1 40); do
+    left=0
+    for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && left=1; done
+    [ "$left" = 0 ] && break
+    sleep 0.025
+  done
   # A process may start another while we look: look again until none is left.
   for round in 1 2 3 4 5; do
     left=$(world_pids)
@@ -211,7 +221,7 @@ SWAYCONFIG
     sway -c "$T/sway.config") >"$T/sway.log" 2>&1 </dev/null &
   pids+=($!); disown $!
   sock="" ipc=""
-  for _ in $(seq 1 400); do
+  for _ in $(seq 1 1200); do
     sock=$(find "$swayrun" -maxdepth 1 -name 'wayland-*' -type s 2>/dev/null | head -n1)
     ipc=$(find "$swayrun" -maxdepth 1 -name 'sway-ipc.*.sock' -type s 2>/dev/null | head -n1)
     [ -n "$sock" ] && [ -n "$ipc" ] && break
@@ -230,24 +240,24 @@ SWAYCONFIG
     x=$((x + ${size%%x*})) n=$((n + 1))
   done
   want_outputs=${#sizes[@]}
-  for _ in $(seq 1 400); do
+  for _ in $(seq 1 1200); do
     [ "$(swaymsg -t get_outputs -r 2>/dev/null | grep -c '"active": true')" = "$want_outputs" ] && break
     sleep 0.025
   done
   if [ "$want_xwayland" = 1 ]; then
     xdisplay=""
-    for _ in $(seq 1 400); do
+    for _ in $(seq 1 1200); do
       xdisplay=$(cat "$swayrun/display" 2>/dev/null)
       [ -n "$xdisplay" ] && break
       sleep 0.025
     done
-    [ -n "$xdisplay" ] || { echo "envwrap: sway has no Xwayland (package xwayland)" >&2; exit 3; }
+    [ -n "$xdisplay" ] || { echo "envwrap: sway has no Xwayland (package xwayland)" >&2; cat "$T/sway.log" >&2; exit 3; }
     # Xwayland lets in only sway's user: the tests' too.
     "${runner[@]}" env DISPLAY="$xdisplay" NV_WORLD="$T" xhost "+si:localuser:$user" >/dev/null 2>&1 ||
       { echo "envwrap: Xwayland did not start" >&2; cat "$T/sway.log" >&2; exit 3; }
   fi
   # The bar is up before a test looks for it.
-  for _ in $(seq 1 400); do
+  for _ in $(seq 1 1200); do
     for p in $(world_pids); do
       [ "$(cat "/proc/$p/comm" 2>/dev/null)" = swaybar ] && break 2
     done
