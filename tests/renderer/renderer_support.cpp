@@ -189,8 +189,14 @@ PrivateXvfb::PrivateXvfb(const std::vector<std::string>& extraArgs) {
 
 void PrivateXvfb::Kill() {
   if (pid_ > 0) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
+    // SIGTERM, so the server removes its socket and lock file: stale ones
+    // keep Xwayland from finding a free display later in the run.
+    kill(pid_, SIGTERM);
+    for (int i = 0; i < 200 && waitpid(pid_, nullptr, WNOHANG) == 0; ++i) usleep(10000);
+    if (waitpid(pid_, nullptr, WNOHANG) == 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
     pid_ = -1;
   }
 }
