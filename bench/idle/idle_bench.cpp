@@ -3,7 +3,8 @@
 // watcher's CPU share and memory while it waits and while its run shows.
 // Prints figures; judges nothing.
 //
-//   tests/support/envwrap.sh --x -- build/bench/idle_bench [runs]
+//   tests/support/envwrap.sh --x -- build/bench/idle_bench [runs [poll]]
+// ("poll": MIT-SCREEN-SAVER polled instead of SYNC's alarms)
 // (NV_BIN_DIR must point at build/bin; ./dev bench sets it.) It starts a
 // session bus of its own, so the watcher serves org.freedesktop.ScreenSaver
 // as it would in a session.
@@ -112,6 +113,8 @@ pid_t StartBus() {
 int main(int argc, char** argv) {
   nvtest::WorldDir();  // its runs write the settings file: only inside a world
   const int runs = argc > 1 ? std::atoi(argv[1]) : 5;
+  const bool poll = argc > 2 && std::string(argv[2]) == "poll";
+  const std::vector<std::string> env{poll ? "NIVORELLE_IDLE_X11=poll" : "NIVORELLE_IDLE_X11"};
   Display* dpy = XOpenDisplay(nullptr);
   if (!dpy || nvtest::BinDir().empty()) {
     std::fprintf(stderr, "needs DISPLAY and NV_BIN_DIR\n");
@@ -122,7 +125,7 @@ int main(int argc, char** argv) {
 
   {
     nvtest::Sh("xdotool mousemove 1 1");
-    nvtest::Proc waiting = nvtest::Spawn({nvtest::LauncherProgram(), "--idle", "600"});
+    nvtest::Proc waiting = nvtest::Spawn({nvtest::LauncherProgram(), "--idle", "600"}, env);
     nvtest::SleepMs(2000);  // past its start
     Cost("waiting (--idle 600)", waiting.pid(), 20);
     waiting.Kill(SIGTERM);
@@ -132,8 +135,8 @@ int main(int argc, char** argv) {
   std::vector<double> frame, gone;
   nvtest::Sh("xdotool mousemove 1 1");
   int64_t inputAt = nvtest::MonotonicNs();
-  nvtest::Proc watcher = nvtest::Spawn({nvtest::LauncherProgram(), "--idle",
-                                        std::to_string(kIdleSeconds)});
+  nvtest::Proc watcher =
+      nvtest::Spawn({nvtest::LauncherProgram(), "--idle", std::to_string(kIdleSeconds)}, env);
   for (int r = 0; r < runs; ++r) {
     const int64_t idleAt = inputAt + int64_t(kIdleSeconds) * 1000000000;
     Window w = 0;
@@ -151,7 +154,8 @@ int main(int argc, char** argv) {
       nvtest::SleepMs(1000);
       Cost("during its run", watcher.pid(), 10);
     } else {
-      nvtest::SleepMs(500);
+      // Not in step with the watcher's polls, where it polls.
+      nvtest::SleepMs(500 + (r * 53) % 150);
     }
     const std::set<pid_t> run = Descendants(watcher.pid());
     const int64_t k = nvtest::MonotonicNs();
@@ -162,7 +166,8 @@ int main(int argc, char** argv) {
   }
   watcher.Kill(SIGTERM);
   watcher.Wait(10000);
-  std::printf("runs: %d, --idle %d, %s\n", runs, kIdleSeconds,
+  std::printf("runs: %d, --idle %d, %s, %s\n", runs, kIdleSeconds,
+              poll ? "MIT-SCREEN-SAVER polled" : "SYNC alarms",
               bus ? "with a session bus" : "without a session bus");
   Summary("idle time reached to the first frame", frame, "none");
   Summary("pointer motion to nothing of the run left", gone, "500 ms");
