@@ -187,6 +187,26 @@ TEST(IdleX11, SecondWatcherSaysSoInOneLineAndExitsZero) {
   EXPECT_EQ(maps.find("libQt6"), std::string::npos);
 }
 
+// Without its own program beside it, the launcher watches by itself.
+TEST(IdleX11, LauncherWithoutTheWatchersProgramWatchesItself) {
+  const std::string dir = nvtest::TmpDir() + "/app";
+  fs::create_directories(dir);
+  for (const char* name : {nv::kLauncherFileName, nv::kRendererFileName})
+    fs::copy_file(nvtest::BinDir() + "/" + name, dir + "/" + name);
+  nvtest::Sh("xdotool mousemove 5 5");
+  nvtest::Proc watcher = nvtest::Spawn({dir + "/" + nv::kLauncherFileName, "--idle", "1"}, {},
+                                       Log());
+  ASSERT_TRUE(WaitWatching(watcher)) << nvtest::ReadFile(Log());
+  EXPECT_EQ(nvtest::ReadFile("/proc/" + std::to_string(watcher.pid()) + "/comm"),
+            std::string(nv::kLauncherFileName).substr(0, 15) + "\n");
+  ASSERT_NE(WaitForDrawnRun(kLongMs), 0u) << nvtest::ReadFile(Log());
+  const std::set<pid_t> run = Descendants(watcher.pid());
+  ASSERT_EQ(nvtest::Sh("xdotool mousemove 200 200"), 0);
+  EXPECT_TRUE(WaitAllGone(run, 10000));
+  watcher.Kill(SIGTERM);
+  EXPECT_EQ(watcher.Wait(10000), 0);
+}
+
 // Each stands where the bus inhibition does: how an inhibition ends.
 enum class Release { UnInhibit, HolderLeavesTheBus };
 
