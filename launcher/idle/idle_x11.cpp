@@ -72,7 +72,8 @@ class X11Idle : public IdleSource {
   }
   ~X11Idle() override {
     service_.reset();
-    if (alarm_ != kNoXid) XSyncDestroyAlarm(display_, alarm_);
+    DropAlarm(&alarm_);
+    DropAlarm(&inputAlarm_);
     if (info_) XFree(info_);
     XCloseDisplay(display_);
   }
@@ -104,13 +105,19 @@ class X11Idle : public IdleSource {
     return ms;
   }
 
+  // From now on: the server's idle time may be past ms already (a run that
+  // ended without input), so the mark is ms beyond it, and ms itself once
+  // input has come.
   void WatchIdle(int64_t ms) override {
     Suspend(false);
     active_ = false;
     fired_ = false;
-    markMs_ = ms;
+    periodMs_ = ms;
     Read();
-    if (counter_ != kNoXid) SetAlarm(XSyncPositiveComparison, ms);
+    markMs_ = idleMs_ + ms;
+    if (counter_ == kNoXid) return;
+    SetAlarm(&alarm_, XSyncPositiveComparison, markMs_);
+    if (idleMs_ > 0) SetAlarm(&inputAlarm_, XSyncNegativeComparison, idleMs_ - 1);
   }
 
   // The user is away and a run shows (or something asked not to blank):
@@ -121,7 +128,10 @@ class X11Idle : public IdleSource {
     active_ = true;
     Read();
     // Any input sets the counter back to 0, below what it reads now.
-    if (counter_ != kNoXid) SetAlarm(XSyncNegativeComparison, std::max<int64_t>(idleMs_ - 1, 0));
+    if (counter_ == kNoXid) return;
+    activeBelow_ = std::max<int64_t>(idleMs_ - 1, 0);
+    SetAlarm(&alarm_, XSyncNegativeComparison, activeBelow_);
+    DropAlarm(&inputAlarm_);
   }
 
   IdleEvent Dispatch() override {
@@ -149,8 +159,15 @@ class X11Idle : public IdleSource {
       const auto& notify = reinterpret_cast<const XSyncAlarmNotifyEvent&>(event);
       // Only the alarm set last, and only once its test holds: one
       // replaced meanwhile may still report.
-      if (notify.alarm != alarm_) continue;
       const int64_t value = ToInt(notify.counter_value);
+      if (notify.alarm == inputAlarm_ && inputAlarm_ != kNoXid && !active_) {
+        // Input before the mark: from here the whole idle time again.
+        DropAlarm(&inputAlarm_);
+        markMs_ = periodMs_;
+        SetAlarm(&alarm_, XSyncPositiveComparison, markMs_);
+        continue;
+      }
+      if (notify.alarm != alarm_) continue;
       if (active_ && value <= activeBelow_) {
         active_ = false;
         result = IdleEvent::Active;
@@ -175,15 +192,23 @@ class X11Idle : public IdleSource {
         active_ = false;
         return IdleEvent::Active;
       }
-    } else if (!fired_ && idleMs_ >= markMs_) {
-      fired_ = true;
-      return IdleEvent::Idle;
+    } else {
+      if (idleMs_ < before) markMs_ = periodMs_;  // input before the mark
+      if (!fired_ && idleMs_ >= markMs_) {
+        fired_ = true;
+        return IdleEvent::Idle;
+      }
     }
     return IdleEvent::None;
   }
 
-  void SetAlarm(XSyncTestType test, int64_t value) {
-    if (test == XSyncNegativeComparison) activeBelow_ = value;
+  void DropAlarm(XSyncAlarm* alarm) {
+    if (*alarm == kNoXid) return;
+    XSyncDestroyAlarm(display_, *alarm);
+    *alarm = kNoXid;
+  }
+
+  void SetAlarm(XSyncAlarm* alarm, XSyncTestType test, int64_t value) {
     XSyncAlarmAttributes a{};
     a.trigger.counter = counter_;
     a.trigger.value_type = XSyncAbsolute;
@@ -193,8 +218,8 @@ class X11Idle : public IdleSource {
     a.events = True;
     const unsigned long mask = XSyncCACounter | XSyncCAValueType | XSyncCAValue | XSyncCATestType |
                                XSyncCADelta | XSyncCAEvents;
-    if (alarm_ != kNoXid) XSyncDestroyAlarm(display_, alarm_);
-    alarm_ = XSyncCreateAlarm(display_, mask, &a);
+    DropAlarm(alarm);
+    *alarm = XSyncCreateAlarm(display_, mask, &a);
     XFlush(display_);
   }
 
@@ -220,10 +245,10 @@ class X11Idle : public IdleSource {
   XScreenSaverInfo* info_;
   XSyncCounter counter_;
   int syncEvent_;
-  XSyncAlarm alarm_ = kNoXid;
+  XSyncAlarm alarm_ = kNoXid, inputAlarm_ = kNoXid;
   std::unique_ptr<ScreenSaverService> service_;
   bool active_ = false, fired_ = false, suspended_ = false;
-  int64_t markMs_ = 0, idleMs_ = 0, readAtMs_ = 0, activeBelow_ = 0;
+  int64_t periodMs_ = 0, markMs_ = 0, idleMs_ = 0, readAtMs_ = 0, activeBelow_ = 0;
 };
 
 }  // namespace

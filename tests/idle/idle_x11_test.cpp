@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 
+#include "launcher/idle/idle_command.h"
 #include "platform/contract.h"
 #include "platform/handover.h"
 #include "tests/renderer/renderer_support.h"
@@ -205,6 +206,33 @@ TEST(IdleX11, LauncherWithoutTheWatchersProgramWatchesItself) {
   EXPECT_TRUE(WaitAllGone(run, 10000));
   watcher.Kill(SIGTERM);
   EXPECT_EQ(watcher.Wait(10000), 0);
+}
+
+// A run that ends at once without input (a settings dialog open, say) is
+// started again only after another whole idle time, not over and over.
+TEST(IdleX11, RunThatEndsAtOnceWaitsAnotherIdleTime) {
+  const std::string dir = nvtest::TmpDir() + "/quick";
+  const std::string starts = nvtest::TmpDir() + "/starts";
+  fs::create_directories(dir);
+  fs::copy_file(nvtest::BinDir() + "/" + nv::idle::kIdleProgramName,
+                dir + "/" + nv::idle::kIdleProgramName);
+  const std::string launcher = dir + "/" + nv::kLauncherFileName;
+  nvtest::WriteFile(launcher, "#!/bin/sh\necho \"$*\" >> '" + starts + "'\n");
+  fs::permissions(launcher, fs::perms::owner_all);
+  for (const char* way : {"", "NIVORELLE_IDLE_X11=poll"}) {
+    SCOPED_TRACE(way);
+    fs::remove(starts);
+    nvtest::Sh("xdotool mousemove 5 5");
+    nvtest::Proc watcher = nvtest::Spawn({dir + "/" + nv::idle::kIdleProgramName, "--idle", "1"},
+                                         {*way ? way : "NIVORELLE_IDLE_X11"}, Log());
+    nvtest::SleepMs(4500);
+    watcher.Kill(SIGTERM);
+    EXPECT_EQ(watcher.Wait(10000), 0);
+    const std::string lines = nvtest::ReadFile(starts);
+    EXPECT_GE(nvtest::Lines(lines), 1) << nvtest::ReadFile(Log());
+    EXPECT_LE(nvtest::Lines(lines), 6) << "started over and over";
+    EXPECT_EQ(lines.substr(0, 3), "/s\n");
+  }
 }
 
 // Each stands where the bus inhibition does: how an inhibition ends.
