@@ -229,6 +229,7 @@ TEST(IdleX11, RunThatEndsAtOnceWaitsAnotherIdleTime) {
     watcher.Kill(SIGTERM);
     EXPECT_EQ(watcher.Wait(10000), 0);
     const std::string lines = nvtest::ReadFile(starts);
+    std::printf("%s: %d runs started in 4.5 s\n", *way ? way : "SYNC", nvtest::Lines(lines));
     EXPECT_GE(nvtest::Lines(lines), 1) << nvtest::ReadFile(Log());
     EXPECT_LE(nvtest::Lines(lines), 6) << "started over and over";
     EXPECT_EQ(lines.substr(0, 3), "/s\n");
