@@ -1,5 +1,6 @@
-# The Wayland idle source: ext-idle-notify from wayland-protocols, KDE's
-# older idle protocol (which sway 1.7 offers) from plasma-wayland-protocols.
+# The Wayland source's protocols: ext-idle-notify from wayland-protocols,
+# KDE's older idle protocol (which sway 1.7 offers) from
+# plasma-wayland-protocols.
 include(${CMAKE_SOURCE_DIR}/cmake/wayland_protocols.cmake)
 find_package(PlasmaWaylandProtocols REQUIRED)
 if(NOT TARGET nv_wl_ext_idle_notify)
@@ -7,6 +8,3 @@ if(NOT TARGET nv_wl_ext_idle_notify)
     ${NV_WAYLAND_PROTOCOLS_DIR}/staging/ext-idle-notify/ext-idle-notify-v1.xml)
   nv_wayland_protocol(nv_wl_kde_idle ${PLASMA_WAYLAND_PROTOCOLS_DIR}/idle.xml)
 endif()
-add_library(nv_idle_wayland STATIC ${CMAKE_CURRENT_LIST_DIR}/idle_wayland.cpp)
-target_include_directories(nv_idle_wayland PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(nv_idle_wayland PUBLIC nv_wl_ext_idle_notify nv_wl_kde_idle)
