@@ -175,8 +175,8 @@ class WaylandIdle final : public IdleSource {
       self->ext_ = static_cast<ext_idle_notifier_v1*>(
           wl_registry_bind(registry, name, &ext_idle_notifier_v1_interface, 1));
     } else if (std::strcmp(iface, org_kde_kwin_idle_interface.name) == 0 && !self->kde_) {
-      self->kde_ = static_cast<org_kde_kwin_idle*>(
-          wl_registry_bind(registry, name, &org_kde_kwin_idle_interface, 1));
+      self->kde_ = static_cast<org_kde_kwin_idle*>(wl_registry_bind(registry, name,
+                                                                    &org_kde_kwin_idle_interface, 1));
     } else if (std::strcmp(iface, wl_seat_interface.name) == 0 && !self->seat_) {
       // Version 5 for the release request; the seat's events are not wanted.
       const uint32_t v = version < WL_SEAT_RELEASE_SINCE_VERSION ? version

@@ -24,8 +24,8 @@ bool configured = false;
 
 void Global(void*, wl_registry* registry, uint32_t name, const char* iface, uint32_t) {
   if (std::strcmp(iface, wl_compositor_interface.name) == 0) {
-    compositor = static_cast<wl_compositor*>(
-        wl_registry_bind(registry, name, &wl_compositor_interface, 1));
+    compositor = static_cast<wl_compositor*>(wl_registry_bind(registry, name,
+                                                              &wl_compositor_interface, 1));
   } else if (std::strcmp(iface, wl_shm_interface.name) == 0) {
     shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
   } else if (std::strcmp(iface, xdg_wm_base_interface.name) == 0) {
@@ -89,7 +89,7 @@ int main() {
   wl_buffer* buffer = wl_shm_pool_create_buffer(pool, 0, width, height, stride,
                                                 WL_SHM_FORMAT_XRGB8888);
   zwp_idle_inhibitor_v1* inhibitor = zwp_idle_inhibit_manager_v1_create_inhibitor(inhibitManager,
-                                                                                 surface);
+                                                                                  surface);
   wl_surface_attach(surface, buffer, 0, 0);
   wl_surface_damage(surface, 0, 0, width, height);
   wl_surface_commit(surface);
