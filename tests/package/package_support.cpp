@@ -63,6 +63,7 @@ const std::map<std::string, std::string>& ExpectedTree() {
         {"usr/share/doc/nivorelle/changelog.gz", " 644"},
         {"usr/share/doc/nivorelle/copyright", " 644"},
         {"usr/share/man/man6/nivorelle.6.gz", " 644"},
+        {"usr/share/nivorelle/nivorelle-idle.desktop", " 644"},
         {"usr/share/metainfo/example.nivorelle.Nivorelle.metainfo.xml", " 644"},
         {"usr/share/xscreensaver/config/nivorelle.xml", " 644"},
     };
