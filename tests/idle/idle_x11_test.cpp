@@ -164,6 +164,10 @@ TEST(IdleX11, SecondWatcherSaysSoInOneLineAndExitsZero) {
   EXPECT_EQ(nvtest::Lines(second.err), 1) << second.err;
   EXPECT_NE(second.err.find("already"), std::string::npos) << second.err;
   EXPECT_TRUE(watcher.Running());
+  // It lives for the whole session: none of the toolkit's libraries mapped.
+  const std::string maps = nvtest::ReadFile("/proc/" + std::to_string(watcher.pid()) + "/maps");
+  EXPECT_NE(maps.find("nivorelle-idle"), std::string::npos);
+  EXPECT_EQ(maps.find("libQt6"), std::string::npos);
 }
 
 // Each stands where the bus inhibition does: how an inhibition ends.

@@ -79,7 +79,7 @@ TEST(PackageDeb, UnpackedTreeIsTheInstallLayoutAndValidates) {
   EXPECT_EQ(Tree(root), ExpectedTree());
 
   // Stripped: no symbol table left in either program.
-  for (const char* prog : {"Nivorelle.scr", "Nivorelle.dll"}) {
+  for (const char* prog : {"Nivorelle.scr", "Nivorelle.dll", "nivorelle-idle"}) {
     const Output o = Capture("readelf -S " + Q(root + "/usr/lib/nivorelle/" + prog));
     EXPECT_EQ(o.status, 0) << o.text;
     EXPECT_EQ(o.text.find(".symtab"), std::string::npos) << prog;

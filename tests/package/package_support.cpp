@@ -57,6 +57,7 @@ const std::map<std::string, std::string>& ExpectedTree() {
         {"usr/bin/nivorelle", " -> ../lib/nivorelle/Nivorelle.scr"},
         {"usr/lib/nivorelle/Nivorelle.scr", " 755"},
         {"usr/lib/nivorelle/Nivorelle.dll", " 755"},
+        {"usr/lib/nivorelle/nivorelle-idle", " 755"},
         {"usr/libexec/xscreensaver/nivorelle", " -> ../../lib/nivorelle/Nivorelle.scr"},
         {"usr/share/applications/nivorelle-settings.desktop", " 644"},
         {"usr/share/applications/screensavers/nivorelle.desktop", " 644"},
