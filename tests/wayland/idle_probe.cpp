@@ -4,6 +4,9 @@
 // Prints "source NAME", then per round "idle N" (N: milliseconds since the
 // watch began) and "active N" (since the idle); "lost" when the compositor
 // goes (status 2). Status 1, with the reason, when there is no source.
+//   nv_idle_probe active
+// Watches for input alone, with no idle notice first: "active N" (since
+// the start), then status 0.
 #include <poll.h>
 
 #include <chrono>
@@ -39,6 +42,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: nv_idle_probe MS [ROUNDS]\n");
     return 1;
   }
+  const bool activeOnly = std::string(argv[1]) == "active";
   const int64_t ms = std::atoll(argv[1]);
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 1000000;
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -49,6 +53,16 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("source %s\n", source->Name().c_str());
+  if (activeOnly) {
+    const int64_t start = NowMs();
+    source->WatchActive();
+    if (WaitFor(*source) == nv::idle::IdleEvent::Lost) {
+      std::printf("lost\n");
+      return 2;
+    }
+    std::printf("active %lld\n", static_cast<long long>(NowMs() - start));
+    return 0;
+  }
   for (int round = 0; round < rounds; ++round) {
     int64_t start = NowMs();
     source->WatchIdle(ms);

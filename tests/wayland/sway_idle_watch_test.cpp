@@ -195,6 +195,20 @@ TEST_F(SwayIdleWatch, TheCompositorGoneMidRunEndsTheWatcherAndTheRun) {
       << "left: " << Joined(Descendants(getpid()));
 }
 
+// The source asked for input with no idle notice before it (as while an
+// inhibition holds a run back): the next motion is heard, nothing before.
+TEST_F(SwayIdleWatch, TheSourceHearsInputWithNoIdleNoticeFirst) {
+  const std::string out = nvtest::TmpDir() + "/probe.out";
+  Proc probe = nvtest::Spawn({NV_IDLE_PROBE, "active"}, {}, out);
+  for (int i = 0; i < 500 && nvtest::ReadFile(out).find("source") == std::string::npos; ++i)
+    nvtest::SleepMs(20);
+  ASSERT_EQ(nvtest::ReadFile(out), "source org_kde_kwin_idle\n");
+  EXPECT_EQ(probe.Wait(1000), -1) << "active with no input: " << nvtest::ReadFile(out);
+  ASSERT_EQ(MovePointer(), 0);
+  EXPECT_EQ(probe.Wait(kGoneMs), 0);
+  EXPECT_NE(nvtest::ReadFile(out).find("\nactive "), std::string::npos) << nvtest::ReadFile(out);
+}
+
 // weston offers neither idle protocol: the watcher says which it looked for.
 TEST(WestonIdleWatch, NeitherIdleProtocolIsSaid) {
   const std::string run = nvtest::TmpDir() + "/weston-run";
