@@ -173,8 +173,8 @@ class GnomeIdle final : public IdleSource {
     sd_bus_message* reply = nullptr;
     int inhibited = 0;
     std::string why;
-    if (Call(bus_.get(), kSessionName, kSessionPath, kSessionInterface, "IsInhibited", &reply,
-             &why, "u", kInhibitIdle) >= 0 &&
+    if (Call(bus_.get(), kSessionName, kSessionPath, kSessionInterface, "IsInhibited", &reply, &why,
+             "u", kInhibitIdle) >= 0 &&
         sd_bus_message_read(reply, "b", &inhibited) < 0) {
       inhibited = 0;
     }

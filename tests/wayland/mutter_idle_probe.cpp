@@ -85,8 +85,7 @@ int main(int argc, char** argv) {
       }
     }
     switch (source->Dispatch()) {
-      case nv::idle::IdleEvent::None:
-        break;
+      case nv::idle::IdleEvent::None: break;
       case nv::idle::IdleEvent::Idle:
         if (source->Inhibited()) {
           Say("inhibited");

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <memory>
 #include <sstream>
@@ -123,7 +124,8 @@ TEST(MutterIdle, LostWhenMutterEnds) {
 TEST(MutterIdle, NoSourceWithoutTheMonitor) {
   // A bus of its own, on which nothing but the bus answers.
   const std::string address = nvtest::TmpDir() + "/other-bus";
-  Proc bus = nvtest::Spawn({"dbus-daemon", "--session", "--nofork", "--address=unix:path=" + address});
+  Proc bus = nvtest::Spawn({"dbus-daemon", "--session", "--nofork",
+                            "--address=unix:path=" + address});
   for (int i = 0; i < 400 && !nvtest::Exists(address); ++i) nvtest::SleepMs(25);
   ASSERT_TRUE(nvtest::Exists(address));
   struct Case {
@@ -245,10 +247,45 @@ class MutterIdleRun : public ::testing::Test {
     img.rgb.assign(bytes.begin() + long(start), bytes.begin() + long(start + size));
     return img;
   }
-  // The first frame's time, from the frame probe; 0 when there is none.
-  int64_t FirstFrame() {
-    return std::atoll(nvtest::ReadFile(frames_ + "/first-frame").c_str());
+  // The run's processes still there (they carry the frame probe's folder):
+  // their names.
+  std::string RunLeft() {
+    std::string left;
+    const std::string mark = "NV_PROBE_DIR=" + frames_;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+      const std::string pid = entry.path().filename();
+      if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+      if (pid == std::to_string(probe_.pid())) continue;
+      const std::string env = nvtest::ReadFile("/proc/" + pid + "/environ");
+      bool marked = false;
+      for (size_t at = 0; at < env.size(); at = env.find('\0', at) + 1) {
+        if (env.compare(at, mark.size() + 1, mark + '\0') == 0 ||
+            (env.compare(at, mark.size(), mark) == 0 && at + mark.size() == env.size()))
+          marked = true;
+        if (env.find('\0', at) == std::string::npos) break;
+      }
+      if (!marked) continue;
+      std::string comm = nvtest::ReadFile("/proc/" + pid + "/comm");
+      if (!comm.empty() && comm.back() == '\n') comm.pop_back();
+      // A zombie has ended; its parent merely has not reaped it yet.
+      const std::string stat = nvtest::ReadFile("/proc/" + pid + "/stat");
+      const size_t close = stat.rfind(')');
+      if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z') continue;
+      left += comm + " ";
+    }
+    return left;
   }
+  // The time when nothing of the run was left; 0 after timeoutMs.
+  int64_t WaitRunGone(int timeoutMs) {
+    const int64_t end = nvtest::MonotonicNs() + int64_t(timeoutMs) * 1000000;
+    do {
+      if (RunLeft().empty()) return nvtest::MonotonicNs();
+      nvtest::SleepMs(5);
+    } while (nvtest::MonotonicNs() < end);
+    return 0;
+  }
+  // The first frame's time, from the frame probe; 0 when there is none.
+  int64_t FirstFrame() { return std::atoll(nvtest::ReadFile(frames_ + "/first-frame").c_str()); }
   std::string frames_, log_;
   int seen_ = 0;
   Proc probe_;
@@ -264,16 +301,25 @@ TEST_F(MutterIdleRun, TheSaverShowsWhenIdleAndInputEndsIt) {
   const int64_t first = FirstFrame();
   ASSERT_GT(first, idle);
   std::printf("idle reached to first frame: %.0f ms\n", double(first - idle) / 1e6);
+  ASSERT_NE(RunLeft(), "");
+  const int64_t input = nvtest::MonotonicNs();
   ASSERT_TRUE(Input());
   const int64_t active = WaitLine("active", 10000);
   EXPECT_NE(active, 0) << Log();
+  const int64_t gone = WaitRunGone(10000);
+  EXPECT_NE(gone, 0) << "left: " << RunLeft();
+  if (active && gone) {
+    std::printf("input to nothing of the run left: %.0f ms (%.0f ms after the user-active watch)\n",
+                double(gone - input) / 1e6, double(gone - active) / 1e6);
+  }
   EXPECT_TRUE(SaverGone(15000)) << Log();
-  EXPECT_EQ(nvtest::Sh("pgrep -x Nivorelle.dll >/dev/null"), 1) << "a renderer is left";
   // And it watches again.
   EXPECT_NE(WaitLine("idle", 30000), 0) << Log();
   EXPECT_TRUE(SaverShown(30000)) << Log();
+  ASSERT_NE(RunLeft(), "");
   kill(probe_.pid(), SIGTERM);
   EXPECT_EQ(probe_.Wait(10000), 0) << Log();
+  EXPECT_EQ(RunLeft(), "");
   EXPECT_TRUE(SaverGone(15000));
 }
 
