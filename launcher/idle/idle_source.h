@@ -39,8 +39,9 @@ class IdleSource {
 
 // Each returns nullptr, with the reason in *why, when the session does not
 // offer that source.
-std::unique_ptr<IdleSource> OpenWaylandIdle(std::string* why);  // ext_idle_notifier_v1, else org_kde_kwin_idle
-std::unique_ptr<IdleSource> OpenGnomeIdle(std::string* why);    // org.gnome.Mutter.IdleMonitor
-std::unique_ptr<IdleSource> OpenX11Idle(std::string* why);      // MIT-SCREEN-SAVER idle time
+std::unique_ptr<IdleSource> OpenWaylandIdle(
+    std::string* why);  // ext_idle_notifier_v1, else org_kde_kwin_idle
+std::unique_ptr<IdleSource> OpenGnomeIdle(std::string* why);  // org.gnome.Mutter.IdleMonitor
+std::unique_ptr<IdleSource> OpenX11Idle(std::string* why);    // MIT-SCREEN-SAVER idle time
 
 }  // namespace nv::idle

@@ -14,6 +14,7 @@
 #include "launcher/core/dispatch.h"
 #include "launcher/core/settings.h"
 #include "launcher/dialog/core/settings_dialog.h"
+#include "launcher/idle/idle_command.h"
 #include "launcher/linux/instance_lock.h"
 #include "launcher/linux/run_record.h"
 #include "launcher/linux/session.h"
@@ -116,6 +117,8 @@ int LauncherMain(int argc, char** argv) {
   // The command line as the user gave it, before Qt takes its own options.
   std::vector<std::string> args(argv + 1, argv + argc);
   const std::string command = CommandText(args);
+  // The watcher stays light: no toolkit, no settings.
+  if (!args.empty() && args[0] == "--idle") return idle::IdleCommand(args, stderr);
 
   StartOptions options = ParseStartOptions(args, std::getenv("XSCREENSAVER_WINDOW"),
                                            std::getenv("XSECURELOCK_INSIDE_SAVER_MULTIPLEX"));

@@ -1,0 +1,153 @@
+#include "launcher/idle/idle_command.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "launcher/idle/child_run.h"
+#include "launcher/idle/idle_watch.h"
+#include "launcher/linux/session.h"
+#include "platform/handover.h"
+
+namespace nv::idle {
+
+namespace {
+
+constexpr const char* kProgram = "Nivorelle.scr";
+
+int stopPipe[2] = {-1, -1};
+
+void OnStopSignal(int) {
+  const int saved = errno;
+  const char byte = 1;
+  [[maybe_unused]] auto n = write(stopPipe[1], &byte, 1);
+  errno = saved;
+}
+
+bool CatchStopSignals() {
+  if (pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  struct sigaction sa {};
+  sa.sa_handler = OnStopSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
+  return true;
+}
+
+enum class Lock { Taken, Busy, Unusable };
+
+// Held for the watcher's whole life; the runs it starts do not inherit it.
+Lock TakeIdleLock() {
+  Folder folder = OpenHandoverFolder();
+  if (!folder.IsOpen() && errno == ENOENT && !HandoverFolder().empty() && CreateHandoverFolder())
+    folder = OpenHandoverFolder();
+  if (!folder.IsOpen()) return Lock::Unusable;
+  const int fd = openat(folder.Fd(), kIdleLockName,
+                        O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+  if (fd < 0) return Lock::Unusable;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return Lock::Unusable;
+  }
+  int r;
+  do {
+    r = flock(fd, LOCK_EX | LOCK_NB);
+  } while (r != 0 && errno == EINTR);
+  if (r == 0) return Lock::Taken;  // fd stays open: the lock goes with the process
+  const bool busy = errno == EWOULDBLOCK;
+  close(fd);
+  return busy ? Lock::Busy : Lock::Unusable;
+}
+
+// The first source the session offers: a compositor's idle notice under
+// Wayland, then GNOME's idle monitor on the session bus (either system),
+// then the X server's idle time.
+std::unique_ptr<IdleSource> OpenSource(launcher::Backend backend, std::string* tried) {
+  struct Candidate {
+    const char* name;
+    std::unique_ptr<IdleSource> (*open)(std::string*);
+    bool wayland, x11;
+  };
+  const Candidate candidates[] = {
+      {"Wayland idle notifier", OpenWaylandIdle, true, false},
+      {"org.gnome.Mutter.IdleMonitor", OpenGnomeIdle, true, true},
+      {"MIT-SCREEN-SAVER", OpenX11Idle, false, true},
+  };
+  for (const Candidate& c : candidates) {
+    if (backend == launcher::Backend::Wayland ? !c.wayland : !c.x11) continue;
+    std::string why;
+    if (auto source = c.open(&why)) return source;
+    if (!tried->empty()) *tried += "; ";
+    *tried += std::string(c.name) + (why.empty() ? "" : ": " + why);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<int64_t> ParseIdleSeconds(const std::string& text) {
+  if (text.empty() || text.size() > 6) return std::nullopt;
+  int64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value < 1 || value > kMaxIdleSeconds) return std::nullopt;
+  return value;
+}
+
+int IdleCommand(const std::vector<std::string>& args, std::FILE* err) {
+  const std::optional<int64_t> seconds = args.size() == 2 ? ParseIdleSeconds(args[1]) : std::nullopt;
+  if (!seconds) {
+    std::fprintf(err, "%s: --idle takes the seconds without input before a run, 1 to %lld\n",
+                 kProgram, static_cast<long long>(kMaxIdleSeconds));
+    return 1;
+  }
+  const launcher::SessionChoice session =
+      launcher::ChooseSession(std::getenv(launcher::kBackendVariable),
+                              std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_RUNTIME_DIR"));
+  if (!session.error.empty()) {
+    std::fprintf(err, "%s: %s\n", kProgram, session.error.c_str());
+    return 1;
+  }
+  switch (TakeIdleLock()) {
+    case Lock::Taken: break;
+    case Lock::Busy:
+      std::fprintf(err, "%s: an idle watcher already runs for this user\n", kProgram);
+      return 0;
+    case Lock::Unusable:
+      std::fprintf(err, "%s: cannot use %s for the idle watcher's lock\n", kProgram,
+                   HandoverPath(kIdleLockName).empty() ? "the hand-over folder"
+                                                       : HandoverPath(kIdleLockName).c_str());
+      return 1;
+  }
+  // Before the sources open: a signal meanwhile still ends the watcher.
+  if (!CatchStopSignals()) {
+    std::fprintf(err, "%s: %s\n", kProgram, std::strerror(errno));
+    return 1;
+  }
+  std::string tried;
+  std::unique_ptr<IdleSource> source = OpenSource(session.backend, &tried);
+  if (!source) {
+    std::fprintf(err, "%s: no idle time to watch in this session (tried %s)\n", kProgram,
+                 tried.c_str());
+    return 1;
+  }
+  std::fprintf(err, "%s: watching for %lld s without input through %s\n", kProgram,
+               static_cast<long long>(*seconds), source->Name().c_str());
+  ChildRun run;
+  WatchOptions options;
+  options.idleMs = *seconds * 1000;
+  Watch(*source, run, options, stopPipe[0]);
+  return 0;
+}
+
+}  // namespace nv::idle

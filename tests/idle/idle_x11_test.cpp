@@ -1,0 +1,257 @@
+// The idle watcher on a private X server with a window manager and a
+// session bus of its own: it starts the real run after the idle time, the
+// run ends at the next input, inhibitors keep it away, and nothing is left
+// behind.
+// gtest before Xlib, whose None it would trip over.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "platform/contract.h"
+#include "platform/handover.h"
+#include "tests/renderer/renderer_support.h"
+#include "tests/support/nvtest.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kRendererTitle = nv::kRendererWindowTitle;
+constexpr int kLongMs = 30000;
+
+std::string Log() { return nvtest::TmpDir() + "/watcher.log"; }
+
+nvtest::Proc StartWatcher(const std::string& seconds) {
+  // From a fresh idle time: the server may have been idle long already.
+  nvtest::Sh("xdotool mousemove 5 5");
+  return nvtest::Spawn({nvtest::LauncherProgram(), "--idle", seconds}, {}, Log());
+}
+
+// Once the watcher has said which source it watches.
+bool WaitWatching(nvtest::Proc& watcher) {
+  for (int i = 0; i < kLongMs / 20 && watcher.Running(); ++i) {
+    if (nvtest::ReadFile(Log()).find("watching") != std::string::npos) return true;
+    nvtest::SleepMs(20);
+  }
+  return false;
+}
+
+// Every process below pid, through /proc's child lists.
+std::set<pid_t> Descendants(pid_t pid) {
+  std::set<pid_t> all;
+  std::vector<pid_t> todo{pid};
+  while (!todo.empty()) {
+    const pid_t p = todo.back();
+    todo.pop_back();
+    std::ifstream in("/proc/" + std::to_string(p) + "/task/" + std::to_string(p) + "/children");
+    for (pid_t c; in >> c;)
+      if (all.insert(c).second) todo.push_back(c);
+  }
+  return all;
+}
+
+bool Alive(pid_t pid) {
+  // A zombie is gone for our purpose only once reaped by its parent.
+  return fs::exists("/proc/" + std::to_string(pid));
+}
+
+bool WaitAllGone(const std::set<pid_t>& pids, int timeoutMs) {
+  for (int i = 0; i < timeoutMs / 20; ++i) {
+    bool any = false;
+    for (pid_t p : pids) any = any || Alive(p);
+    if (!any) return true;
+    nvtest::SleepMs(20);
+  }
+  return false;
+}
+
+std::vector<std::string> RunNotes() {
+  std::vector<std::string> notes;
+  const std::string dir = nv::HandoverFolder();
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec)) {
+    const std::string name = e.path().filename();
+    if (name.rfind("run-", 0) == 0) notes.push_back(name);
+  }
+  return notes;
+}
+
+// The saver's window, once it shows and has drawn the scene.
+unsigned long WaitForDrawnRun(int timeoutMs) {
+  const unsigned long w = nvtest::WaitForWindow(kRendererTitle, timeoutMs);
+  if (!w) return 0;
+  long lit = 0;
+  for (int i = 0; i < 300 && lit <= 3000; ++i) {
+    lit = nvtest::LitPixels(nvtest::Grab(0));
+    if (lit <= 3000) nvtest::SleepMs(50);
+  }
+  return lit > 3000 ? w : 0;
+}
+
+TEST(IdleX11, AfterTheIdleTimeTheRunShowsAndInputEndsItThenItWatchesAgain) {
+  nvtest::Proc watcher = StartWatcher("2");
+  ASSERT_TRUE(WaitWatching(watcher)) << nvtest::ReadFile(Log());
+  EXPECT_NE(nvtest::ReadFile(Log()).find("MIT-SCREEN-SAVER"), std::string::npos);
+  // Pointer motion, then a key the run itself ends on: each ends the run,
+  // and the watcher starts the next one after the idle time.
+  for (const char* input : {"mousemove 300 200", "key a", "mousemove 10 400"}) {
+    SCOPED_TRACE(input);
+    ASSERT_NE(WaitForDrawnRun(kLongMs), 0u) << nvtest::ReadFile(Log());
+    const std::set<pid_t> run = Descendants(watcher.pid());
+    ASSERT_FALSE(run.empty());
+    const int64_t t0 = nvtest::MonotonicNs();
+    ASSERT_EQ(nvtest::Sh(std::string("xdotool ") + input), 0);
+    EXPECT_TRUE(nvtest::WaitForNoWindow(kRendererTitle, 10000));
+    EXPECT_TRUE(WaitAllGone(run, 10000));
+    std::printf("input (%s) to the run gone: %.0f ms\n", input,
+                double(nvtest::MonotonicNs() - t0) / 1e6);
+    EXPECT_TRUE(watcher.Running());
+  }
+  ASSERT_NE(WaitForDrawnRun(kLongMs), 0u);
+  watcher.Kill(SIGTERM);
+  EXPECT_EQ(watcher.Wait(10000), 0);
+}
+
+TEST(IdleX11, SigtermMidRunLeavesNothingBehind) {
+  nvtest::Proc watcher = StartWatcher("1");
+  ASSERT_NE(WaitForDrawnRun(kLongMs), 0u) << nvtest::ReadFile(Log());
+  const std::set<pid_t> run = Descendants(watcher.pid());
+  ASSERT_GE(run.size(), 2u) << "the launcher and its renderer";
+  EXPECT_FALSE(RunNotes().empty());
+  watcher.Kill(SIGTERM);
+  EXPECT_EQ(watcher.Wait(10000), 0);
+  EXPECT_TRUE(WaitAllGone(run, 10000));
+  EXPECT_TRUE(nvtest::WaitForNoWindow(kRendererTitle, 10000));
+  EXPECT_TRUE(RunNotes().empty());
+  // The bus name went with it.
+  EXPECT_NE(nvtest::Sh("dbus-send --session --print-reply --dest=org.freedesktop.DBus "
+                       "/org/freedesktop/DBus org.freedesktop.DBus.GetNameOwner "
+                       "string:org.freedesktop.ScreenSaver >/dev/null 2>&1"),
+            0);
+  // A new watcher takes the lock at once.
+  nvtest::Proc again = StartWatcher("600");
+  EXPECT_TRUE(WaitWatching(again)) << nvtest::ReadFile(Log());
+}
+
+TEST(IdleX11, SecondWatcherSaysSoInOneLineAndExitsZero) {
+  nvtest::Proc watcher = StartWatcher("600");
+  ASSERT_TRUE(WaitWatching(watcher)) << nvtest::ReadFile(Log());
+  const nvtest::Outcome second = nvtest::Run(nvtest::LauncherProgram() + " --idle 5");
+  EXPECT_EQ(second.status, 0);
+  EXPECT_EQ(nvtest::Lines(second.err), 1) << second.err;
+  EXPECT_NE(second.err.find("already"), std::string::npos) << second.err;
+  EXPECT_TRUE(watcher.Running());
+}
+
+// Each stands where the bus inhibition does: how an inhibition ends.
+enum class Release { UnInhibit, HolderLeavesTheBus };
+
+class IdleX11Inhibit : public testing::TestWithParam<Release> {};
+
+TEST_P(IdleX11Inhibit, InhibitionKeepsTheRunAwayAndItsEndLetsItStart) {
+  nvtest::Proc watcher = StartWatcher("2");
+  ASSERT_TRUE(WaitWatching(watcher)) << nvtest::ReadFile(Log());
+  const std::string cookie = nvtest::TmpDir() + "/cookie";
+  nvtest::Proc holder =
+      nvtest::Spawn({"python3", nvtest::SourceDir() + "/tests/idle/inhibit_holder.py", cookie}, {},
+                    nvtest::TmpDir() + "/holder.log");
+  for (int i = 0; i < kLongMs / 20 && !nvtest::Exists(cookie) && holder.Running(); ++i)
+    nvtest::SleepMs(20);
+  ASSERT_TRUE(nvtest::Exists(cookie)) << nvtest::ReadFile(nvtest::TmpDir() + "/holder.log");
+  // A run that began before the inhibition ends at this input.
+  nvtest::Sh("xdotool mousemove 50 50");
+  ASSERT_TRUE(nvtest::WaitForNoWindow(kRendererTitle, 10000));
+  // Well past the idle time, nothing starts.
+  nvtest::SleepMs(5000);
+  EXPECT_EQ(nvtest::WaitForWindow(kRendererTitle, 1), 0u);
+  const int64_t t0 = nvtest::MonotonicNs();
+  if (GetParam() == Release::UnInhibit) {
+    holder.Kill(SIGUSR1);
+  } else {
+    holder.Kill(SIGKILL);
+  }
+  // The user is still away: the run starts then.
+  EXPECT_NE(WaitForDrawnRun(kLongMs), 0u) << nvtest::ReadFile(Log());
+  std::printf("inhibition ended to the run's window: %.0f ms\n",
+              double(nvtest::MonotonicNs() - t0) / 1e6);
+  if (GetParam() == Release::UnInhibit) {
+    EXPECT_TRUE(holder.Running());
+  }
+  watcher.Kill(SIGTERM);
+  EXPECT_EQ(watcher.Wait(10000), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, IdleX11Inhibit,
+                         testing::Values(Release::UnInhibit, Release::HolderLeavesTheBus),
+                         [](const testing::TestParamInfo<Release>& i) {
+                           return i.param == Release::UnInhibit ? "UnInhibit" : "HolderLeavesTheBus";
+                         });
+
+// xdg-screensaver suspend, as a player without the bus calls it; in this
+// session (no desktop of its own) it turns the X server's saver off until
+// the window it names is gone.
+TEST(IdleX11, XdgScreensaverSuspendKeepsTheRunAwayWhileItsWindowLives) {
+  Display* dpy = XOpenDisplay(nullptr);
+  ASSERT_NE(dpy, nullptr);
+  const Window player = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 64, 64, 0, 0, 0);
+  XMapWindow(dpy, player);
+  XSync(dpy, False);
+  ASSERT_EQ(nvtest::Sh("xdg-screensaver suspend " + std::to_string(player)), 0);
+  nvtest::Proc watcher = StartWatcher("2");
+  ASSERT_TRUE(WaitWatching(watcher)) << nvtest::ReadFile(Log());
+  nvtest::SleepMs(6000);
+  EXPECT_EQ(nvtest::WaitForWindow(kRendererTitle, 1), 0u);
+  // The window gone, xdg-screensaver turns the server's saver back on.
+  XDestroyWindow(dpy, player);
+  XSync(dpy, False);
+  EXPECT_NE(WaitForDrawnRun(kLongMs), 0u) << nvtest::ReadFile(Log());
+  XCloseDisplay(dpy);
+  watcher.Kill(SIGTERM);
+  EXPECT_EQ(watcher.Wait(10000), 0);
+}
+
+struct Line {
+  const char* args;
+  int status;
+  const char* says;
+};
+
+// Bad lines, and a session with nothing to watch: one line each.
+TEST(IdleX11, BadLinesAndNoSourceSayOneLineAndExitOne) {
+  const Line lines[] = {
+      {"--idle", 1, "1 to 86400"},
+      {"--idle 0", 1, "1 to 86400"},
+      {"--idle 86401", 1, "1 to 86400"},
+      {"--idle -5", 1, "1 to 86400"},
+      {"--idle 1.5", 1, "1 to 86400"},
+      {"--idle 10s", 1, "1 to 86400"},
+      {"--idle ''", 1, "1 to 86400"},
+      {"--idle 5 6", 1, "1 to 86400"},
+      {"--idle 99999999999999999999", 1, "1 to 86400"},
+  };
+  for (const Line& l : lines) {
+    SCOPED_TRACE(l.args);
+    const nvtest::Outcome o = nvtest::Run(nvtest::LauncherProgram() + " " + l.args);
+    EXPECT_EQ(o.status, l.status);
+    EXPECT_EQ(nvtest::Lines(o.err), 1) << o.err;
+    EXPECT_NE(o.err.find(l.says), std::string::npos) << o.err;
+  }
+  const nvtest::Outcome none = nvtest::Run("env -u DISPLAY -u WAYLAND_DISPLAY " +
+                                           nvtest::LauncherProgram() + " --idle 5");
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(nvtest::Lines(none.err), 1) << none.err;
+  EXPECT_NE(none.err.find("MIT-SCREEN-SAVER"), std::string::npos) << none.err;
+  // Nothing held: the lock is free again for the next watcher.
+  nvtest::Proc watcher = StartWatcher("600");
+  EXPECT_TRUE(WaitWatching(watcher)) << nvtest::ReadFile(Log());
+}
+
+}  // namespace
