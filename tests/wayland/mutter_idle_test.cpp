@@ -186,37 +186,23 @@ TEST(MutterIdle, InhibitedIsTheSessionManagersAnswerForIdle) {
   EXPECT_STREQ(Say(Next(*source, 10000)), "Idle");
 }
 
-// The whole idle run: the probe watches as the watcher does and runs the
-// launcher's /s, the renderer's frames counted by the frame probe.
+// The whole idle run: the watcher (Nivorelle.scr --idle) as a user starts
+// it, the renderer's frames counted by the frame probe.
 class MutterIdleRun : public ::testing::Test {
  protected:
-  void Start(int idleMs) {
+  void Start(int idleSeconds) {
     frames_ = nvtest::FreshFolder("frames");
-    log_ = nvtest::TmpDir() + "/probe.out";
-    probe_ = nvtest::Spawn({NV_IDLE_PROBE, std::to_string(idleMs), nvtest::LauncherProgram(), "/s"},
-                           {"LD_PRELOAD=" NV_FRAME_PROBE, "NV_PROBE_DIR=" + frames_}, log_);
+    log_ = nvtest::TmpDir() + "/watcher.log";
+    watcher_ = nvtest::Spawn({nvtest::LauncherProgram(), "--idle", std::to_string(idleSeconds)},
+                             {"LD_PRELOAD=" NV_FRAME_PROBE, "NV_PROBE_DIR=" + frames_}, log_);
   }
-  // The time of the next line after `after` lines that starts with word;
-  // 0 after timeoutMs.
-  int64_t WaitLine(const std::string& word, int timeoutMs) {
+  bool WaitWatching(int timeoutMs) {
     const int64_t end = nvtest::MonotonicNs() + int64_t(timeoutMs) * 1000000;
     do {
-      std::istringstream in(nvtest::ReadFile(log_));
-      std::string line;
-      for (int n = 0; std::getline(in, line); ++n) {
-        if (n < seen_) continue;
-        std::istringstream words(line);
-        std::string w;
-        long long ns = 0;
-        words >> w >> ns;
-        if (w == word) {
-          seen_ = n + 1;
-          return ns;
-        }
-      }
+      if (Log().find("through org.gnome.Mutter.IdleMonitor") != std::string::npos) return true;
       nvtest::SleepMs(20);
-    } while (nvtest::MonotonicNs() < end);
-    return 0;
+    } while (nvtest::MonotonicNs() < end && watcher_.Running());
+    return false;
   }
   std::string Log() { return nvtest::ReadFile(log_); }
   bool SaverShown(int timeoutMs) { return Poll(true, timeoutMs); }
@@ -247,30 +233,30 @@ class MutterIdleRun : public ::testing::Test {
     img.rgb.assign(bytes.begin() + long(start), bytes.begin() + long(start + size));
     return img;
   }
-  // The run's processes still there (they carry the frame probe's folder):
-  // their names.
+  // The run's processes still there (they carry the frame probe's folder,
+  // as the watcher does): their names.
   std::string RunLeft() {
     std::string left;
     const std::string mark = "NV_PROBE_DIR=" + frames_;
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
       const std::string pid = entry.path().filename();
       if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-      if (pid == std::to_string(probe_.pid())) continue;
+      if (pid == std::to_string(watcher_.pid())) continue;
       const std::string env = nvtest::ReadFile("/proc/" + pid + "/environ");
       bool marked = false;
-      for (size_t at = 0; at < env.size(); at = env.find('\0', at) + 1) {
-        if (env.compare(at, mark.size() + 1, mark + '\0') == 0 ||
-            (env.compare(at, mark.size(), mark) == 0 && at + mark.size() == env.size()))
-          marked = true;
-        if (env.find('\0', at) == std::string::npos) break;
+      for (size_t at = 0; at < env.size();) {
+        size_t stop = env.find('\0', at);
+        if (stop == std::string::npos) stop = env.size();
+        if (env.compare(at, stop - at, mark) == 0) marked = true;
+        at = stop + 1;
       }
       if (!marked) continue;
-      std::string comm = nvtest::ReadFile("/proc/" + pid + "/comm");
-      if (!comm.empty() && comm.back() == '\n') comm.pop_back();
       // A zombie has ended; its parent merely has not reaped it yet.
       const std::string stat = nvtest::ReadFile("/proc/" + pid + "/stat");
       const size_t close = stat.rfind(')');
       if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z') continue;
+      std::string comm = nvtest::ReadFile("/proc/" + pid + "/comm");
+      if (!comm.empty() && comm.back() == '\n') comm.pop_back();
       left += comm + " ";
     }
     return left;
@@ -284,41 +270,48 @@ class MutterIdleRun : public ::testing::Test {
     } while (nvtest::MonotonicNs() < end);
     return 0;
   }
-  // The first frame's time, from the frame probe; 0 when there is none.
+  // The time of the run's first frame, from the frame probe; 0 until then.
   int64_t FirstFrame() { return std::atoll(nvtest::ReadFile(frames_ + "/first-frame").c_str()); }
+  int64_t WaitFirstFrame(int timeoutMs) {
+    const int64_t end = nvtest::MonotonicNs() + int64_t(timeoutMs) * 1000000;
+    do {
+      if (const int64_t t = FirstFrame()) return t;
+      nvtest::SleepMs(10);
+    } while (nvtest::MonotonicNs() < end);
+    return 0;
+  }
   std::string frames_, log_;
-  int seen_ = 0;
-  Proc probe_;
+  Proc watcher_;
 };
 
 TEST_F(MutterIdleRun, TheSaverShowsWhenIdleAndInputEndsIt) {
+  constexpr int kIdleSeconds = 2;
+  Start(kIdleSeconds);
+  ASSERT_TRUE(WaitWatching(20000)) << Log();
   ASSERT_TRUE(Input());
-  Start(2000);
-  ASSERT_NE(WaitLine("armed", 20000), 0) << Log();
-  const int64_t idle = WaitLine("idle", 30000);
-  ASSERT_NE(idle, 0) << Log();
+  // mutter counts the idle time from the last input it had.
+  const int64_t idleAt = nvtest::MonotonicNs() + int64_t(kIdleSeconds) * 1000000000;
+  const int64_t first = WaitFirstFrame(30000);
+  ASSERT_NE(first, 0) << Log();
+  EXPECT_GT(first, idleAt - 200000000) << "a run before the idle time";
+  std::printf("idle time reached to first frame: %.0f ms\n", double(first - idleAt) / 1e6);
   ASSERT_TRUE(SaverShown(30000)) << Log();
-  const int64_t first = FirstFrame();
-  ASSERT_GT(first, idle);
-  std::printf("idle reached to first frame: %.0f ms\n", double(first - idle) / 1e6);
   ASSERT_NE(RunLeft(), "");
   const int64_t input = nvtest::MonotonicNs();
   ASSERT_TRUE(Input());
-  const int64_t active = WaitLine("active", 10000);
-  EXPECT_NE(active, 0) << Log();
   const int64_t gone = WaitRunGone(10000);
-  EXPECT_NE(gone, 0) << "left: " << RunLeft();
-  if (active && gone) {
-    std::printf("input to nothing of the run left: %.0f ms (%.0f ms after the user-active watch)\n",
-                double(gone - input) / 1e6, double(gone - active) / 1e6);
-  }
+  ASSERT_NE(gone, 0) << "left: " << RunLeft();
+  std::printf("input to nothing of the run left: %.0f ms (the input's own call included)\n",
+              double(gone - input) / 1e6);
   EXPECT_TRUE(SaverGone(15000)) << Log();
-  // And it watches again.
-  EXPECT_NE(WaitLine("idle", 30000), 0) << Log();
-  EXPECT_TRUE(SaverShown(30000)) << Log();
+  EXPECT_TRUE(watcher_.Running()) << Log();
+  // It watches again, and SIGTERM mid-run leaves nothing.
+  std::remove((frames_ + "/first-frame").c_str());
+  ASSERT_NE(WaitFirstFrame(30000), 0) << Log();
+  ASSERT_TRUE(SaverShown(30000)) << Log();
   ASSERT_NE(RunLeft(), "");
-  kill(probe_.pid(), SIGTERM);
-  EXPECT_EQ(probe_.Wait(10000), 0) << Log();
+  kill(watcher_.pid(), SIGTERM);
+  EXPECT_EQ(watcher_.Wait(10000), 0) << Log();
   EXPECT_EQ(RunLeft(), "");
   EXPECT_TRUE(SaverGone(15000));
 }
@@ -327,20 +320,23 @@ TEST_F(MutterIdleRun, AnInhibitorKeepsTheSaverAwayUntilItEnds) {
   SessionManager manager;
   ASSERT_TRUE(manager.ready());
   manager.Inhibit(true);
+  Start(1);
+  ASSERT_TRUE(WaitWatching(20000)) << Log();
   ASSERT_TRUE(Input());
-  Start(1500);
-  ASSERT_NE(WaitLine("inhibited", 30000), 0) << Log();
-  nvtest::SleepMs(1500);  // a run would have started by now
-  EXPECT_FALSE(nvtest::Exists(frames_ + "/first-frame")) << Log();
-  EXPECT_EQ(Log().find("\nidle "), std::string::npos) << Log();
+  // Asked once the idle time has come, and no run.
+  for (int i = 0; i < 1000 && manager.Calls().empty(); ++i) nvtest::SleepMs(20);
+  ASSERT_NE(manager.Calls(), "") << Log();
+  EXPECT_EQ(WaitFirstFrame(3000), 0) << Log();
+  EXPECT_EQ(RunLeft(), "");
   EXPECT_TRUE(SaverGone(5000));
-  // The inhibitor ends; the next idle time starts the saver.
-  manager.Inhibit(false);
+  // Input and another idle time while inhibited: still none.
   ASSERT_TRUE(Input());
-  ASSERT_NE(WaitLine("active", 10000), 0) << Log();
-  ASSERT_NE(WaitLine("idle", 30000), 0) << Log();
+  EXPECT_EQ(WaitFirstFrame(3000), 0) << Log();
+  // The inhibitor ends while the user stays away: the saver comes.
+  manager.Inhibit(false);
+  EXPECT_NE(WaitFirstFrame(30000), 0) << Log();
   EXPECT_TRUE(SaverShown(30000)) << Log();
-  EXPECT_NE(manager.Calls().find("8\n"), std::string::npos);
+  EXPECT_EQ(manager.Calls().find_first_not_of("8\n"), std::string::npos) << manager.Calls();
 }
 
 }  // namespace
