@@ -27,9 +27,12 @@ using nvtest::Proc;
 
 std::string Helper() { return nvtest::SourceDir() + "/tests/wayland/mutter_session.py"; }
 
-// Input as a remote desktop gives it; true once mutter has taken it.
-bool Input(const std::string& how = "motion") {
-  return nvtest::Sh(Helper() + " " + how + " >>" + nvtest::TmpDir() + "/helper.log 2>&1") == 0;
+// Input as a remote desktop gives it: when mutter had taken it (the
+// monotonic clock's nanoseconds), 0 when it could not be given.
+int64_t Input(const std::string& how = "motion") {
+  const nvtest::Outcome o = nvtest::Run(Helper() + " " + how);
+  if (o.status != 0) ADD_FAILURE() << o.err;
+  return o.status == 0 ? std::atoll(o.out.c_str()) : 0;
 }
 
 // The first event other than None within timeoutMs (None when none came).
@@ -72,15 +75,15 @@ TEST(MutterIdle, IdleAfterTheIntervalThenActiveAtInputByPointerAndKey) {
   ASSERT_FALSE(source->Fds().empty());
   for (const char* how : {"motion", "key 0xffe1" /* Shift_L */, "key 0x61" /* a */}) {
     SCOPED_TRACE(how);
-    ASSERT_TRUE(Input());
-    const int64_t start = nvtest::MonotonicNs();
+    const int64_t input = Input();
+    ASSERT_NE(input, 0);
     source->WatchIdle(1500);
     EXPECT_STREQ(Say(Next(*source, 20000)), "Idle");
-    // Counted from the input, which came just before the start.
-    EXPECT_GE((nvtest::MonotonicNs() - start) / 1000000, 1300);
+    // Counted from the input.
+    EXPECT_GE((nvtest::MonotonicNs() - input) / 1000000, 1500);
     source->WatchActive();
     EXPECT_STREQ(Say(Next(*source, 700)), "None") << "active with no input";
-    ASSERT_TRUE(Input(how));
+    ASSERT_NE(Input(how), 0);
     EXPECT_STREQ(Say(Next(*source, 10000)), "Active");
   }
 }
@@ -89,12 +92,12 @@ TEST(MutterIdle, IdleAfterTheIntervalThenActiveAtInputByPointerAndKey) {
 TEST(MutterIdle, EachWatchIdleSaysIdleOnceAndReplacesTheLast) {
   auto source = Open();
   ASSERT_TRUE(source);
-  ASSERT_TRUE(Input());
+  ASSERT_NE(Input(), 0);
   source->WatchIdle(60000);
   source->WatchIdle(1000);
   EXPECT_STREQ(Say(Next(*source, 20000)), "Idle");
   // Active and idle again, past the old interval: the watch is gone.
-  ASSERT_TRUE(Input());
+  ASSERT_NE(Input(), 0);
   EXPECT_STREQ(Say(Next(*source, 2500)), "None");
   // Already idle longer than asked: at once.
   const int64_t start = nvtest::MonotonicNs();
@@ -102,7 +105,7 @@ TEST(MutterIdle, EachWatchIdleSaysIdleOnceAndReplacesTheLast) {
   EXPECT_STREQ(Say(Next(*source, 10000)), "Idle");
   EXPECT_LT((nvtest::MonotonicNs() - start) / 1000000, 2000);
   // No user-active watch asked for: input says nothing.
-  ASSERT_TRUE(Input());
+  ASSERT_NE(Input(), 0);
   EXPECT_STREQ(Say(Next(*source, 1000)), "None");
 }
 
@@ -181,7 +184,7 @@ TEST(MutterIdle, InhibitedIsTheSessionManagersAnswerForIdle) {
   manager.End();
   EXPECT_FALSE(source->Inhibited()) << "the session manager gone";
   // The source still works after all that.
-  ASSERT_TRUE(Input());
+  ASSERT_NE(Input(), 0);
   source->WatchIdle(500);
   EXPECT_STREQ(Say(Next(*source, 10000)), "Idle");
 }
@@ -288,21 +291,21 @@ TEST_F(MutterIdleRun, TheSaverShowsWhenIdleAndInputEndsIt) {
   constexpr int kIdleSeconds = 2;
   Start(kIdleSeconds);
   ASSERT_TRUE(WaitWatching(20000)) << Log();
-  ASSERT_TRUE(Input());
+  const int64_t input = Input();
+  ASSERT_NE(input, 0);
   // mutter counts the idle time from the last input it had.
-  const int64_t idleAt = nvtest::MonotonicNs() + int64_t(kIdleSeconds) * 1000000000;
+  const int64_t idleAt = input + int64_t(kIdleSeconds) * 1000000000;
   const int64_t first = WaitFirstFrame(30000);
   ASSERT_NE(first, 0) << Log();
-  EXPECT_GT(first, idleAt - 200000000) << "a run before the idle time";
+  EXPECT_GT(first, idleAt) << "a run before the idle time";
   std::printf("idle time reached to first frame: %.0f ms\n", double(first - idleAt) / 1e6);
   ASSERT_TRUE(SaverShown(30000)) << Log();
   ASSERT_NE(RunLeft(), "");
-  const int64_t input = nvtest::MonotonicNs();
-  ASSERT_TRUE(Input());
+  const int64_t input2 = Input();
+  ASSERT_NE(input2, 0);
   const int64_t gone = WaitRunGone(10000);
   ASSERT_NE(gone, 0) << "left: " << RunLeft();
-  std::printf("input to nothing of the run left: %.0f ms (the input's own call included)\n",
-              double(gone - input) / 1e6);
+  std::printf("input to nothing of the run left: %.0f ms\n", double(gone - input2) / 1e6);
   EXPECT_TRUE(SaverGone(15000)) << Log();
   EXPECT_TRUE(watcher_.Running()) << Log();
   // It watches again, and SIGTERM mid-run leaves nothing.
@@ -322,7 +325,7 @@ TEST_F(MutterIdleRun, AnInhibitorKeepsTheSaverAwayUntilItEnds) {
   manager.Inhibit(true);
   Start(1);
   ASSERT_TRUE(WaitWatching(20000)) << Log();
-  ASSERT_TRUE(Input());
+  ASSERT_NE(Input(), 0);
   // Asked once the idle time has come, and no run.
   for (int i = 0; i < 1000 && manager.Calls().empty(); ++i) nvtest::SleepMs(20);
   ASSERT_NE(manager.Calls(), "") << Log();
@@ -330,7 +333,7 @@ TEST_F(MutterIdleRun, AnInhibitorKeepsTheSaverAwayUntilItEnds) {
   EXPECT_EQ(RunLeft(), "");
   EXPECT_TRUE(SaverGone(5000));
   // Input and another idle time while inhibited: still none.
-  ASSERT_TRUE(Input());
+  ASSERT_NE(Input(), 0);
   EXPECT_EQ(WaitFirstFrame(3000), 0) << Log();
   // The inhibitor ends while the user stays away: the saver comes.
   manager.Inhibit(false);

@@ -3,6 +3,8 @@
 
   mutter_session.py motion          the pointer moved, through RemoteDesktop
   mutter_session.py key KEYSYM      a key pressed and released (an X keysym)
+                                    (both print the CLOCK_MONOTONIC
+                                    nanoseconds when mutter had taken it)
   mutter_session.py shot OUT.ppm    the first monitor's picture, through
                                     ScreenCast and PipeWire, as a P6 file
   mutter_session.py session-manager STATE LOG
@@ -16,6 +18,7 @@
 import os
 import subprocess
 import sys
+import time
 
 import dbus
 import dbus.mainloop.glib
@@ -38,6 +41,7 @@ def remote_session(bus):
 def motion():
     session = remote_session(dbus.SessionBus())
     session.NotifyPointerMotionRelative(dbus.Double(7), dbus.Double(5))
+    print(time.monotonic_ns(), flush=True)
     session.Stop()
 
 
@@ -45,6 +49,7 @@ def key(keysym):
     session = remote_session(dbus.SessionBus())
     session.NotifyKeyboardKeysym(dbus.UInt32(keysym), True)
     session.NotifyKeyboardKeysym(dbus.UInt32(keysym), False)
+    print(time.monotonic_ns(), flush=True)
     session.Stop()
 
 
