@@ -35,19 +35,20 @@ int64_t Input(const std::string& how = "motion") {
   return o.status == 0 ? std::atoll(o.out.c_str()) : 0;
 }
 
-// The first event other than None within timeoutMs (None when none came).
+// The first event other than None within timeoutMs (None when none came),
+// polled first and dispatched after as the watcher does: a signal that came
+// in during a method call waits in the connection, not on its socket.
 IdleEvent Next(IdleSource& source, int timeoutMs) {
   const int64_t end = nvtest::MonotonicNs() + int64_t(timeoutMs) * 1000000;
   for (;;) {
-    const IdleEvent e = source.Dispatch();
-    if (e != IdleEvent::None) return e;
     const int64_t left = (end - nvtest::MonotonicNs()) / 1000000;
-    if (left <= 0) return IdleEvent::None;
     std::vector<pollfd> fds;
     for (int fd : source.Fds()) fds.push_back({fd, POLLIN, 0});
     int timeout = source.TimeoutMs();
-    if (timeout < 0 || timeout > left) timeout = int(left);
+    if (timeout < 0 || timeout > left) timeout = int(left < 0 ? 0 : left);
     poll(fds.data(), fds.size(), timeout);
+    const IdleEvent e = source.Dispatch();
+    if (e != IdleEvent::None || left <= 0) return e;
   }
 }
 
@@ -67,6 +68,29 @@ std::unique_ptr<IdleSource> Open() {
   EXPECT_TRUE(source) << why;
   return source;
 }
+
+// A stand-in gnome-session on the world's bus.
+class SessionManager {
+ public:
+  SessionManager() {
+    state_ = nvtest::TmpDir() + "/inhibit-state";
+    log_ = nvtest::TmpDir() + "/inhibit-calls";
+    proc_ = nvtest::Spawn({Helper(), "session-manager", state_, log_}, {},
+                          nvtest::TmpDir() + "/session-manager.log");
+    for (int i = 0; i < 800 && !nvtest::Exists(state_ + ".ready"); ++i) nvtest::SleepMs(25);
+  }
+  bool ready() const { return nvtest::Exists(state_ + ".ready"); }
+  void Inhibit(bool on) { nvtest::WriteFile(state_, on ? "inhibit" : "none"); }
+  std::string Calls() const { return nvtest::ReadFile(log_); }
+  void End() {
+    proc_.Kill();
+    proc_.Wait(5000);
+  }
+
+ private:
+  std::string state_, log_;
+  Proc proc_;
+};
 
 TEST(MutterIdle, IdleAfterTheIntervalThenActiveAtInputByPointerAndKey) {
   auto source = Open();
@@ -109,6 +133,27 @@ TEST(MutterIdle, EachWatchIdleSaysIdleOnceAndReplacesTheLast) {
   EXPECT_STREQ(Say(Next(*source, 1000)), "None");
 }
 
+// A firing read off the socket during a later method call waits in the
+// connection: the source must say so (a zero timeout), not leave the
+// watcher polling a socket that has nothing more to say.
+TEST(MutterIdle, AFiringThatCameDuringACallIsNotLeftWaiting) {
+  auto source = Open();
+  ASSERT_TRUE(source);
+  SessionManager manager;  // so that Inhibited() calls it as well
+  ASSERT_TRUE(manager.ready());
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_NE(Input(), 0);
+    nvtest::SleepMs(300);
+    source->WatchIdle(100);  // idle for longer already: mutter fires at once
+    nvtest::SleepMs(300);    // the signal is on its way meanwhile
+    EXPECT_FALSE(source->Inhibited());
+    const int64_t start = nvtest::MonotonicNs();
+    EXPECT_STREQ(Say(Next(*source, 40000)), "Idle");
+    EXPECT_LT((nvtest::MonotonicNs() - start) / 1000000, 20000) << "left waiting in the connection";
+  }
+}
+
 TEST(MutterIdle, LostWhenMutterEnds) {
   auto source = Open();
   ASSERT_TRUE(source);
@@ -146,29 +191,6 @@ TEST(MutterIdle, NoSourceWithoutTheMonitor) {
     EXPECT_EQ(why.rfind(c.reason, 0), 0u) << why;
   }
 }
-
-// A stand-in gnome-session on the world's bus.
-class SessionManager {
- public:
-  SessionManager() {
-    state_ = nvtest::TmpDir() + "/inhibit-state";
-    log_ = nvtest::TmpDir() + "/inhibit-calls";
-    proc_ = nvtest::Spawn({Helper(), "session-manager", state_, log_}, {},
-                          nvtest::TmpDir() + "/session-manager.log");
-    for (int i = 0; i < 800 && !nvtest::Exists(state_ + ".ready"); ++i) nvtest::SleepMs(25);
-  }
-  bool ready() const { return nvtest::Exists(state_ + ".ready"); }
-  void Inhibit(bool on) { nvtest::WriteFile(state_, on ? "inhibit" : "none"); }
-  std::string Calls() const { return nvtest::ReadFile(log_); }
-  void End() {
-    proc_.Kill();
-    proc_.Wait(5000);
-  }
-
- private:
-  std::string state_, log_;
-  Proc proc_;
-};
 
 TEST(MutterIdle, InhibitedIsTheSessionManagersAnswerForIdle) {
   auto source = Open();
