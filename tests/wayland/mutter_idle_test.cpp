@@ -154,19 +154,35 @@ TEST(MutterIdle, AFiringThatCameDuringACallIsNotLeftWaiting) {
   }
 }
 
-TEST(MutterIdle, LostWhenMutterEnds) {
+// What ends the session under the watcher: mutter, or the bus itself.
+struct Ending {
+  const char* name;
+  const char* pidSource;  // NV_MUTTER_PID, or a file of the world's
+};
+class MutterIdleLost : public ::testing::TestWithParam<Ending> {};
+
+TEST_P(MutterIdleLost, LostWhenTheSessionEnds) {
   auto source = Open();
   ASSERT_TRUE(source);
   source->WatchIdle(600000);
   source->WatchActive();
-  const char* pid = std::getenv("NV_MUTTER_PID");
-  ASSERT_TRUE(pid);
-  ASSERT_EQ(kill(std::atoi(pid), SIGKILL), 0);
+  const std::string from = GetParam().pidSource;
+  const char* env = std::getenv(from.c_str());
+  const int pid = std::atoi(env ? env : nvtest::ReadFile(nvtest::TmpDir() + "/" + from).c_str());
+  ASSERT_GT(pid, 0) << from;
+  ASSERT_EQ(kill(pid, SIGKILL), 0);
   EXPECT_STREQ(Say(Next(*source, 10000)), "Lost");
   EXPECT_STREQ(Say(source->Dispatch()), "Lost");
   source->WatchIdle(1000);  // nothing to ask any more, and no hang
+  source->WatchActive();
   EXPECT_FALSE(source->Inhibited());
+  EXPECT_STREQ(Say(source->Dispatch()), "Lost");
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, MutterIdleLost,
+                         ::testing::Values(Ending{"mutter", "NV_MUTTER_PID"},
+                                           Ending{"bus", "dbus.pid"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Sessions that do not offer the source: no source, and a reason.
 TEST(MutterIdle, NoSourceWithoutTheMonitor) {
