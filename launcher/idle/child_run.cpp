@@ -1,5 +1,7 @@
 #include "launcher/idle/child_run.h"
 
+#include "launcher/idle/idle_command.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -33,6 +35,9 @@ bool WaitFd(int fd, int ms) {
 
 bool ChildRun::Start() {
   if (pid_ > 0) return true;
+  // The launcher beside the watcher, whichever of the two programs it is.
+  static const std::string launcher = ProgramBeside("Nivorelle.scr");
+  if (launcher.empty()) return false;
   const pid_t parent = getpid();
   const pid_t pid = fork();
   if (pid < 0) return false;
@@ -47,7 +52,7 @@ bool ChildRun::Start() {
     char name[] = "Nivorelle.scr";
     char mode[] = "/s";
     char* argv[] = {name, mode, nullptr};
-    execv("/proc/self/exe", argv);
+    execv(launcher.c_str(), argv);
     _exit(127);
   }
   pid_ = pid;

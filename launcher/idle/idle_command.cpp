@@ -93,6 +93,24 @@ std::unique_ptr<IdleSource> OpenSource(launcher::Backend backend, std::string* t
 
 }  // namespace
 
+std::string ProgramBeside(const char* name) {
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return "";
+  const std::string path(self, size_t(n));
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "" : path.substr(0, slash + 1) + name;
+}
+
+void ExecIdleProgram(const std::vector<std::string>& args) {
+  const std::string program = ProgramBeside(kIdleProgramName);
+  if (program.empty()) return;
+  std::vector<char*> argv{const_cast<char*>(kIdleProgramName)};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execv(program.c_str(), argv.data());
+}
+
 std::optional<int64_t> ParseIdleSeconds(const std::string& text) {
   if (text.empty() || text.size() > 6) return std::nullopt;
   int64_t value = 0;

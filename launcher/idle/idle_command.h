@@ -11,10 +11,21 @@
 namespace nv::idle {
 
 inline constexpr const char* kIdleLockName = "idle.lock";
+// The watcher's own program, beside the launcher.
+inline constexpr const char* kIdleProgramName = "nivorelle-idle";
 inline constexpr int64_t kMaxIdleSeconds = 86400;
 
 // SECONDS as given: a whole number from 1 to kMaxIdleSeconds, digits only.
 std::optional<int64_t> ParseIdleSeconds(const std::string& text);
+
+// The program called name in the folder of the running one; empty when
+// that folder is unknown.
+std::string ProgramBeside(const char* name);
+
+// For the launcher: becomes the watcher's own program with the same
+// arguments; returns only when that cannot be run (the launcher then
+// watches in its own process).
+void ExecIdleProgram(const std::vector<std::string>& args);
 
 // args: the whole command line after the program name, "--idle" first.
 // The exit status: 0 when ended by a signal, the session's end or because

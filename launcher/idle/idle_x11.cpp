@@ -70,13 +70,18 @@ class X11Idle : public IdleSource {
   }
 
   void WatchIdle(int64_t ms) override {
+    Suspend(false);
     active_ = false;
     fired_ = false;
     markMs_ = ms;
     Read();
   }
 
+  // The user is away and a run shows (or something asked not to blank):
+  // the server's own blanking and power saving, due meanwhile, would hide
+  // it. Suspending them leaves the idle time alone.
   void WatchActive() override {
+    Suspend(true);
     active_ = true;
     Read();
   }
@@ -113,6 +118,13 @@ class X11Idle : public IdleSource {
   }
 
  private:
+  void Suspend(bool on) {
+    if (suspended_ == on) return;
+    XScreenSaverSuspend(display_, on ? True : False);
+    XFlush(display_);
+    suspended_ = on;
+  }
+
   void Read() {
     XScreenSaverQueryInfo(display_, DefaultRootWindow(display_), info_);
     idleMs_ = int64_t(info_->idle);
@@ -122,7 +134,7 @@ class X11Idle : public IdleSource {
   Display* display_;
   XScreenSaverInfo* info_;
   std::unique_ptr<ScreenSaverService> service_;
-  bool active_ = false, fired_ = false;
+  bool active_ = false, fired_ = false, suspended_ = false;
   int64_t markMs_ = 0, idleMs_ = 0, readAtMs_ = 0;
 };
 

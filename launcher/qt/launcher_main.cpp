@@ -117,8 +117,12 @@ int LauncherMain(int argc, char** argv) {
   // The command line as the user gave it, before Qt takes its own options.
   std::vector<std::string> args(argv + 1, argv + argc);
   const std::string command = CommandText(args);
-  // The watcher stays light: no toolkit, no settings.
-  if (!args.empty() && args[0] == "--idle") return idle::IdleCommand(args, stderr);
+  // The watcher stays light: no toolkit, no settings; best in its own
+  // program, which maps none of the toolkit's libraries.
+  if (!args.empty() && args[0] == "--idle") {
+    idle::ExecIdleProgram(args);
+    return idle::IdleCommand(args, stderr);
+  }
 
   StartOptions options = ParseStartOptions(args, std::getenv("XSCREENSAVER_WINDOW"),
                                            std::getenv("XSECURELOCK_INSIDE_SAVER_MULTIPLEX"));

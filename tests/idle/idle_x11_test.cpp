@@ -120,6 +120,21 @@ TEST(IdleX11, AfterTheIdleTimeTheRunShowsAndInputEndsItThenItWatchesAgain) {
   EXPECT_EQ(watcher.Wait(10000), 0);
 }
 
+// The server's own blanking, due before the watcher's time, does not end
+// the run, and its setting is left as the user made it. (Xvfb's blanking
+// does not show in a grab, so whether it would hide the run is not seen.)
+TEST(IdleX11, TheServersOwnSaverDoesNotHideTheRun) {
+  ASSERT_EQ(nvtest::Sh("xset s 1 1"), 0);
+  nvtest::Proc watcher = StartWatcher("3");
+  ASSERT_NE(WaitForDrawnRun(kLongMs), 0u) << nvtest::ReadFile(Log());
+  nvtest::SleepMs(3000);
+  EXPECT_NE(WaitForDrawnRun(1), 0u) << "blanked over";
+  watcher.Kill(SIGTERM);
+  EXPECT_EQ(watcher.Wait(10000), 0);
+  // Left as the user set it.
+  EXPECT_EQ(nvtest::Sh("xset q | grep -q 'timeout:  1 '"), 0);
+}
+
 TEST(IdleX11, SigtermMidRunLeavesNothingBehind) {
   nvtest::Proc watcher = StartWatcher("1");
   ASSERT_NE(WaitForDrawnRun(kLongMs), 0u) << nvtest::ReadFile(Log());
@@ -149,6 +164,10 @@ TEST(IdleX11, SecondWatcherSaysSoInOneLineAndExitsZero) {
   EXPECT_EQ(nvtest::Lines(second.err), 1) << second.err;
   EXPECT_NE(second.err.find("already"), std::string::npos) << second.err;
   EXPECT_TRUE(watcher.Running());
+  // It lives for the whole session: none of the toolkit's libraries mapped.
+  const std::string maps = nvtest::ReadFile("/proc/" + std::to_string(watcher.pid()) + "/maps");
+  EXPECT_NE(maps.find("nivorelle-idle"), std::string::npos);
+  EXPECT_EQ(maps.find("libQt6"), std::string::npos);
 }
 
 // Each stands where the bus inhibition does: how an inhibition ends.

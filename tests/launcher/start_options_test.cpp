@@ -344,6 +344,8 @@ TEST(CommandLineUsage, NamesTheOptionsFilesAndKeys) {
                            "Nivorelle.ini",
                            "Tavorine1.alo",
                            "music.lock",
+                           "--idle SECONDS",
+                           "idle.lock",
                            "Num",
                            "BGM区分",
                            "AllMonitors",

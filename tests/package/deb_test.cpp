@@ -79,7 +79,7 @@ TEST(PackageDeb, UnpackedTreeIsTheInstallLayoutAndValidates) {
   EXPECT_EQ(Tree(root), ExpectedTree());
 
   // Stripped: no symbol table left in either program.
-  for (const char* prog : {"Nivorelle.scr", "Nivorelle.dll"}) {
+  for (const char* prog : {"Nivorelle.scr", "Nivorelle.dll", "nivorelle-idle"}) {
     const Output o = Capture("readelf -S " + Q(root + "/usr/lib/nivorelle/" + prog));
     EXPECT_EQ(o.status, 0) << o.text;
     EXPECT_EQ(o.text.find(".symtab"), std::string::npos) << prog;
@@ -98,6 +98,8 @@ TEST(PackageDeb, UnpackedTreeIsTheInstallLayoutAndValidates) {
        "desktop-file-validate " + Q(share + "/applications/nivorelle-settings.desktop")},
       {"hosts' entry",
        "desktop-file-validate " + Q(share + "/applications/screensavers/nivorelle.desktop")},
+      {"idle watcher's autostart entry",
+       "desktop-file-validate " + Q(share + "/nivorelle/nivorelle-idle.desktop")},
       {"XScreenSaver entry", "xmllint --noout " + Q(share + "/xscreensaver/config/nivorelle.xml")},
       {"manual page", "test -z \"$(man --warnings -E UTF-8 -l -Tutf8 -Z " +
                           Q(share + "/man/man6/nivorelle.6.gz") + " 2>&1 >/dev/null)\""},
@@ -119,6 +121,9 @@ TEST(PackageDeb, UnpackedTreeIsTheInstallLayoutAndValidates) {
   for (const char* line : {"\nExec=nivorelle /c\n", "\nCategories=Settings;DesktopSettings;\n",
                            "\nName[ja]=", "\nComment=", "\nIcon=nivorelle\n"})
     EXPECT_NE(settings.find(line), std::string::npos) << line;
+  // Shipped off: nothing in the system's autostart folder, the watcher by name.
+  const std::string idle = nvtest::ReadFile(share + "/nivorelle/nivorelle-idle.desktop");
+  EXPECT_NE(idle.find("\nExec=nivorelle --idle 600\n"), std::string::npos) << idle;
   const std::string xml = nvtest::ReadFile(share + "/xscreensaver/config/nivorelle.xml");
   EXPECT_NE(xml.find("gl=\"yes\""), std::string::npos);
   EXPECT_NE(xml.find("<command arg=\"--root\"/>"), std::string::npos);
