@@ -40,23 +40,6 @@ struct BusDeleter {
 };
 using BusPtr = std::unique_ptr<sd_bus, BusDeleter>;
 
-// Whether name has an owner now; never starts a service to find out.
-int HasOwner(sd_bus* bus, const char* name, bool* owned, std::string* why) {
-  sd_bus_error error = SD_BUS_ERROR_NULL;
-  sd_bus_message* reply = nullptr;
-  int r = sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                             "org.freedesktop.DBus", "NameHasOwner", &error, &reply, "s", name);
-  if (r >= 0) {
-    int has = 0;
-    r = sd_bus_message_read(reply, "b", &has);
-    *owned = has != 0;
-  }
-  if (r < 0 && why) *why = ErrorText(r, &error);
-  sd_bus_message_unref(reply);
-  sd_bus_error_free(&error);
-  return r;
-}
-
 // A method call that starts no service, answered within kCallTimeoutUs.
 template <typename... Args>
 int Call(sd_bus* bus, const char* dest, const char* path, const char* iface, const char* member,
@@ -70,6 +53,21 @@ int Call(sd_bus* bus, const char* dest, const char* path, const char* iface, con
   if (r < 0 && why) *why = ErrorText(r, &error);
   sd_bus_message_unref(m);
   sd_bus_error_free(&error);
+  return r;
+}
+
+// Whether name has an owner now; never starts a service to find out.
+int HasOwner(sd_bus* bus, const char* name, bool* owned, std::string* why) {
+  sd_bus_message* reply = nullptr;
+  int r = Call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+               "NameHasOwner", &reply, why, "s", name);
+  if (r >= 0) {
+    int has = 0;
+    r = sd_bus_message_read(reply, "b", &has);
+    *owned = has != 0;
+    if (r < 0 && why) *why = std::strerror(-r);
+  }
+  sd_bus_message_unref(reply);
   return r;
 }
 
