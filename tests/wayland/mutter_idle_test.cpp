@@ -1,7 +1,7 @@
 // GNOME's idle source under a real headless mutter (the --mutter world):
 // its IdleMonitor's watches, input through its RemoteDesktop API, a
-// stand-in gnome-session answering IsInhibited, and a whole idle run whose
-// saver is seen through ScreenCast.
+// stand-in gnome-session answering IsInhibited, and whole idle runs whose
+// saver is seen on both virtual monitors through ScreenCast.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -231,6 +231,8 @@ TEST(MutterIdle, InhibitedIsTheSessionManagersAnswerForIdle) {
 // it, the renderer's frames counted by the frame probe.
 class MutterIdleRun : public ::testing::Test {
  protected:
+  // The world's two virtual monitors, 1024x768 and 800x600.
+  static constexpr const char* kMonitors[] = {"Meta-0", "Meta-1"};
   void Start(int idleSeconds) {
     frames_ = nvtest::FreshFolder("frames");
     log_ = nvtest::TmpDir() + "/watcher.log";
@@ -248,19 +250,26 @@ class MutterIdleRun : public ::testing::Test {
   std::string Log() { return nvtest::ReadFile(log_); }
   bool SaverShown(int timeoutMs) { return Poll(true, timeoutMs); }
   bool SaverGone(int timeoutMs) { return Poll(false, timeoutMs); }
+  // Polls until every virtual monitor shows the scene (or none does).
   bool Poll(bool scene, int timeoutMs) {
-    const std::string shot = nvtest::TmpDir() + "/shot.ppm";
     const int64_t end = nvtest::MonotonicNs() + int64_t(timeoutMs) * 1000000;
     do {
-      std::remove(shot.c_str());
-      if (nvtest::Sh(Helper() + " shot " + shot + " >>" + nvtest::TmpDir() + "/helper.log 2>&1") ==
-          0) {
-        const nvtest::Image img = ReadPpm(nvtest::ReadFile(shot));
-        if (img.width > 0 && nvtest::sway::LookAt(img).scene() == scene) return true;
-      }
+      bool all = true;
+      for (const char* monitor : kMonitors) all = all && Shows(monitor) == scene;
+      if (all) return true;
       nvtest::SleepMs(100);
     } while (nvtest::MonotonicNs() < end);
     return false;
+  }
+  // Whether the monitor shows the scene now; false without a shot either.
+  bool Shows(const std::string& monitor) {
+    const std::string shot = nvtest::TmpDir() + "/shot-" + monitor + ".ppm";
+    std::remove(shot.c_str());
+    if (nvtest::Sh(Helper() + " shot " + shot + " " + monitor + " >>" + nvtest::TmpDir() +
+                   "/helper.log 2>&1") != 0)
+      return false;
+    const nvtest::Image img = ReadPpm(nvtest::ReadFile(shot));
+    return img.width > 0 && nvtest::sway::LookAt(img).scene();
   }
   static nvtest::Image ReadPpm(const std::string& bytes) {
     nvtest::Image img;
@@ -338,6 +347,7 @@ TEST_F(MutterIdleRun, TheSaverShowsWhenIdleAndInputEndsIt) {
   EXPECT_GT(first, idleAt) << "a run before the idle time";
   std::printf("idle time reached to first frame: %.0f ms\n", double(first - idleAt) / 1e6);
   ASSERT_TRUE(SaverShown(30000)) << Log();
+  EXPECT_TRUE(nvtest::Exists(frames_ + "/first-frame-1")) << "one surface drew, not two";
   ASSERT_NE(RunLeft(), "");
   const int64_t input2 = Input();
   ASSERT_NE(input2, 0);

@@ -5,8 +5,11 @@
   mutter_session.py key KEYSYM      a key pressed and released (an X keysym)
                                     (both print the CLOCK_MONOTONIC
                                     nanoseconds when mutter had taken it)
-  mutter_session.py shot OUT.ppm    the first monitor's picture, through
-                                    ScreenCast and PipeWire, as a P6 file
+  mutter_session.py shot OUT.ppm [CONNECTOR]
+                                    a monitor's picture (the primary one's,
+                                    or Meta-0, Meta-1... for the virtual
+                                    ones), through ScreenCast and PipeWire,
+                                    as a P6 file
   mutter_session.py session-manager STATE LOG
                                     owns org.gnome.SessionManager until
                                     killed: IsInhibited(flags) answers true
@@ -53,7 +56,7 @@ def key(keysym):
     session.Stop()
 
 
-def shot(out):
+def shot(out, connector=''):
     from PIL import Image
     dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
     bus = dbus.SessionBus()
@@ -61,7 +64,7 @@ def shot(out):
                         MUTTER + 'ScreenCast')
     path = sc.CreateSession(dbus.Dictionary({}, signature='sv'))
     session = dbus.Interface(bus.get_object(MUTTER + 'ScreenCast', path), MUTTER + 'ScreenCast.Session')
-    stream_path = session.RecordMonitor('', dbus.Dictionary({}, signature='sv'))
+    stream_path = session.RecordMonitor(connector, dbus.Dictionary({}, signature='sv'))
     stream = dbus.Interface(bus.get_object(MUTTER + 'ScreenCast', stream_path),
                             MUTTER + 'ScreenCast.Stream')
     loop = GLib.MainLoop()
@@ -123,8 +126,8 @@ def main(argv):
         motion()
     elif len(argv) == 3 and argv[1] == 'key':
         key(int(argv[2], 0))
-    elif len(argv) == 3 and argv[1] == 'shot':
-        return shot(argv[2])
+    elif len(argv) in (3, 4) and argv[1] == 'shot':
+        return shot(*argv[2:])
     elif len(argv) == 4 and argv[1] == 'session-manager':
         session_manager(argv[2], argv[3])
     else:
