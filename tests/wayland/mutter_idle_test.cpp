@@ -103,8 +103,8 @@ TEST(MutterIdle, IdleAfterTheIntervalThenActiveAtInputByPointerAndKey) {
     ASSERT_NE(input, 0);
     source->WatchIdle(1500);
     EXPECT_STREQ(Say(Next(*source, 20000)), "Idle");
-    // Counted from the input.
-    EXPECT_GE((nvtest::MonotonicNs() - input) / 1000000, 1500);
+    // Counted from the input, which mutter timed a moment before it answered.
+    EXPECT_GE((nvtest::MonotonicNs() - input) / 1000000, 1400);
     source->WatchActive();
     EXPECT_STREQ(Say(Next(*source, 700)), "None") << "active with no input";
     ASSERT_NE(Input(how), 0);
