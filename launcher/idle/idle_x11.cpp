@@ -1,9 +1,12 @@
-// The X server's idle time through MIT-SCREEN-SAVER: the time since the
-// last input on any device, whichever window has the focus or the grab.
-// While waiting it sleeps until that time could reach the mark; during a
-// run it looks often enough to end the run promptly.
+// The X server's idle time: the time since the last input on any device,
+// whichever window has the focus or the grab. Through the SYNC
+// extension's IDLETIME counter where the server has it, with alarms, so
+// the watcher sleeps until the mark or the next input; else through
+// MIT-SCREEN-SAVER, read when the mark could have come and every 150 ms
+// while it waits for input.
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>
+#include <X11/extensions/sync.h>
 #include <time.h>
 #include <unistd.h>
 // Xlib's None would hide IdleEvent::None.
@@ -11,6 +14,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "launcher/idle/idle_source.h"
 #include "launcher/idle/screensaver_service.h"
@@ -20,6 +25,7 @@ namespace nv::idle {
 namespace {
 
 constexpr int kActivePollMs = 150;
+constexpr XID kNoXid = 0;
 
 int64_t NowMs() {
   timespec t{};
@@ -31,9 +37,34 @@ int64_t NowMs() {
 // the watcher, goes with it.
 int OnDisplayLost(Display*) { _exit(0); }
 
+int64_t ToInt(const XSyncValue& v) {
+  return (int64_t(XSyncValueHigh32(v)) << 32) | int64_t(XSyncValueLow32(v));
+}
+
+XSyncValue FromInt(int64_t n) {
+  XSyncValue v;
+  XSyncIntsToValue(&v, unsigned(n & 0xffffffff), int(n >> 32));
+  return v;
+}
+
+// IDLETIME, or none when the server lacks SYNC or the counter.
+XSyncCounter IdleCounter(Display* display, int* eventBase) {
+  int error = 0, major = 0, minor = 0;
+  if (!XSyncQueryExtension(display, eventBase, &error) || !XSyncInitialize(display, &major, &minor))
+    return kNoXid;
+  int n = 0;
+  XSyncSystemCounter* counters = XSyncListSystemCounters(display, &n);
+  XSyncCounter found = kNoXid;
+  for (int i = 0; i < n; ++i)
+    if (std::strcmp(counters[i].name, "IDLETIME") == 0) found = counters[i].counter;
+  if (counters) XSyncFreeSystemCounterList(counters);
+  return found;
+}
+
 class X11Idle : public IdleSource {
  public:
-  X11Idle(Display* display) : display_(display), info_(XScreenSaverAllocInfo()) {
+  X11Idle(Display* display, XSyncCounter counter, int syncEvent)
+      : display_(display), info_(XScreenSaverAllocInfo()), counter_(counter), syncEvent_(syncEvent) {
     std::string why;
     service_ = std::make_unique<ScreenSaverService>(&why);
     if (!service_->Serving())
@@ -41,11 +72,14 @@ class X11Idle : public IdleSource {
   }
   ~X11Idle() override {
     service_.reset();
+    if (alarm_ != kNoXid) XSyncDestroyAlarm(display_, alarm_);
     if (info_) XFree(info_);
     XCloseDisplay(display_);
   }
 
-  std::string Name() const override { return "MIT-SCREEN-SAVER"; }
+  std::string Name() const override {
+    return counter_ != kNoXid ? "the X server's IDLETIME (SYNC)" : "MIT-SCREEN-SAVER";
+  }
 
   std::vector<int> Fds() const override {
     std::vector<int> fds{ConnectionNumber(display_)};
@@ -54,12 +88,13 @@ class X11Idle : public IdleSource {
   }
 
   int TimeoutMs() const override {
-    int ms;
-    if (active_) {
+    int ms = -1;
+    if (counter_ != kNoXid) {
+      // Alarms wake the watcher; queued events must not wait in Xlib.
+      if (XEventsQueued(display_, QueuedAlready)) ms = 0;
+    } else if (active_) {
       ms = kActivePollMs;
-    } else if (fired_) {
-      ms = -1;
-    } else {
+    } else if (!fired_) {
       // A little past the moment, so the next look finds it reached.
       const int64_t left = markMs_ - (idleMs_ + (NowMs() - readAtMs_));
       ms = int(std::max<int64_t>(0, left) + 5);
@@ -75,6 +110,7 @@ class X11Idle : public IdleSource {
     fired_ = false;
     markMs_ = ms;
     Read();
+    if (counter_ != kNoXid) SetAlarm(XSyncPositiveComparison, ms);
   }
 
   // The user is away and a run shows (or something asked not to blank):
@@ -84,10 +120,49 @@ class X11Idle : public IdleSource {
     Suspend(true);
     active_ = true;
     Read();
+    // Any input sets the counter back to 0, below what it reads now.
+    if (counter_ != kNoXid) SetAlarm(XSyncNegativeComparison, std::max<int64_t>(idleMs_ - 1, 0));
   }
 
   IdleEvent Dispatch() override {
     service_->Process();
+    return counter_ != kNoXid ? DispatchAlarms() : DispatchPolled();
+  }
+
+  // Asked by players through the bus, or by xdg-screensaver, which in a
+  // plain X11 session turns the server's own saver off (xset s off) for as
+  // long as the window it was given lives.
+  bool Inhibited() override {
+    if (service_->Inhibited()) return true;
+    int timeout = 0, interval = 0, blanking = 0, exposures = 0;
+    XGetScreenSaver(display_, &timeout, &interval, &blanking, &exposures);
+    return timeout == 0;
+  }
+
+ private:
+  IdleEvent DispatchAlarms() {
+    IdleEvent result = IdleEvent::None;
+    while (XPending(display_)) {
+      XEvent event;
+      XNextEvent(display_, &event);
+      if (event.type != syncEvent_ + XSyncAlarmNotify) continue;
+      const auto& notify = reinterpret_cast<const XSyncAlarmNotifyEvent&>(event);
+      // Only the alarm set last, and only once its test holds: one
+      // replaced meanwhile may still report.
+      if (notify.alarm != alarm_) continue;
+      const int64_t value = ToInt(notify.counter_value);
+      if (active_ && value <= activeBelow_) {
+        active_ = false;
+        result = IdleEvent::Active;
+      } else if (!active_ && !fired_ && value >= markMs_) {
+        fired_ = true;
+        result = IdleEvent::Idle;
+      }
+    }
+    return result;
+  }
+
+  IdleEvent DispatchPolled() {
     while (XPending(display_)) {
       XEvent event;
       XNextEvent(display_, &event);
@@ -107,17 +182,22 @@ class X11Idle : public IdleSource {
     return IdleEvent::None;
   }
 
-  // Asked by players through the bus, or by xdg-screensaver, which in a
-  // plain X11 session turns the server's own saver off (xset s off) for as
-  // long as the window it was given lives.
-  bool Inhibited() override {
-    if (service_->Inhibited()) return true;
-    int timeout = 0, interval = 0, blanking = 0, exposures = 0;
-    XGetScreenSaver(display_, &timeout, &interval, &blanking, &exposures);
-    return timeout == 0;
+  void SetAlarm(XSyncTestType test, int64_t value) {
+    if (test == XSyncNegativeComparison) activeBelow_ = value;
+    XSyncAlarmAttributes a{};
+    a.trigger.counter = counter_;
+    a.trigger.value_type = XSyncAbsolute;
+    a.trigger.wait_value = FromInt(value);
+    a.trigger.test_type = test;
+    a.delta = FromInt(0);  // once: no re-arming
+    a.events = True;
+    const unsigned long mask = XSyncCACounter | XSyncCAValueType | XSyncCAValue | XSyncCATestType |
+                               XSyncCADelta | XSyncCAEvents;
+    if (alarm_ != kNoXid) XSyncDestroyAlarm(display_, alarm_);
+    alarm_ = XSyncCreateAlarm(display_, mask, &a);
+    XFlush(display_);
   }
 
- private:
   void Suspend(bool on) {
     if (suspended_ == on) return;
     XScreenSaverSuspend(display_, on ? True : False);
@@ -126,16 +206,24 @@ class X11Idle : public IdleSource {
   }
 
   void Read() {
-    XScreenSaverQueryInfo(display_, DefaultRootWindow(display_), info_);
-    idleMs_ = int64_t(info_->idle);
+    if (counter_ != kNoXid) {
+      XSyncValue v;
+      if (XSyncQueryCounter(display_, counter_, &v)) idleMs_ = ToInt(v);
+    } else {
+      XScreenSaverQueryInfo(display_, DefaultRootWindow(display_), info_);
+      idleMs_ = int64_t(info_->idle);
+    }
     readAtMs_ = NowMs();
   }
 
   Display* display_;
   XScreenSaverInfo* info_;
+  XSyncCounter counter_;
+  int syncEvent_;
+  XSyncAlarm alarm_ = kNoXid;
   std::unique_ptr<ScreenSaverService> service_;
   bool active_ = false, fired_ = false, suspended_ = false;
-  int64_t markMs_ = 0, idleMs_ = 0, readAtMs_ = 0;
+  int64_t markMs_ = 0, idleMs_ = 0, readAtMs_ = 0, activeBelow_ = 0;
 };
 
 }  // namespace
@@ -153,7 +241,13 @@ std::unique_ptr<IdleSource> OpenX11Idle(std::string* why) {
     return nullptr;
   }
   XSetIOErrorHandler(OnDisplayLost);
-  return std::make_unique<X11Idle>(display);
+  // NIVORELLE_IDLE_X11=poll keeps to MIT-SCREEN-SAVER, for a server whose
+  // IDLETIME misbehaves.
+  int syncEvent = 0;
+  const char* force = std::getenv("NIVORELLE_IDLE_X11");
+  const bool poll = force && std::strcmp(force, "poll") == 0;
+  const XSyncCounter counter = poll ? kNoXid : IdleCounter(display, &syncEvent);
+  return std::make_unique<X11Idle>(display, counter, syncEvent);
 }
 
 }  // namespace nv::idle

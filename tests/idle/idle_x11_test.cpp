@@ -29,10 +29,10 @@ constexpr int kLongMs = 30000;
 
 std::string Log() { return nvtest::TmpDir() + "/watcher.log"; }
 
-nvtest::Proc StartWatcher(const std::string& seconds) {
+nvtest::Proc StartWatcher(const std::string& seconds, const std::vector<std::string>& env = {}) {
   // From a fresh idle time: the server may have been idle long already.
   nvtest::Sh("xdotool mousemove 5 5");
-  return nvtest::Spawn({nvtest::LauncherProgram(), "--idle", seconds}, {}, Log());
+  return nvtest::Spawn({nvtest::LauncherProgram(), "--idle", seconds}, env, Log());
 }
 
 // Once the watcher has said which source it watches.
@@ -96,10 +96,21 @@ unsigned long WaitForDrawnRun(int timeoutMs) {
   return lit > 3000 ? w : 0;
 }
 
-TEST(IdleX11, AfterTheIdleTimeTheRunShowsAndInputEndsItThenItWatchesAgain) {
-  nvtest::Proc watcher = StartWatcher("2");
+// Both ways to the server's idle time: SYNC's alarms, and MIT-SCREEN-SAVER
+// polled (servers without IDLETIME, or NIVORELLE_IDLE_X11=poll).
+struct Way {
+  const char* name;
+  std::vector<std::string> env;
+  const char* says;
+};
+
+class IdleX11Ways : public testing::TestWithParam<Way> {};
+
+TEST_P(IdleX11Ways, AfterTheIdleTimeTheRunShowsAndInputEndsItThenItWatchesAgain) {
+  nvtest::Proc watcher = StartWatcher("2", GetParam().env);
   ASSERT_TRUE(WaitWatching(watcher)) << nvtest::ReadFile(Log());
-  EXPECT_NE(nvtest::ReadFile(Log()).find("MIT-SCREEN-SAVER"), std::string::npos);
+  EXPECT_NE(nvtest::ReadFile(Log()).find(GetParam().says), std::string::npos)
+      << nvtest::ReadFile(Log());
   // Pointer motion, then a key the run itself ends on: each ends the run,
   // and the watcher starts the next one after the idle time.
   for (const char* input : {"mousemove 300 200", "key a", "mousemove 10 400"}) {
@@ -119,6 +130,12 @@ TEST(IdleX11, AfterTheIdleTimeTheRunShowsAndInputEndsItThenItWatchesAgain) {
   watcher.Kill(SIGTERM);
   EXPECT_EQ(watcher.Wait(10000), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, IdleX11Ways,
+    testing::Values(Way{"SyncAlarms", {}, "IDLETIME (SYNC)"},
+                    Way{"ScreenSaverPolled", {"NIVORELLE_IDLE_X11=poll"}, "MIT-SCREEN-SAVER"}),
+    [](const testing::TestParamInfo<Way>& i) { return i.param.name; });
 
 // The server's own blanking, due before the watcher's time, does not end
 // the run, and its setting is left as the user made it. (Xvfb's blanking
