@@ -6,7 +6,7 @@
 # wineserver.
 #
 #   envwrap.sh [--x] [--wm] [--dbus] [--pulse] [--wine] [--sway] [--xwayland]
-#              [--outputs WxH[,WxH...]] [--screen WxHxD] [--timeout SECONDS] -- CMD ARGS...
+#              [--mutter] [--outputs WxH[,WxH...]] [--screen WxHxD] [--timeout SECONDS] -- CMD ARGS...
 #
 # The world's environment is its own, whatever the caller's: of that only
 # the test's inputs stay (NV_*, GTEST_*, the sanitizers' *SAN_OPTIONS and
@@ -38,12 +38,20 @@
 # nvsway (made on first use), with its own runtime folder (0700) and home in
 # the world, and carries NV_WORLD like every other process of the world.
 #
+# --mutter starts a headless mutter (Wayland only, no X11) on the world's
+# session bus (it implies --dbus) with one virtual monitor for each size of
+# --outputs, and a PipeWire (pipewire and wireplumber) for its ScreenCast
+# API; it exports WAYLAND_DISPLAY (an absolute socket path),
+# XDG_RUNTIME_DIR and NV_MUTTER_PID. It runs as root as well. What it
+# starts on the bus (gvfsd) carries NV_WORLD through the bus's own
+# environment and ends with the world.
+#
 # When CMD ends (or times out), everything started in the world ends with
 # it: every process whose environment still carries NV_WORLD, detached ones
 # (setsid, QProcess::startDetached) included.
 set -u
 
-want_x=0 want_wm=0 want_dbus=0 want_pulse=0 want_wine=0 want_sway=0 want_xwayland=0 timeout_s=120 screen=1024x768x24
+want_mutter=0 want_x=0 want_wm=0 want_dbus=0 want_pulse=0 want_wine=0 want_sway=0 want_xwayland=0 timeout_s=120 screen=1024x768x24
 outputs=1024x768,800x600
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -53,6 +61,7 @@ while [ $# -gt 0 ]; do
     --pulse) want_pulse=1 ;;
     --wine) want_x=1; want_wine=1 ;;
     --sway) want_sway=1 ;;
+    --mutter) want_mutter=1; want_dbus=1 ;;
     --xwayland) want_sway=1; want_xwayland=1 ;;
     --outputs) outputs="$2"; shift ;;
     --screen) screen="$2"; shift ;;
@@ -263,6 +272,36 @@ SWAYCONFIG
     done
     sleep 0.025
   done
+fi
+
+if [ "$want_mutter" = 1 ]; then
+  [ -n "${XDG_RUNTIME_DIR:-}" ] || { export XDG_RUNTIME_DIR="$T/run"; mkdir -m 700 -p "$XDG_RUNTIME_DIR"; }
+  mutter_args=()
+  IFS=, read -r -a mutter_sizes <<<"$outputs"
+  for size in "${mutter_sizes[@]}"; do mutter_args+=(--virtual-monitor "$size"); done
+  (cd / && exec env -u DISPLAY -u WAYLAND_DISPLAY pipewire) >"$T/pipewire.log" 2>&1 </dev/null &
+  pids+=($!); disown $!
+  for _ in $(seq 1 400); do
+    [ -S "$XDG_RUNTIME_DIR/pipewire-0" ] && break
+    sleep 0.025
+  done
+  (cd / && exec env -u DISPLAY -u WAYLAND_DISPLAY wireplumber) >"$T/wireplumber.log" 2>&1 </dev/null &
+  pids+=($!); disown $!
+  (cd / && exec env -u DISPLAY -u WAYLAND_DISPLAY mutter --headless --wayland --no-x11 \
+    --wayland-display=nvmutter "${mutter_args[@]}") >"$T/mutter.log" 2>&1 </dev/null &
+  mutter_pid=$!
+  pids+=($!); disown $!
+  # Its socket comes before its D-Bus services: wait for the idle monitor too.
+  ok=0
+  for _ in $(seq 1 800); do
+    if [ -S "$XDG_RUNTIME_DIR/nvmutter" ] && dbus-send --session --print-reply --dest=org.freedesktop.DBus \
+      /org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner string:org.gnome.Mutter.IdleMonitor 2>/dev/null |
+      grep -q 'boolean true'; then ok=1; break; fi
+    kill -0 "$mutter_pid" 2>/dev/null || break
+    sleep 0.025
+  done
+  [ "$ok" = 1 ] || { echo "envwrap: mutter did not start" >&2; cat "$T/mutter.log" >&2; exit 3; }
+  export WAYLAND_DISPLAY="$XDG_RUNTIME_DIR/nvmutter" NV_MUTTER_PID="$mutter_pid"
 fi
 
 if [ "$want_wine" = 1 ]; then
