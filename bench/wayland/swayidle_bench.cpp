@@ -7,7 +7,7 @@
 // where STAMP is this program noting the monotonic clock, then becoming the
 // launcher. Beside them, in the same run, "/s" started directly to the first
 // frame, on Wayland and on X11 (Xvfb 1024x768). Prints figures; judges nothing.
-//   idle_bench [CYCLES, default 5]
+//   wayland_swayidle_bench [CYCLES, default 5]
 #include <unistd.h>
 
 #include <algorithm>
