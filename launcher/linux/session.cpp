@@ -48,7 +48,8 @@ SessionChoice ChooseSession(const char* backend, const char* waylandDisplay, con
   if (forced == "auto") forced.clear();
   if (forced == "x11") return choice;
   if (!forced.empty() && forced != "wayland") {
-    choice.error = std::string(kBackendVariable) + " is \"" + forced + "\": use wayland, x11 or auto";
+    choice.error = std::string(kBackendVariable) + " is \"" + forced +
+                   "\": use wayland, x11 or auto";
     return choice;
   }
   const std::string socket = WaylandSocketPath(waylandDisplay, runtimeDir);
