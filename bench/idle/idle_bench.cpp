@@ -44,28 +44,6 @@ bool HasPicture(Display* dpy, Window w) {
   return any;
 }
 
-double StatusMb(pid_t pid, const std::string& key) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(f, line)) {
-    if (line.rfind(key + ":", 0) == 0) return std::atof(line.c_str() + key.size() + 1) / 1024.0;
-  }
-  return 0;
-}
-
-std::set<pid_t> Descendants(pid_t pid) {
-  std::set<pid_t> all;
-  std::vector<pid_t> todo{pid};
-  while (!todo.empty()) {
-    const pid_t p = todo.back();
-    todo.pop_back();
-    std::ifstream in("/proc/" + std::to_string(p) + "/task/" + std::to_string(p) + "/children");
-    for (pid_t c; in >> c;)
-      if (all.insert(c).second) todo.push_back(c);
-  }
-  return all;
-}
-
 bool AnyAlive(const std::set<pid_t>& pids) {
   for (pid_t p : pids)
     if (access(("/proc/" + std::to_string(p)).c_str(), F_OK) == 0) return true;
@@ -89,7 +67,7 @@ void Cost(const char* what, pid_t pid, int seconds) {
   std::printf(
       "watcher %-32s CPU %.3f %% of one core over %d s, %.1f MB resident (peak %.1f MB)"
       "   (target: no measurable CPU while waiting, under 20 MB)\n",
-      what, share, seconds, StatusMb(pid, "VmRSS"), StatusMb(pid, "VmHWM"));
+      what, share, seconds, nvtest::StatusMb(pid, "VmRSS"), nvtest::StatusMb(pid, "VmHWM"));
 }
 
 // A session bus of our own for the watcher; its pid, 0 when none started.
@@ -157,7 +135,7 @@ int main(int argc, char** argv) {
       // Not in step with the watcher's polls, where it polls.
       nvtest::SleepMs(500 + (r * 53) % 150);
     }
-    const std::set<pid_t> run = Descendants(watcher.pid());
+    const std::set<pid_t> run = nvtest::Descendants(watcher.pid());
     const int64_t k = nvtest::MonotonicNs();
     nvtest::Sh("xdotool mousemove " + std::to_string(10 + r * 7) + " 300");
     inputAt = nvtest::MonotonicNs();

@@ -49,15 +49,6 @@ bool HasPicture(Display* dpy, Window w) {
   return any;
 }
 
-double StatusMb(pid_t pid, const std::string& key) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(f, line)) {
-    if (line.rfind(key + ":", 0) == 0) return std::atof(line.c_str() + key.size() + 1) / 1024.0;
-  }
-  return 0;
-}
-
 // Whether the process runs on our display (others may be at work beside us).
 bool OnOurDisplay(const char* pid) {
   std::ifstream f(std::string("/proc/") + pid + "/environ", std::ios::binary);
@@ -127,8 +118,8 @@ int main(int argc, char** argv) {
       const auto m0 = Clock::now();
       nvtest::SleepMs(10000);
       cpuShare = (nvtest::CpuSeconds(p.pid()) - c0) / (Ms(m0, Clock::now()) / 1000.0) * 100.0;
-      rss = StatusMb(p.pid(), "VmRSS");
-      hwm = StatusMb(p.pid(), "VmHWM");
+      rss = nvtest::StatusMb(p.pid(), "VmRSS");
+      hwm = nvtest::StatusMb(p.pid(), "VmHWM");
     } else {
       nvtest::SleepMs(300);
     }

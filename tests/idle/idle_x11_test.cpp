@@ -45,20 +45,6 @@ bool WaitWatching(nvtest::Proc& watcher) {
   return false;
 }
 
-// Every process below pid, through /proc's child lists.
-std::set<pid_t> Descendants(pid_t pid) {
-  std::set<pid_t> all;
-  std::vector<pid_t> todo{pid};
-  while (!todo.empty()) {
-    const pid_t p = todo.back();
-    todo.pop_back();
-    std::ifstream in("/proc/" + std::to_string(p) + "/task/" + std::to_string(p) + "/children");
-    for (pid_t c; in >> c;)
-      if (all.insert(c).second) todo.push_back(c);
-  }
-  return all;
-}
-
 bool Alive(pid_t pid) {
   // A zombie is gone for our purpose only once reaped by its parent.
   return fs::exists("/proc/" + std::to_string(pid));
@@ -117,7 +103,7 @@ TEST_P(IdleX11Ways, AfterTheIdleTimeTheRunShowsAndInputEndsItThenItWatchesAgain)
   for (const char* input : {"mousemove 300 200", "key a", "mousemove 10 400"}) {
     SCOPED_TRACE(input);
     ASSERT_NE(WaitForDrawnRun(kLongMs), 0u) << nvtest::ReadFile(Log());
-    const std::set<pid_t> run = Descendants(watcher.pid());
+    const std::set<pid_t> run = nvtest::Descendants(watcher.pid());
     ASSERT_FALSE(run.empty());
     const int64_t t0 = nvtest::MonotonicNs();
     ASSERT_EQ(nvtest::Sh(std::string("xdotool ") + input), 0);
@@ -156,7 +142,7 @@ TEST(IdleX11, TheServersOwnSaverDoesNotHideTheRun) {
 TEST(IdleX11, SigtermMidRunLeavesNothingBehind) {
   nvtest::Proc watcher = StartWatcher("1");
   ASSERT_NE(WaitForDrawnRun(kLongMs), 0u) << nvtest::ReadFile(Log());
-  const std::set<pid_t> run = Descendants(watcher.pid());
+  const std::set<pid_t> run = nvtest::Descendants(watcher.pid());
   ASSERT_GE(run.size(), 2u) << "the launcher and its renderer";
   EXPECT_FALSE(RunNotes().empty());
   watcher.Kill(SIGTERM);
@@ -201,7 +187,7 @@ TEST(IdleX11, LauncherWithoutTheWatchersProgramWatchesItself) {
   EXPECT_EQ(nvtest::ReadFile("/proc/" + std::to_string(watcher.pid()) + "/comm"),
             std::string(nv::kLauncherFileName).substr(0, 15) + "\n");
   ASSERT_NE(WaitForDrawnRun(kLongMs), 0u) << nvtest::ReadFile(Log());
-  const std::set<pid_t> run = Descendants(watcher.pid());
+  const std::set<pid_t> run = nvtest::Descendants(watcher.pid());
   ASSERT_EQ(nvtest::Sh("xdotool mousemove 200 200"), 0);
   EXPECT_TRUE(WaitAllGone(run, 10000));
   watcher.Kill(SIGTERM);

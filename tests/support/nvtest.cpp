@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <fstream>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -325,6 +326,28 @@ double CpuSeconds(pid_t pid) {
   }
   std::sscanf(p, "%llu %llu", &utime, &stime);
   return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+double StatusMb(pid_t pid, const std::string& key) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(f, line)) {
+    if (line.rfind(key + ":", 0) == 0) return std::atof(line.c_str() + key.size() + 1) / 1024.0;
+  }
+  return 0;
+}
+
+std::set<pid_t> Descendants(pid_t pid) {
+  std::set<pid_t> all;
+  std::vector<pid_t> todo{pid};
+  while (!todo.empty()) {
+    const pid_t p = todo.back();
+    todo.pop_back();
+    std::ifstream in("/proc/" + std::to_string(p) + "/task/" + std::to_string(p) + "/children");
+    for (pid_t c; in >> c;)
+      if (all.insert(c).second) todo.push_back(c);
+  }
+  return all;
 }
 
 std::string FreshFolder(const std::string& stem) {

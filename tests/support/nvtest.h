@@ -1,6 +1,7 @@
 #pragma once
 // Helpers for tests that drive the real programs under the envwrap world.
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 #include <sys/types.h>
@@ -114,6 +115,10 @@ void SleepMs(int ms);
 // process has ended without it, or after timeoutMs).
 int64_t MonotonicNs();
 double CpuSeconds(pid_t pid);
+// A line of /proc/PID/status (VmRSS, VmHWM…) in MB; 0 when missing.
+double StatusMb(pid_t pid, const std::string& key);
+// Every process below pid, through /proc's child lists.
+std::set<pid_t> Descendants(pid_t pid);
 std::string FreshFolder(const std::string& stem);
 bool WaitForFile(const std::string& path, Proc& writer, int timeoutMs);
 // Frames a second of argv run with the frame probe (a preload) counting
