@@ -13,7 +13,9 @@
 # LD_PRELOAD). Every world sets
 #   TEST_TMPDIR and NV_WORLD  the world's folder
 #   HOME, XDG_CONFIG_HOME, TMPDIR  folders inside it
-#   PATH      /usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
+#   PATH      tests/support/desktop (stand-ins for the desktop's openers:
+#             xdg-open and kin, so no test starts the machine's browser),
+#             then /usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 #   LANG      C.UTF-8 (a locale every Debian has); --wine: LANG and LC_ALL
 #             ja_JP.UTF-8, for Wine's ANSI code page 932
 #   USER, LOGNAME  the caller's user name; LP_NUM_THREADS=2
@@ -73,6 +75,7 @@ while [ $# -gt 0 ]; do
 done
 [ $# -gt 0 ] || { echo "envwrap: no command" >&2; exit 2; }
 
+desktop=$(cd "$(dirname "$0")/desktop" && pwd)
 T=$(mktemp -d "${TMPDIR:-/tmp}/nvtest.XXXXXX")
 user=$(id -un)
 # Nothing of the caller's but the test's own inputs.
@@ -82,7 +85,7 @@ for name in $(compgen -e); do
     *) unset "$name" 2>/dev/null ;;
   esac
 done
-export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
+export PATH=$desktop:/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 export TEST_TMPDIR="$T"
 export NV_WORLD="$T"
 export HOME="$T/home"

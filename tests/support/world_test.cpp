@@ -113,7 +113,9 @@ TEST_P(WorldEnvironment, IsTheWorldsWhateverTheCallersWas) {
   for (const char* name : {"HOME", "XDG_CONFIG_HOME", "TMPDIR"}) {
     EXPECT_EQ(vars[name].rfind(world + "/", 0), 0u) << name << "=" << vars[name];
   }
-  EXPECT_EQ(vars["PATH"], "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin");
+  EXPECT_EQ(vars["PATH"], std::string(std::getenv("NV_SOURCE_DIR")) +
+                              "/tests/support/desktop:"
+                              "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin");
   EXPECT_EQ(vars["LANG"], "C.UTF-8");
   EXPECT_EQ(nvtest::ReadFile(dir + "/charmap"), "UTF-8\n");
   for (const char* name : {"LC_ALL", "LANGUAGE", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR",
@@ -154,6 +156,35 @@ INSTANTIATE_TEST_SUITE_P(Table, WorldEnvironment,
                                            EnvCase{"wm", "--wm", true, true},
                                            EnvCase{"dbus", "--dbus", false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Whatever browsers the machine has, the desktop's openers in a world are
+// its stand-ins: the address reaches the test's $BROWSER when it set one
+// ("%s" taken, an address with quotes kept whole), else it is only noted.
+TEST(WorldDesktop, OpenersAreStandInsThatStartNoBrowser) {
+  const std::string dir = nvtest::WorldDir();
+  const std::string desktop = std::string(std::getenv("NV_SOURCE_DIR")) + "/tests/support/desktop/";
+  for (const char* name : {"xdg-open", "xdg-email", "x-www-browser", "sensible-browser",
+                           "www-browser"}) {
+    const std::string where = dir + "/where";
+    ASSERT_EQ(nvtest::Sh(std::string("command -v ") + name + " >'" + where + "'"), 0) << name;
+    EXPECT_EQ(nvtest::ReadFile(where), desktop + name + "\n");
+  }
+  const std::string address = "https://example.test/a?b=1&c='d\"e$f";
+  const std::string noted = dir + "/opened";
+  nvtest::WriteFile(dir + "/address", address);
+  const std::string quoted = " \"$(cat '" + dir + "/address')\"";
+  ASSERT_EQ(nvtest::Sh("env -u BROWSER xdg-open" + quoted), 0);
+  EXPECT_EQ(nvtest::ReadFile(noted), "xdg-open " + address + "\n");
+  const std::string got = dir + "/got";
+  const std::string browser = dir + "/browser.sh";
+  nvtest::WriteFile(browser, "#!/bin/sh\nprintf '%s|' \"$@\" >>'" + got + "'\n");
+  ASSERT_EQ(nvtest::Sh("chmod +x '" + browser + "'"), 0);
+  ASSERT_EQ(nvtest::Sh("BROWSER='/nonexistent/b:" + browser + " --new %s' x-www-browser" + quoted +
+                       " 2>/dev/null"),
+            0);
+  EXPECT_EQ(nvtest::ReadFile(got), "--new|" + address + "|");
+  EXPECT_EQ(nvtest::ReadFile(noted), "xdg-open " + address + "\n") << "noted only without BROWSER";
+}
 
 // A display name that nothing answers on, and that a server started
 // meanwhile does not take.
