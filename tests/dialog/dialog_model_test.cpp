@@ -310,10 +310,6 @@ TEST(DialogWebAddress, OnlyWellFormedHttpWithAHost) {
       "http://a-b.c/",
       "https://a/b;c=d",
       "http://@a/",
-      // Hosts with %XX are read decoded.
-      "http://%41/",
-      "http://a%2eb/",
-      "http://%E4%BE%8B.jp/",
       "http://例_え.jp/",
       "http://ΑΘΗΝΑ.gr/",
       "http://Москва.ru/",
@@ -379,6 +375,15 @@ TEST(DialogWebAddress, OnlyWellFormedHttpWithAHost) {
       "http://a\xC0\xAE"
       "b/",
       "http://a\xED\xA0\x80/",
+      // A %XX in a host name, which Qt's strict parser refuses.
+      "http://%41/",
+      "http://a%2eb/",
+      "http://%E4%BE%8B.jp/",
+      // IP literals Qt refuses: an IPv4 part before the gap, a '%' left in
+      // the decoded zone.
+      "http://[1.8.8.8::]/",
+      "http://[::%25%259.]",
+      "http://[::1%25a%2525]/",
       "http://a%FF/",
       "http://a%2/",
       "http://a%00b/",

@@ -20,6 +20,7 @@
 #include "launcher/dialog/core/dialog_logic.h"
 #include "launcher/dialog/qt/cc_xp_button.h"
 #include "launcher/dialog/qt/gfx_frame_x.h"
+#include "launcher/dialog/qt/web_address.h"
 #include "launcher/dialog/qt/zoom.h"
 #include "tests/dialog/dialog_fixture.h"
 #include "tests/support/nvtest.h"
@@ -724,10 +725,10 @@ TEST(DialogLogic, OnlyWebAddressesAreOpened) {
     EXPECT_FALSE(dialog::IsWebAddress(bad)) << bad;
 }
 
-// What a banner click hands to QDesktopServices: an address QUrl takes, with
-// a host.
+// What a banner click hands to QDesktopServices: an address QUrl takes in
+// strict mode (the mode it is opened in), with a host.
 bool QUrlTakes(const std::string& address) {
-  const QUrl url(QString::fromUtf8(address.data(), qsizetype(address.size())));
+  const QUrl url(QString::fromUtf8(address.data(), qsizetype(address.size())), QUrl::StrictMode);
   return url.isValid() && !url.host().isEmpty();
 }
 
@@ -787,6 +788,14 @@ TEST(DialogLogic, HostsAreJudgedAsQUrlJudgesThem) {
       "[v1.]",
       "[::1%25eth0]",
       "[::1%25]",
+      "[::1%eth0]",
+      "[%41::4]",
+      "[1.8.8.8::]",
+      "[1::1.2.3.4]",
+      "[::1.2.3.4:1]",
+      "[::%25%259.]",
+      "[::1%25a%41]",
+      "[::1%25%2525]",
       "[zz]",
       // Beyond ASCII: letters taken, U+FFFD and the like refused.
       "例え.jp",
@@ -857,10 +866,45 @@ TEST(DialogLogic, HostsAreJudgedAsQUrlJudgesThem) {
   // maps to others (full stops among them), a hyphen at either end of a
   // label beyond ASCII, zones and literals in forms the model does not read.
   for (const char* h : {"★.jp", "例.😀", "ｱ.jp", "Ａ.jp", "①.jp", "例え。jp", "-例.jp", "例-.jp",
-                        "xn--例", "[::1%eth0]", "[%41::4]"}) {
+                        "xn--例"}) {
     const std::string address = std::string("http://") + h + "/";
     EXPECT_FALSE(dialog::IsWebAddress(address)) << address;
     EXPECT_TRUE(QUrlTakes(address)) << address;
+  }
+}
+
+// The Qt side has the last word: what Qt's strict parser refuses is not
+// opened (the default is), nor what tolerant parsing would mend.
+TEST(DialogLogic, TheOpenerTakesOnlyWhatItsOwnParserTakes) {
+  const struct {
+    const char* address;
+    bool opens;
+  } cases[] = {
+      {"https://nivorelle.example/", true},
+      {"http://example.test/a?b=c#d", true},
+      {"HTTP://Example.TEST/", true},
+      {"http://[::1]:8080/x", true},
+      {"http://[::ffff:1.2.3.4]/", true},
+      {"http://[::1%25eth0]/", true},
+      {"http://例え.jp/パス?問=答", true},
+      {"http://a/x%20y", true},
+      {"http://user:pw@host/", true},
+      {"http://[1.8.8.8::]/", false},
+      {"http://[::%25%259.]", false},
+      {"http://%41/", false},
+      {"http://a%2eb/", false},
+      {"http://[::1%eth0]/", false},
+      {"http://a/b c", false},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"http://", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(dialog::OpensAsWebAddress(c.address), c.opens) << c.address;
+    if (c.opens) {
+      EXPECT_TRUE(dialog::WebAddressUrl(c.address).isValid()) << c.address;
+    }
   }
 }
 

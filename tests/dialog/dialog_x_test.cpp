@@ -163,6 +163,10 @@ TEST_F(HomePage, DefaultWhenAbsentOrNotAWebAddress) {
   nvtest::WriteFile(opened_, "");
   nvtest::WriteFile(SettingsPath(), "[Section]\r\nHomePage=/usr/bin/xterm\r\n");
   EXPECT_EQ(ClickBox(0), dialog::kDefaultHomePage + "\n");
+  // One Qt's parser refuses: the default, not nothing.
+  nvtest::WriteFile(opened_, "");
+  nvtest::WriteFile(SettingsPath(), "[Section]\r\nHomePage=http://[1.8.8.8::]/\r\n");
+  EXPECT_EQ(ClickBox(0), dialog::kDefaultHomePage + "\n");
 }
 
 // The real launcher: while its dialog is open, a run start ends at once.

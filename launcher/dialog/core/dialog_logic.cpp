@@ -83,6 +83,23 @@ bool WellFormed(std::string_view part, std::string_view extra) {
   return true;
 }
 
+// %XX sequences decoded, as URL parsers read a zone; nullopt for a '%'
+// without two hex digits.
+std::optional<std::string> PercentDecoded(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out.push_back(text[i]);
+      continue;
+    }
+    if (i + 2 >= text.size() || !IsHex(text[i + 1]) || !IsHex(text[i + 2])) return std::nullopt;
+    auto value = [](char c) { return IsDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10; };
+    out.push_back(char(value(text[i + 1]) * 16 + value(text[i + 2])));
+    i += 2;
+  }
+  return out;
+}
+
 bool IsIpv4(std::string_view text) {
   int parts = 0;
   while (true) {
@@ -108,12 +125,13 @@ bool IsIpv6(std::string_view text) {
   if (gap != std::string_view::npos && text.find("::", gap + 1) != std::string_view::npos)
     return false;
   int groups = 0;
-  auto count = [&](std::string_view run) {
+  // An IPv4 address only at the very end: "1.2.3.4::" is no address.
+  auto count = [&](std::string_view run, bool last) {
     if (run.empty()) return true;
     while (true) {
       const size_t colon = run.find(':');
       const std::string_view group = run.substr(0, colon);
-      if (colon == std::string_view::npos && group.find('.') != std::string_view::npos) {
+      if (colon == std::string_view::npos && last && group.find('.') != std::string_view::npos) {
         if (!IsIpv4(group)) return false;
         groups += 2;
         return true;
@@ -126,8 +144,8 @@ bool IsIpv6(std::string_view text) {
       run.remove_prefix(colon + 1);
     }
   };
-  if (gap == std::string_view::npos) return count(text) && groups == 8;
-  return count(text.substr(0, gap)) && count(text.substr(gap + 2)) && groups < 8;
+  if (gap == std::string_view::npos) return count(text, true) && groups == 8;
+  return count(text.substr(0, gap), false) && count(text.substr(gap + 2), true) && groups < 8;
 }
 
 // The literal inside brackets: an IPv6 address with an optional zone
@@ -146,6 +164,8 @@ bool IsIpLiteral(std::string_view text) {
     if (name.empty() || !WellFormed(name, "")) return false;
     for (char c : name)
       if (IsSubDelim(c)) return false;
+    // Qt reads the zone decoded once and refuses a '%' left in it.
+    if (PercentDecoded(name)->find('%') != std::string::npos) return false;
     text = text.substr(0, zone);
   }
   return IsIpv6(text);
@@ -261,33 +281,16 @@ bool IsLabel(const std::u32string& label) {
   return 4 + PunycodeLength(lower) <= 63;
 }
 
-// %XX sequences decoded, as URL parsers read a host; nullopt for a '%'
-// without two hex digits.
-std::optional<std::string> PercentDecoded(std::string_view text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      out.push_back(text[i]);
-      continue;
-    }
-    if (i + 2 >= text.size() || !IsHex(text[i + 1]) || !IsHex(text[i + 2])) return std::nullopt;
-    auto value = [](char c) { return IsDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10; };
-    out.push_back(char(value(text[i + 1]) * 16 + value(text[i + 2])));
-    i += 2;
-  }
-  return out;
-}
-
 // A host name of labels (IsLabel) between dots, with one trailing dot
-// allowed, after its %XX are decoded; or an IP literal in brackets. The
-// rule of the URL parser that opens the address (Qt's), or stricter.
+// allowed, and no %XX (Qt's strict parser, the one that opens the address,
+// refuses them); or an IP literal in brackets. The rule of that parser, or
+// stricter.
 bool IsHost(std::string_view host) {
   if (host.empty()) return false;
   if (host.front() == '[')
     return host.size() > 2 && host.back() == ']' && IsIpLiteral(host.substr(1, host.size() - 2));
-  const std::optional<std::string> decoded = PercentDecoded(host);
-  if (!decoded) return false;
-  std::optional<std::u32string> name = CodePoints(*decoded);
+  if (host.find('%') != std::string_view::npos) return false;
+  std::optional<std::u32string> name = CodePoints(host);
   if (!name || name->empty()) return false;
   if (name->back() == '.') name->pop_back();
   for (size_t start = 0;;) {

@@ -48,8 +48,10 @@ BannerChange BannerAdvance(int16_t tick);
 // True when the address may be handed to the desktop's opener: only web
 // addresses (http or https, with a host, every part well-formed), so an
 // edited settings file cannot make it run a local file; and only hosts the
-// opener's URL parser takes (Qt's: IDNA with the ASCII rules of host names),
-// so that a click never opens nothing.
+// opener's URL parser takes (Qt's in strict mode: IDNA with the ASCII rules
+// of host names, no %XX in a name), so that a click never opens nothing.
+// Where Qt opens the address, its own parser has the last word
+// (dialog/qt/web_address.h); this rule is never looser than it.
 bool IsWebAddress(const std::string& address);
 
 // The home page used when the settings file has none (or an unusable one).

@@ -30,6 +30,7 @@
 #include "launcher/dialog/qt/cc_xp_button.h"
 #include "launcher/dialog/qt/gfx_frame_x.h"
 #include "launcher/dialog/qt/qt_dialogs.h"
+#include "launcher/dialog/qt/web_address.h"
 #include "launcher/dialog/qt/zoom.h"
 #include "launcher/qt/qt_x11.h"
 #include "platform/codepage.h"
@@ -385,7 +386,9 @@ void Tavorine_P::Load() {
   lbl_Num->setText(Q(view_.countCaption));
   if (view_.countValue) HS_Num->setValue(*view_.countValue);
 
-  HomePageAddress = Q(view_.homePage);
+  // Qt's parser has the last word on what its opener is given.
+  HomePageAddress = Q(dialog::OpensAsWebAddress(view_.homePage) ? view_.homePage
+                                                                : dialog::kDefaultHomePage);
 
   Timer1->start();
 
@@ -492,7 +495,7 @@ void Tavorine_P::Confirm() {
 
 void Tavorine_P::OpenHomePage() {
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-  QDesktopServices::openUrl(QUrl(HomePageAddress));
+  QDesktopServices::openUrl(dialog::WebAddressUrl(HomePageAddress.toStdString()));
   QGuiApplication::restoreOverrideCursor();
 }
 
