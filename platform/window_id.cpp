@@ -42,4 +42,18 @@ std::optional<int> NumberIn(std::string_view text, int low, int high) {
   return n;
 }
 
+std::string QuotedValue(std::string_view value) {
+  std::string out = "\"";
+  for (const char c : value) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7f) {
+      static const char kHex[] = "0123456789ABCDEF";
+      out += {'\\', 'x', kHex[b >> 4], kHex[b & 15]};
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
 }  // namespace nv

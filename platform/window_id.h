@@ -4,6 +4,7 @@
 // numbers of the hosted options.
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace nv {
@@ -14,5 +15,9 @@ std::optional<uint32_t> ParseWindowId(std::string_view text);
 
 // A whole decimal number in [low, high], or nothing.
 std::optional<int> NumberIn(std::string_view text, int low, int high);
+
+// A refused value as a one-line message quotes it: in double quotes, its
+// control characters as \xNN, so that a line break in it breaks no line.
+std::string QuotedValue(std::string_view value);
 
 }  // namespace nv

@@ -59,10 +59,10 @@ RendererLine ParseRendererLine(const std::vector<std::string>& args) {
         line.windowArg = *value;
       } else if (name == "count") {
         line.overrides.count = NumberIn(*value, 100, 5000);
-        if (!line.overrides.count) fail("--count takes 100 to 5000, not \"" + *value + "\"");
+        if (!line.overrides.count) fail("--count takes 100 to 5000, not " + QuotedValue(*value));
       } else {
         line.overrides.maxFps = NumberIn(*value, 0, 1000);
-        if (!line.overrides.maxFps) fail("--max-fps takes 0 to 1000, not \"" + *value + "\"");
+        if (!line.overrides.maxFps) fail("--max-fps takes 0 to 1000, not " + QuotedValue(*value));
       }
     }
   }

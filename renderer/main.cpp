@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/handover.h"
+#include "platform/window_id.h"
 #include "renderer/display_options.h"
 #include "renderer/glut_window.h"
 #include "renderer/glx_setup.h"
@@ -92,7 +93,8 @@ int main(int argc, char** argv) {
   if (windowArg) {
     window = nv::renderer::ParseWindowId(*windowArg);
     if (!window) {
-      std::fprintf(stderr, "Nivorelle.dll: not a window id: \"%s\"\n", windowArg->c_str());
+      std::fprintf(stderr, "Nivorelle.dll: not a window id: %s\n",
+                   nv::QuotedValue(*windowArg).c_str());
       return 1;
     }
   }

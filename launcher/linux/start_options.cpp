@@ -70,7 +70,7 @@ StartOptions ParseStartOptions(const std::vector<std::string>& args, const char*
       const auto n = isCount ? NumberIn(value, 100, 5000) : NumberIn(value, 0, 1000);
       if (!n) {
         line.error = "Nivorelle.scr: " + std::string(isCount ? "--count" : "--max-fps") +
-                     " takes " + wants + ", not \"" + value + "\"";
+                     " takes " + wants + ", not " + nv::QuotedValue(value);
         line.start = Start::Bad;
       }
       (isCount ? count : maxFps) = n;
@@ -85,7 +85,8 @@ StartOptions ParseStartOptions(const std::vector<std::string>& args, const char*
       }
       id = nv::ParseWindowId(value);
       if (!id) {
-        line.error = "Nivorelle.scr: \"" + value + "\" is not a window id (decimal or 0x hex)";
+        line.error = "Nivorelle.scr: " + nv::QuotedValue(value) +
+                     " is not a window id (decimal or 0x hex)";
         line.start = Start::Bad;
       }
     }

@@ -94,6 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"id_too_big", {"--window-id", "0x100000000"}, nullptr, Start::Bad, Mode::End, R, 0},
         LineCase{"id_signed", {"--window-id", "-5"}, nullptr, Start::Bad, Mode::End, R, 0},
         LineCase{"id_bare_0x", {"--window-id", "0x"}, nullptr, Start::Bad, Mode::End, R, 0},
+        LineCase{"id_line_break", {"--window-id", "0x2a\r\n--root"}, nullptr, Start::Bad, Mode::End, R, 0},
         // Help, even among hosted options.
         LineCase{"help", {"--help"}, nullptr, Start::Help, Mode::End, R, 0},
         LineCase{"help_short", {"-h"}, nullptr, Start::Help, Mode::End, R, 0},
@@ -245,6 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
         OverrideCase{"count_trailing", {"--root", "--count", "300x"}, Bad, {}},
         OverrideCase{"count_empty", {"--root", "--count="}, Bad, {}},
         OverrideCase{"count_missing", {"--root", "--count"}, Bad, {}},
+        OverrideCase{"count_line_break", {"--root", "--count=300\nx"}, Bad, {}},
         OverrideCase{"count_huge", {"--root", "--count", "99999999999"}, Bad, {}},
         OverrideCase{"fps_high", {"--root", "--max-fps", "1001"}, Bad, {}},
         OverrideCase{"fps_negative", {"--root", "--max-fps=-1"}, Bad, {}},

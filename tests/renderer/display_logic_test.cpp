@@ -103,6 +103,9 @@ TEST(DisplayOptions, RendererLineWindowHelpAndUnusableValues) {
       {{"--count", "3e2"}, "Nivorelle.dll: --count takes 100 to 5000, not \"3e2\""},
       {{"--max-fps", "-1"}, "Nivorelle.dll: --max-fps takes 0 to 1000, not \"-1\""},
       {{"--max-fps", "1001"}, "Nivorelle.dll: --max-fps takes 0 to 1000, not \"1001\""},
+      // One line whatever the value holds.
+      {{"--count", "1\n2"}, "Nivorelle.dll: --count takes 100 to 5000, not \"1\\x0A2\""},
+      {{"--max-fps=\r\x7f"}, "Nivorelle.dll: --max-fps takes 0 to 1000, not \"\\x0D\\x7F\""},
       // The first fault is the one said.
       {{"--max-fps", "x", "--count", "1"}, "Nivorelle.dll: --max-fps takes 0 to 1000, not \"x\""},
   };
