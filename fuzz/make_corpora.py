@@ -151,6 +151,93 @@ corpus("mci_grammar", {name: text.encode() for name, text in {
     "dup_alias": "open cdaudio alias a alias b",
 }.items()})
 
+def words(*ws):
+    # Arguments as the command-line targets take them: each ended by a NUL.
+    return b"".join(w.encode() + b"\0" for w in ws)
+
+
+def le_int(value):
+    # A FuzzedDataProvider int, in the bytes it takes from the end.
+    return struct.pack("<I", (value + 2**31) % 2**32)
+
+
+def display_seed(which, all_monitors, keep_aspect, max_fps, args, contents):
+    # which: bit 0 AllMonitors written, bit 1 KeepAspect, bit 2 MaxFps.
+    return (strings(words(*args)) + contents + le_int(max_fps) + le_int(keep_aspect) +
+            le_int(all_monitors) + bytes([which]))
+
+
+corpus("window_id", {name: text.encode() for name, text in {
+    "hex": "0x2a00007", "hex_capital": "0X1F", "decimal": "48234503", "zero": "0", "hex_zero": "0x0",
+    "top": "4294967295", "past_top": "4294967296", "hex_past_top": "0x100000000", "bare_0x": "0x",
+    "trailing": "12abc", "sign": "-5", "blank": " 42", "count": "5000", "leading_zeros": "000100",
+}.items()})
+
+corpus("command_line", {
+    "root": b"\0" + words("-root"),
+    "root_host_window": b"\1" + words("--root", "0x2a"),
+    "window_id_count": b"\0" + words("--window-id", "0x2a", "--count=300"),
+    "own_window_options": b"\0" + words("-window", "--max-fps", "60", "--primary-only", "--keep-aspect"),
+    "count_missing": b"\0" + words("--root", "--count"),
+    "count_out_of_range": b"\0" + words("--root", "--count", "99"),
+    "bad_id": b"\0" + words("-window-id=abc"),
+    "help": b"\0" + words("--help"),
+    "run": b"\0" + words("/s"),
+    "preview": b"\0" + words("/p", "1234"),
+    "configure": b"\0" + words("/c:5678"),
+    "xsecurelock_empty": b"\3" + words("0x2a"),
+    "fps_unpaced_inline": b"\0" + words("--root", "-max-fps=0", "-fps"),
+})
+
+corpus("idle_args", {
+    "seconds": words("300"), "zero": words("0"), "top": words("86400"), "past_top": words("86401"),
+    "leading_zeros": words("000300"), "two_words": words("1", "2"), "none": b"", "letters": words("12a"),
+    "sign": words("+5"),
+})
+
+corpus("run_record", {
+    "record": strings(b"run-4242.pid") + b"4242 123456 0b6d1f5e-2c1a-4d7e-9a3b-5f8e2d7c6a10\n",
+    "stop_stamp": strings(b"stop.stamp") + b"17 99 boot\n",
+    "no_line_end": strings(b"run-1.pid") + b"1 2 b",
+    "leading_zero": strings(b"run-0042.pid") + b"0042 1 b\n",
+    "pid_past_top": strings(b"run-1073741824.pid") + b"1073741824 1 b\n",
+    "four_fields": strings(b"run-7.pid.tmp") + b"7 1 b c\n",
+    "control_in_boot": strings(b"run-.pid") + b"7 1 b\tc\n",
+})
+
+corpus("home_page", {name: text.encode() for name, text in {
+    "default": "https://nivorelle.example/",
+    "query_fragment": "http://example.test/a?b=1#c",
+    "zone": "http://[::1%25eth0]:8080/",
+    "ipv4_before_gap": "http://[1.8.8.8::]/",
+    "zone_percent": "http://[::%25%259.]",
+    "japanese": "http://例え.jp/パス",
+    "future_literal": "http://[v1.x]/",
+    "user_port": "http://user:pw@host:65535/p",
+    "no_scheme": "example.test/a",
+    "file": "file:///etc/passwd",
+    "percent_host": "http://%41/",
+}.items()})
+
+corpus("cd_sheet", {
+    "cue": b"\0FILE \"a.bin\" BINARY\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n",
+    "toc": b"\1CD_DA\nTRACK AUDIO\nAUDIOFILE \"a.bin\" 0\n",
+    "bin_with_fifo": b"\2FILE f.bin BINARY\n  TRACK 01 AUDIO\n",
+    "folder": b"\0  file d BINARY\n",
+    "no_sheet": b"\3FILE f.bin BINARY\n",
+    "absolute_missing": b"\1DATAFILE \"/nonexistent/x.bin\"\n",
+    "unclosed_quote": b"\0FILE \"a.bin\n",
+})
+
+corpus("display_keys", {
+    "plain": display_seed(0, 0, 0, 0, [], b"[Section]\r\nAllMonitors= 0\r\nKeepAspect= 1\r\nMaxFps= 30\r\n"),
+    "written": display_seed(7, 1, 0, 60, [], b"[Section]\r\nNum= 1000\r\n"),
+    "negative_fps": display_seed(4, 0, 0, -3, [], b"[Section]\r\nMaxFps= 144\r\n"),
+    "overrides": display_seed(0, 0, 0, 0, ["--max-fps", "0", "--primary-only", "--keep-aspect", "--count=300"],
+                              b"[Section]\r\nMaxFps=abc\r\n"),
+    "utf8_mark": display_seed(1, 0, 0, 0, [], b"\xef\xbb\xbf[section]\n  maxfps = 12x\n"),
+})
+
 corpus("bmp", {
     "rgb_4x4.bmp": bmp(4, 4, 24, b"\x10\x20\xc8"),
     "rgb_3x2_padded.bmp": bmp(3, 2, 24, b"\x03\x02\x01"),

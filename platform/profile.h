@@ -58,7 +58,13 @@ bool NamesEqual(std::string_view a, std::string_view b);
 // No settings file is this large: a bigger one is not read (defaults are
 // returned) and not written, and is reported once on stderr; nor is a write
 // made whose result would be bigger.
-inline constexpr size_t kMaxFileBytes = size_t{1} << 20;
+// A fuzz build may make it smaller (NV_PROFILE_MAX_FILE_BYTES), so that
+// files at and past the cap stay cheap to make: the rule is the same at any
+// size.
+#ifndef NV_PROFILE_MAX_FILE_BYTES
+#define NV_PROFILE_MAX_FILE_BYTES (size_t{1} << 20)
+#endif
+inline constexpr size_t kMaxFileBytes = NV_PROFILE_MAX_FILE_BYTES;
 
 enum class ReadStatus { Ok, Missing, Unreadable, TooLarge };
 struct FileRead {

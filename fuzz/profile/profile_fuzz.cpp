@@ -67,8 +67,7 @@ const std::string kMark = "\xEF\xBB\xBF";
 }  // namespace
 
 // mode: bit 0 no file at all; bit 4 a UTF-8 mark before the contents; bit 5
-// the write sets two keys at once. fill: the file's size (rarely: a
-// megabyte makes a slow run), see below.
+// the write sets two keys at once. fill: the file's size, see below.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
   const uint8_t mode = in.ConsumeIntegral<uint8_t>();

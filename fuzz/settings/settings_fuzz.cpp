@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
   // mode: bit 0 no file, bit 1 the music file exists, bit 2 a UTF-8 mark
   // before the contents, bit 3 Width written in the same replace. fill: the
-  // file's size (rarely: a megabyte makes a slow run), see below.
+  // file's size, see below.
   const uint8_t mode = in.ConsumeIntegral<uint8_t>();
   const uint8_t pick = in.ConsumeIntegral<uint8_t>();
   const uint8_t fill = in.ConsumeIntegral<uint8_t>();

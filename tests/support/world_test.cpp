@@ -100,7 +100,7 @@ TEST_P(WorldEnvironment, IsTheWorldsWhateverTheCallersWas) {
       "env -0 >\"$1/env\"; locale charmap >\"$1/charmap\"; "
       "dbus-send --session --print-reply --dest=org.freedesktop.DBus / "
       "org.freedesktop.DBus.GetId >/dev/null 2>\"$1/dbus-send.err\"; echo $? >\"$1/dbus-send\"; "
-      "for f in /proc/[0-9]*/environ; do grep -qszxF \"NV_WORLD=$NV_WORLD\" \"$f\" && "
+      "grep -lsxzF \"NV_WORLD=$NV_WORLD\" /proc/[0-9]*/environ | while read -r f; do "
       "cat \"${f%environ}comm\"; done >\"$1/processes\"; "
       "pgrep -f \"^dbus-daemon --session .*$NV_WORLD\" >\"$1/bus.pid\"; true";
   ASSERT_EQ(nvtest::Sh(caller + " '" + Envwrap() + "' " + c.flags + " --timeout 30 -- bash -c '" +
