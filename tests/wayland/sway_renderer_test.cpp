@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -170,7 +174,8 @@ TEST(SwayRenderer, FollowsOutputsAddedAndRemoved) {
   ASSERT_EQ(nvtest::sway::SwayMsg("output HEADLESS-3 mode 640x480 position 1824 0"), 0);
   EXPECT_TRUE(WaitForScene("HEADLESS-3", kShowMs)) << Log();
   EXPECT_EQ(Shot("HEADLESS-3").width, 640);
-  // An output gone (its wl_output global removed) takes only its surface.
+  // Asked to disable an output (sway 1.7 answers success and keeps a
+  // headless one: FollowsAnOutputReallyRemoved removes one for real).
   ASSERT_EQ(nvtest::sway::SwayMsg("output HEADLESS-2 disable"), 0);
   EXPECT_EQ(proc.Wait(kStillRunningMs), -1) << Log();
   // The others go on with new frames.
@@ -184,6 +189,93 @@ TEST(SwayRenderer, FollowsOutputsAddedAndRemoved) {
   EXPECT_TRUE(LookAt(Shot("HEADLESS-3")).scene());
   EXPECT_EQ(Type("a"), 0);
   EXPECT_EQ(proc.Wait(10000), 0) << Log();
+}
+
+// The renderer's layer surfaces from its protocol log (WAYLAND_DEBUG): for
+// each one alive at the end, the wl_output it was made for; and the
+// wl_output objects whose globals the compositor removed.
+struct Surfaces {
+  std::map<std::string, std::string> alive;  // zwlr_layer_surface_v1 id -> its wl_output id
+  std::map<std::string, std::string> outputOf;  // wl_output id -> the global's name
+  std::vector<std::string> removedGlobals;
+  int made = 0;
+};
+
+Surfaces ReadSurfaces(const std::string& log) {
+  Surfaces s;
+  std::istringstream in(log);
+  const std::regex bind(R"(-> wl_registry@\d+\.bind\((\d+), "wl_output", \d+, new id \[unknown\]@(\d+)\))");
+  const std::regex make(R"(get_layer_surface\(new id zwlr_layer_surface_v1@(\d+), wl_surface@\d+, wl_output@(\d+))");
+  const std::regex gone(R"(-> zwlr_layer_surface_v1@(\d+)\.destroy\(\))");
+  const std::regex removed(R"(wl_registry@\d+\.global_remove\((\d+)\))");
+  std::smatch m;
+  for (std::string line; std::getline(in, line);) {
+    if (std::regex_search(line, m, bind)) {
+      s.outputOf[m[2]] = m[1];
+    } else if (std::regex_search(line, m, make)) {
+      s.alive[m[1]] = m[2];
+      ++s.made;
+    } else if (std::regex_search(line, m, gone)) {
+      s.alive.erase(m[1]);
+    } else if (std::regex_search(line, m, removed)) {
+      s.removedGlobals.push_back(m[1]);
+    }
+  }
+  return s;
+}
+
+// An output really removed during a run (a nested sway's output window
+// closed), and one added: a surface for each output there is, the removed
+// output's surface destroyed, the run alive and drawing on the others.
+TEST(SwayRenderer, FollowsAnOutputReallyRemoved) {
+  const nvtest::sway::NestedSway nested(2);
+  ASSERT_EQ(nested.problem(), "");
+  Proc proc = StartRenderer({}, {"WAYLAND_DEBUG=client"});
+  ASSERT_TRUE(WaitForScene("WL-1", kShowMs)) << Log().substr(0, 4000);
+  ASSERT_TRUE(WaitForScene("WL-2", kShowMs));
+  ASSERT_EQ(nvtest::sway::SwayMsg("create_output"), 0);
+  ASSERT_TRUE(WaitForScene("WL-3", kShowMs));
+  EXPECT_EQ(ReadSurfaces(Log()).alive.size(), 3u);
+
+  ASSERT_EQ(nested.CloseOutput("WL-2"), 0);
+  bool gone = false;
+  for (int i = 0; i < 300 && !gone; ++i) {
+    const auto names = nested.Outputs();
+    gone = std::find(names.begin(), names.end(), "WL-2") == names.end() && names.size() == 2;
+    if (!gone) nvtest::SleepMs(100);
+  }
+  ASSERT_TRUE(gone) << "the nested sway kept WL-2";
+  EXPECT_EQ(proc.Wait(kStillRunningMs), -1);
+
+  // The others go on with new frames.
+  const nvtest::Image before = Shot("WL-1");
+  bool moved = false;
+  for (int i = 0; i < 100 && !moved; ++i) {
+    nvtest::SleepMs(100);
+    moved = Shot("WL-1").rgb != before.rgb;
+  }
+  EXPECT_TRUE(moved);
+  EXPECT_TRUE(WaitForScene("WL-3", kShowMs));
+
+  // One surface less, and it was the removed output's.
+  Surfaces s;
+  for (int i = 0; i < 100; ++i) {
+    s = ReadSurfaces(Log());
+    if (s.alive.size() == 2) break;
+    nvtest::SleepMs(100);
+  }
+  EXPECT_EQ(s.made, 3);
+  ASSERT_EQ(s.alive.size(), 2u);
+  ASSERT_FALSE(s.removedGlobals.empty());
+  for (const auto& [surface, output] : s.alive) {
+    const std::string global = s.outputOf[output];
+    EXPECT_FALSE(global.empty()) << "wl_output@" << output;
+    EXPECT_EQ(std::count(s.removedGlobals.begin(), s.removedGlobals.end(), global), 0)
+        << "zwlr_layer_surface_v1@" << surface << " is still on the removed output";
+  }
+  EXPECT_TRUE(proc.Running());
+  proc.Kill(SIGTERM);
+  EXPECT_EQ(proc.Wait(10000), 0);
 }
 
 // MaxFps holds the frames below it on Wayland too (frames counted on the

@@ -42,4 +42,30 @@ int SwayMsg(const std::string& args);
 Proc StartRenderer(const std::vector<std::string>& args = {},
                    const std::vector<std::string>& env = {});
 
+// A sway nested in the world's (WLR_BACKENDS=wayland): its outputs WL-1,
+// WL-2, ... are windows of the outer sway, so closing such a window really
+// removes the output, which sway 1.7's headless outputs never do ("output
+// X disable" answers success and keeps it). While it lives, WAYLAND_DISPLAY
+// and SWAYSOCK name it (the functions above then look at it); the outer's
+// come back when it goes. Run as the world's sway user when the tests run
+// as root (sway refuses root).
+class NestedSway {
+ public:
+  explicit NestedSway(int outputs);
+  ~NestedSway();
+  NestedSway(const NestedSway&) = delete;
+  NestedSway& operator=(const NestedSway&) = delete;
+
+  // Empty once it answers with its outputs, else what went wrong.
+  const std::string& problem() const { return problem_; }
+  // The names of its active outputs now, as it lists them.
+  std::vector<std::string> Outputs() const;
+  // Closes the outer window that is this output; its status.
+  int CloseOutput(const std::string& output) const;
+
+ private:
+  Proc sway_;
+  std::string problem_, outerDisplay_, outerSock_;
+};
+
 }  // namespace nvtest::sway
