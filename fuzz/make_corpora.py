@@ -50,7 +50,7 @@ def profile_seed(mode, section, key, value, other_section, other_key, contents, 
 def settings_seed(key, value, contents, pick, mode, fill=AS_IT_COMES):
     # pick below 192 chooses one of the six keys (by 32s); mode bit 0: no
     # file, bit 1: the music file exists, bit 2: a UTF-8 mark before the
-    # contents, bit 3: Width written with it.
+    # contents, bit 3: Width written with it, bits 4-7: the other key watched.
     return strings(key.encode(), value.encode()) + contents + bytes([fill, pick, mode])
 
 

@@ -93,7 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   FuzzedDataProvider in(data, size);
   // mode: bit 0 no file, bit 1 the music file exists, bit 2 a UTF-8 mark
-  // before the contents, bit 3 Width written in the same replace. fill: the
+  // before the contents, bit 3 Width written in the same replace, bits 4-7
+  // the other key watched. fill: the
   // file's size, see below.
   const uint8_t mode = in.ConsumeIntegral<uint8_t>();
   const uint8_t pick = in.ConsumeIntegral<uint8_t>();
@@ -122,9 +123,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t entries = Entries(folder).size();
 
   // --- ReadIniString / WriteIniString ---
-  std::string before[6];
-  for (int i = 0; i < 6; ++i)
-    before[i] = nv::launcher::ReadIniString(nv::launcher::kSection, *kKeys[i], file);
+  // One other key watched per input (mode's high bits say which): each
+  // read opens the folder and the file, and six of them cost more than the
+  // rest of the input.
+  const int other = (mode >> 4) % 6;
+  const std::string before =
+      nv::launcher::ReadIniString(nv::launcher::kSection, *kKeys[other], file);
   CHECK(Cp932(nv::launcher::ReadIniString(nv::launcher::kSection, key, file)).size() <= 255);
 
   const bool withWidth = mode & 8;
@@ -157,10 +161,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       CHECK(nv::launcher::ReadIniString(nv::launcher::kSection, key, file) == trimmed);
     }
     if (SaneKey(key) && !HasBreakOrNul(value)) {
-      for (int i = 0; i < 6; ++i) {
-        if (nv::profile::NamesEqual(Cp932(*kKeys[i]), Cp932(key))) continue;
-        if (withWidth && kKeys[i] == &nv::launcher::kKeyWidth) continue;
-        CHECK(nv::launcher::ReadIniString(nv::launcher::kSection, *kKeys[i], file) == before[i]);
+      if (!nv::profile::NamesEqual(Cp932(*kKeys[other]), Cp932(key)) &&
+          !(withWidth && kKeys[other] == &nv::launcher::kKeyWidth)) {
+        CHECK(nv::launcher::ReadIniString(nv::launcher::kSection, *kKeys[other], file) == before);
       }
     }
   } else {
