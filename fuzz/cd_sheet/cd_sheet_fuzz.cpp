@@ -59,8 +59,9 @@ std::vector<std::string> Named(const std::string& sheet) {
     if (end == std::string::npos) end = sheet.size();
     std::string line = sheet.substr(pos, end - pos);
     pos = end + 1;
-    line.erase(0, line.find_first_not_of(" \t") == std::string::npos ? line.size()
-                                                                       : line.find_first_not_of(" \t"));
+    line.erase(0, line.find_first_not_of(" \t") == std::string::npos
+                      ? line.size()
+                      : line.find_first_not_of(" \t"));
     const size_t wordEnd = std::min(line.find_first_of(" \t"), line.size());
     const std::string word = Lower(line.substr(0, wordEnd));
     if (word != "file" && word != "audiofile" && word != "datafile") continue;

@@ -57,9 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Written as the profile writes them, read back.
   std::string written = contents;
   const char* section = nv::kSettingsSection;
-  if (which & 1) written = nv::profile::SetValue(written, section, "AllMonitors", " " + std::to_string(all));
-  if (which & 2) written = nv::profile::SetValue(written, section, "KeepAspect", " " + std::to_string(aspect));
-  if (which & 4) written = nv::profile::SetValue(written, section, "MaxFps", " " + std::to_string(fps));
+  if (which & 1)
+    written = nv::profile::SetValue(written, section, "AllMonitors", " " + std::to_string(all));
+  if (which & 2)
+    written = nv::profile::SetValue(written, section, "KeepAspect", " " + std::to_string(aspect));
+  if (which & 4)
+    written = nv::profile::SetValue(written, section, "MaxFps", " " + std::to_string(fps));
   DisplayOptions options = nv::renderer::ReadDisplayOptions(written);
   if (which & 1) CHECK(options.allMonitors == (all != 0));
   if (which & 2) CHECK(options.keepAspect == (aspect != 0));

@@ -25,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CHECK(shared == qt);
   // Behind an http:// too, where the fuzzer's bytes become a host.
   const std::string behind = "http://" + address;
-  CHECK(nv::launcher::dialog::IsWebAddress(behind) == nv::launcher::dialog::OpensAsWebAddress(behind));
+  CHECK(nv::launcher::dialog::IsWebAddress(behind) ==
+        nv::launcher::dialog::OpensAsWebAddress(behind));
   return 0;
 }

@@ -127,8 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // read opens the folder and the file, and six of them cost more than the
   // rest of the input.
   const int other = (mode >> 4) % 6;
-  const std::string before =
-      nv::launcher::ReadIniString(nv::launcher::kSection, *kKeys[other], file);
+  const std::string before = nv::launcher::ReadIniString(nv::launcher::kSection, *kKeys[other],
+                                                         file);
   CHECK(Cp932(nv::launcher::ReadIniString(nv::launcher::kSection, key, file)).size() <= 255);
 
   const bool withWidth = mode & 8;

@@ -865,8 +865,8 @@ TEST(DialogLogic, HostsAreJudgedAsQUrlJudgesThem) {
   // Taken by QUrl, refused by the model on purpose: symbols, forms IDNA
   // maps to others (full stops among them), a hyphen at either end of a
   // label beyond ASCII, zones and literals in forms the model does not read.
-  for (const char* h : {"★.jp", "例.😀", "ｱ.jp", "Ａ.jp", "①.jp", "例え。jp", "-例.jp", "例-.jp",
-                        "xn--例"}) {
+  for (const char* h :
+       {"★.jp", "例.😀", "ｱ.jp", "Ａ.jp", "①.jp", "例え。jp", "-例.jp", "例-.jp", "xn--例"}) {
     const std::string address = std::string("http://") + h + "/";
     EXPECT_FALSE(dialog::IsWebAddress(address)) << address;
     EXPECT_TRUE(QUrlTakes(address)) << address;

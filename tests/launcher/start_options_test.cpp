@@ -94,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"id_too_big", {"--window-id", "0x100000000"}, nullptr, Start::Bad, Mode::End, R, 0},
         LineCase{"id_signed", {"--window-id", "-5"}, nullptr, Start::Bad, Mode::End, R, 0},
         LineCase{"id_bare_0x", {"--window-id", "0x"}, nullptr, Start::Bad, Mode::End, R, 0},
-        LineCase{"id_line_break", {"--window-id", "0x2a\r\n--root"}, nullptr, Start::Bad, Mode::End, R, 0},
+        LineCase{
+            "id_line_break", {"--window-id", "0x2a\r\n--root"}, nullptr, Start::Bad, Mode::End, R, 0},
         // Help, even among hosted options.
         LineCase{"help", {"--help"}, nullptr, Start::Help, Mode::End, R, 0},
         LineCase{"help_short", {"-h"}, nullptr, Start::Help, Mode::End, R, 0},

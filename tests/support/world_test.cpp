@@ -163,8 +163,8 @@ INSTANTIATE_TEST_SUITE_P(Table, WorldEnvironment,
 TEST(WorldDesktop, OpenersAreStandInsThatStartNoBrowser) {
   const std::string dir = nvtest::WorldDir();
   const std::string desktop = std::string(std::getenv("NV_SOURCE_DIR")) + "/tests/support/desktop/";
-  for (const char* name : {"xdg-open", "xdg-email", "x-www-browser", "sensible-browser",
-                           "www-browser"}) {
+  for (const char* name :
+       {"xdg-open", "xdg-email", "x-www-browser", "sensible-browser", "www-browser"}) {
     const std::string where = dir + "/where";
     ASSERT_EQ(nvtest::Sh(std::string("command -v ") + name + " >'" + where + "'"), 0) << name;
     EXPECT_EQ(nvtest::ReadFile(where), desktop + name + "\n");

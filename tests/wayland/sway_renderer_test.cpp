@@ -195,7 +195,7 @@ TEST(SwayRenderer, FollowsOutputsAddedAndRemoved) {
 // each one alive at the end, the wl_output it was made for; and the
 // wl_output objects whose globals the compositor removed.
 struct Surfaces {
-  std::map<std::string, std::string> alive;  // zwlr_layer_surface_v1 id -> its wl_output id
+  std::map<std::string, std::string> alive;     // zwlr_layer_surface_v1 id -> its wl_output id
   std::map<std::string, std::string> outputOf;  // wl_output id -> the global's name
   std::vector<std::string> removedGlobals;
   int made = 0;
@@ -204,8 +204,10 @@ struct Surfaces {
 Surfaces ReadSurfaces(const std::string& log) {
   Surfaces s;
   std::istringstream in(log);
-  const std::regex bind(R"(-> wl_registry@\d+\.bind\((\d+), "wl_output", \d+, new id \[unknown\]@(\d+)\))");
-  const std::regex make(R"(get_layer_surface\(new id zwlr_layer_surface_v1@(\d+), wl_surface@\d+, wl_output@(\d+))");
+  const std::regex bind(
+      R"(-> wl_registry@\d+\.bind\((\d+), "wl_output", \d+, new id \[unknown\]@(\d+)\))");
+  const std::regex make(
+      R"(get_layer_surface\(new id zwlr_layer_surface_v1@(\d+), wl_surface@\d+, wl_output@(\d+))");
   const std::regex gone(R"(-> zwlr_layer_surface_v1@(\d+)\.destroy\(\))");
   const std::regex removed(R"(wl_registry@\d+\.global_remove\((\d+)\))");
   std::smatch m;

@@ -104,7 +104,8 @@ std::vector<std::string> ActiveOutputs(const std::string& json) {
     const size_t start = at + 9, end = json.find('"', start);
     const size_t next = json.find("\"name\": \"", end);
     const size_t active = json.find("\"active\": true", end);
-    if (active != std::string::npos && active < next) names.push_back(json.substr(start, end - start));
+    if (active != std::string::npos && active < next)
+      names.push_back(json.substr(start, end - start));
   }
   return names;
 }
@@ -132,12 +133,22 @@ NestedSway::NestedSway(int outputs) {
   outerSock_ = sock;
   std::vector<std::string> argv;
   if (root) argv = {"setpriv", "--reuid=nvsway", "--regid=nvsway", "--clear-groups", "--"};
-  const std::vector<std::string> rest = {
-      "env", "-i", "PATH=" + std::string(std::getenv("PATH")), "LANG=C.UTF-8",
-      "NV_WORLD=" + world, "HOME=" + world + "/sway-home", "XDG_RUNTIME_DIR=" + run,
-      "WAYLAND_DISPLAY=" + outerDisplay_, "WLR_BACKENDS=wayland",
-      "WLR_WL_OUTPUTS=" + std::to_string(outputs), "WLR_RENDERER=pixman",
-      "WLR_LIBINPUT_NO_DEVICES=1", "LP_NUM_THREADS=2", "sway", "-c", config};
+  const std::vector<std::string> rest = {"env",
+                                         "-i",
+                                         "PATH=" + std::string(std::getenv("PATH")),
+                                         "LANG=C.UTF-8",
+                                         "NV_WORLD=" + world,
+                                         "HOME=" + world + "/sway-home",
+                                         "XDG_RUNTIME_DIR=" + run,
+                                         "WAYLAND_DISPLAY=" + outerDisplay_,
+                                         "WLR_BACKENDS=wayland",
+                                         "WLR_WL_OUTPUTS=" + std::to_string(outputs),
+                                         "WLR_RENDERER=pixman",
+                                         "WLR_LIBINPUT_NO_DEVICES=1",
+                                         "LP_NUM_THREADS=2",
+                                         "sway",
+                                         "-c",
+                                         config};
   argv.insert(argv.end(), rest.begin(), rest.end());
   sway_ = Spawn(argv, {}, world + "/nested-sway.log");
   // Its sockets, then its outputs.
