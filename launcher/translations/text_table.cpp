@@ -52,4 +52,6 @@ void UseTableLanguage(const std::string& language) {
   SetTranslator(language.empty() ? nullptr : &TableTranslate);
 }
 
+const std::string& TableLanguageInUse() { return g_language; }
+
 }  // namespace nv::launcher::translations

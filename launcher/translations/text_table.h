@@ -32,5 +32,7 @@ std::vector<std::string> TableLanguages();
 // A translator (launcher/core/texts.h) that answers from the table in the
 // language given to UseTableLanguage.
 void UseTableLanguage(const std::string& language);
+// The language given last; empty for English.
+const std::string& TableLanguageInUse();
 
 }  // namespace nv::launcher::translations

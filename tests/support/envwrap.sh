@@ -322,7 +322,8 @@ if [ "$want_wine" = 1 ]; then
     { echo "envwrap: cannot clone the Wine prefix $template" >&2; exit 3; }
   # Wine's errors only: none in a good run, and they name what went wrong.
   export WINEDEBUG=-all,err+all WINEDLLOVERRIDES="mscoree,mshtml="
-  export LANG=${locale:-ja_JP.UTF-8} LC_ALL=${locale:-ja_JP.UTF-8}
+  # (bash warns of a locale that is not generated; Wine takes the name.)
+  export LANG=${locale:-ja_JP.UTF-8} LC_ALL=${locale:-ja_JP.UTF-8} 2>/dev/null
   # Persistent, so each program starts in 0.1 s; its output nowhere, so no
   # reader waits on a pipe its service processes inherited.
   wineserver -p >/dev/null 2>&1 </dev/null
