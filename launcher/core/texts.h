@@ -7,7 +7,8 @@
 
 // Marks a text for lupdate (given `-tr-function-alias
 // QT_TRANSLATE_NOOP+=NV_TEXT`): its context and its English source.
-#define NV_TEXT(context, source) ::nv::launcher::Text{context, source}
+#define NV_TEXT(context, source) \
+  ::nv::launcher::Text { context, source }
 
 namespace nv::launcher {
 
@@ -31,8 +32,8 @@ std::string Arg(const std::string& pattern, const std::string& value);
 // launcher/dialog/core/dialog_texts.h.
 namespace texts {
 //: Message box when the renderer program is missing; %1 is its file name.
-inline constexpr Text kRendererMissing =
-    NV_TEXT("LauncherMain", "%1 was not found in the same folder!");
+inline constexpr Text kRendererMissing = NV_TEXT("LauncherMain",
+                                                 "%1 was not found in the same folder!");
 }  // namespace texts
 
 }  // namespace nv::launcher

@@ -70,7 +70,8 @@ class QtFrontend : public Frontend {
       std::fprintf(stderr, "Nivorelle.scr: no renderer at %s\n", RendererPath().c_str());
     PrepareQtDialogs();
     QMessageBox box(QMessageBox::NoIcon, QLatin1String(kAppTitle),
-                    QString::fromStdString(Arg(Translate(texts::kRendererMissing), kRendererFileName)),
+                    QString::fromStdString(Arg(Translate(texts::kRendererMissing),
+                                               kRendererFileName)),
                     QMessageBox::Ok);
     box.exec();
   }

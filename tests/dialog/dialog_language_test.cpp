@@ -201,8 +201,8 @@ TEST_F(DialogTest, EveryCaptionFitsItsBox) {
       }
       const QWidget* parent = c.control->parentWidget();
       const QRect room = parent == d.get() ? d->rect() : parent->contentsRect();
-      EXPECT_TRUE(room.contains(box)) << "box " << box.x() << "," << box.y() << " "
-                                      << box.width() << "x" << box.height();
+      EXPECT_TRUE(room.contains(box))
+          << "box " << box.x() << "," << box.y() << " " << box.width() << "x" << box.height();
     }
     // No other control under it.
     for (QObject* o : c.control->parentWidget()->children()) {

@@ -482,10 +482,20 @@ TEST(DialogTexts, EnglishWithoutATranslation) {
 
 TEST(DialogTexts, LanguageForALocaleAsQtLooksForIt) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"ja_JP", "ja"},      {"ja-JP", "ja"}, {"ja_JP.UTF-8", "ja"}, {"de_AT", "de"},
-      {"es_ES@euro", "es"}, {"fr", "fr"},    {"zh_CN", "zh_CN"},    {"zh-CN", "zh_CN"},
-      {"zh_TW", ""},        {"zh", ""},      {"en_US", ""},         {"xx_YY.UTF-8", ""},
-      {"C", ""},            {"", ""},
+      {"ja_JP", "ja"},
+      {"ja-JP", "ja"},
+      {"ja_JP.UTF-8", "ja"},
+      {"de_AT", "de"},
+      {"es_ES@euro", "es"},
+      {"fr", "fr"},
+      {"zh_CN", "zh_CN"},
+      {"zh-CN", "zh_CN"},
+      {"zh_TW", ""},
+      {"zh", ""},
+      {"en_US", ""},
+      {"xx_YY.UTF-8", ""},
+      {"C", ""},
+      {"", ""},
   };
   for (const auto& [locale, language] : cases)
     EXPECT_EQ(tr::TableLanguage(locale), language) << locale;

@@ -47,11 +47,16 @@ TEST(DialogLanguageWin, EnglishCaptionsFitTheirControls) {
     bool button;
   };
   const Caption captions[] = {
-      {id::kFrame3, "Music", true},         {id::kFrame2, "Number of notes", true},
-      {id::kLblBgm0 + 0, "None", false},    {id::kLblBgm0 + 1, "CD", false},
-      {id::kLblBgm0 + 2, "MP3, WAV", false}, {id::kLbl14, "Repeat", false},
-      {id::kLblNum, "2000 notes", false},   {id::kLabel1, "Max. at once", false},
-      {id::kCmdSet, "OK", true},            {id::kCmdCan, "Cancel", true},
+      {id::kFrame3, "Music", true},
+      {id::kFrame2, "Number of notes", true},
+      {id::kLblBgm0 + 0, "None", false},
+      {id::kLblBgm0 + 1, "CD", false},
+      {id::kLblBgm0 + 2, "MP3, WAV", false},
+      {id::kLbl14, "Repeat", false},
+      {id::kLblNum, "2000 notes", false},
+      {id::kLabel1, "Max. at once", false},
+      {id::kCmdSet, "OK", true},
+      {id::kCmdCan, "Cancel", true},
       {id::kLbl7, "Designed by t-vosk Ver.1.0.0", false},
   };
   // The face the dialog takes for this language, at 9.75 points.

@@ -317,9 +317,9 @@ void Tavorine_P::BuildControls() {
   // Its box is one 13-pixel line: the Japanese gothic fits it from the top;
   // the taller faces of other languages sit centred on it, so that their
   // ink stays inside.
-  lbl_Num->setAlignment(Qt::AlignHCenter | (TextLanguage().startsWith(QLatin1String("ja"))
-                                                ? Qt::AlignTop
-                                                : Qt::AlignVCenter));
+  lbl_Num->setAlignment(Qt::AlignHCenter |
+                        (TextLanguage().startsWith(QLatin1String("ja")) ? Qt::AlignTop
+                                                                        : Qt::AlignVCenter));
   lbl_Num->setGeometry(Tw(180, 660, 1485, 195));
 
   Label1 = MakeLabel(Frame2, T(dialog::texts::kCountMeaning));

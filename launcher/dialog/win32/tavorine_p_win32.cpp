@@ -75,9 +75,8 @@ std::string TextOf(HWND w) {
 void SetText(HWND w, const std::string& utf8) { SetWindowTextW(w, Wide(utf8).c_str()); }
 
 HFONT Font(const wchar_t* face, int height, BYTE charset) {
-  return CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, charset,
-                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                     VARIABLE_PITCH | FF_SWISS, face);
+  return CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, charset, OUT_DEFAULT_PRECIS,
+                     CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, VARIABLE_PITCH | FF_SWISS, face);
 }
 
 // The face the font really got (a system may stand another in for it).
@@ -322,7 +321,8 @@ void Dialog::BuildControls() {
                        combo, id::kBgmRepeat);
   {
     const RECT at = in(f3, {1860, 360, 0, 0});
-    lbl14 = Label(Translate(dialog::texts::kRepeatTrack), at.left, at.top, id::kLbl14, f3Room - int(at.left));
+    lbl14 = Label(Translate(dialog::texts::kRepeatTrack), at.left, at.top, id::kLbl14,
+                  f3Room - int(at.left));
   }
   Cmd_File = Control(L"BUTTON", "...", BS_PUSHBUTTON | WS_TABSTOP, in(f3, {180, 1260, 675, 375}),
                      id::kCmdFile);
@@ -345,10 +345,10 @@ void Dialog::BuildControls() {
   lbl_Fname = Control(L"STATIC", "", SS_LEFT | SS_NOPREFIX | WS_BORDER,
                       Px({180, 1920, 7395, 495}, panel.left, panel.top), id::kLblFname);
 
-  Cmd_Set = Control(L"BUTTON", Translate(dialog::texts::kSet), BS_PUSHBUTTON | WS_TABSTOP, Px({2100, 2940, 1335, 435}),
-                    id::kCmdSet);
-  Cmd_Can = Control(L"BUTTON", Translate(dialog::texts::kCancel), BS_PUSHBUTTON | WS_TABSTOP, Px({4740, 2940, 1335, 435}),
-                    id::kCmdCan);
+  Cmd_Set = Control(L"BUTTON", Translate(dialog::texts::kSet), BS_PUSHBUTTON | WS_TABSTOP,
+                    Px({2100, 2940, 1335, 435}), id::kCmdSet);
+  Cmd_Can = Control(L"BUTTON", Translate(dialog::texts::kCancel), BS_PUSHBUTTON | WS_TABSTOP,
+                    Px({4740, 2940, 1335, 435}), id::kCmdCan);
 
   // The banner boxes: black until their first frame, then the frame's size.
   const int boxLeft[2] = {180, 6180};
@@ -465,11 +465,11 @@ void Dialog::Warn(const std::string& message) {
 void Dialog::FileChoice() {
   // A click sent to the button reaches it even while it is disabled.
   if (!view_.fileButtonEnabled) return;
-  std::optional<std::string> filter =
-      Ansi(Translate(dialog::texts::kFileFilter), dialog::texts::kFileFilter.source);
+  std::optional<std::string> filter = Ansi(Translate(dialog::texts::kFileFilter),
+                                           dialog::texts::kFileFilter.source);
   if (filter) *filter += std::string(1, '\0') + "*.MP3;*.WAV" + '\0';
-  const std::optional<std::string> title =
-      Ansi(Translate(dialog::texts::kFileTitle), dialog::texts::kFileTitle.source);
+  const std::optional<std::string> title = Ansi(Translate(dialog::texts::kFileTitle),
+                                                dialog::texts::kFileTitle.source);
   const std::string folder = FileSystemName(BgmFolder);
   std::string file(kFileBuffer, '\0'), fileTitle(kFileBuffer, '\0');
   OPENFILENAMEA ofn{};
