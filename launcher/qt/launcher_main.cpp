@@ -13,7 +13,9 @@
 #include "launcher/core/command_line.h"
 #include "launcher/core/dispatch.h"
 #include "launcher/core/settings.h"
+#include "launcher/core/texts.h"
 #include "launcher/dialog/core/settings_dialog.h"
+#include "launcher/dialog/qt/qt_dialogs.h"
 #include "launcher/idle/idle_command.h"
 #include "launcher/linux/instance_lock.h"
 #include "launcher/linux/run_record.h"
@@ -66,9 +68,10 @@ class QtFrontend : public Frontend {
     // A host's window may cover the box: its log hears of it as well.
     if (Hosted())
       std::fprintf(stderr, "Nivorelle.scr: no renderer at %s\n", RendererPath().c_str());
+    PrepareQtDialogs();
     QMessageBox box(QMessageBox::NoIcon, QLatin1String(kAppTitle),
-                    QLatin1String(kRendererFileName) +
-                        QStringLiteral(" が同じﾌｫﾙﾀﾞに見つかりません！"),
+                    QString::fromStdString(Arg(Translate(texts::kRendererMissing),
+                                               kRendererFileName)),
                     QMessageBox::Ok);
     box.exec();
   }

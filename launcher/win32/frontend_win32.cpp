@@ -4,7 +4,9 @@
 #include <string>
 
 #include "launcher/core/settings.h"
+#include "launcher/core/texts.h"
 #include "launcher/dialog/core/settings_dialog.h"
+#include "launcher/translations/text_table.h"
 #include "launcher/win32/win32_frontend.h"
 #include "platform/codepage.h"
 #include "platform/contract.h"
@@ -21,6 +23,13 @@ bool TopLevelWindowTitled(const char* utf8Title) {
 
 }  // namespace
 
+void UseUserLanguage() {
+  wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
+  const LCID lcid = MAKELCID(GetUserDefaultUILanguage(), SORT_DEFAULT);
+  if (LCIDToLocaleName(lcid, name, LOCALE_NAME_MAX_LENGTH, 0) > 0)
+    translations::UseTableLanguage(translations::TableLanguage(Utf8(name)));
+}
+
 bool Win32Frontend::AnotherInstance() {
   // Both lookups are made, as the dialog may carry either title.
   const bool main = TopLevelWindowTitled(kMainWindowTitle);
@@ -31,7 +40,7 @@ bool Win32Frontend::AnotherInstance() {
 int Win32Frontend::RunPreview(uint32_t host) { return win32::RunPreview(host); }
 
 void Win32Frontend::RendererMissing() {
-  const std::string text = std::string(kRendererFileName) + " が同じﾌｫﾙﾀﾞに見つかりません！";
+  const std::string text = Arg(Translate(texts::kRendererMissing), kRendererFileName);
   MessageBoxW(nullptr, Wide(text).c_str(), Wide(kAppTitle).c_str(), MB_OK);
 }
 

@@ -9,6 +9,7 @@
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   using namespace nv::launcher;
   const std::string command = CommandText(win32::SplitCommandLine(GetCommandLineA()));
+  win32::UseUserLanguage();
   win32::Win32Frontend frontend;
   return Dispatch(ModeFor(command), HostWindowNumber(command), frontend);
 }

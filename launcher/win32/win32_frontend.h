@@ -19,6 +19,10 @@ std::vector<std::string> SplitCommandLine(const std::string& commandLine);
 // the resource is missing.
 std::string BitmapFile(int resource);
 
+// The launcher's texts in the user's UI language (English without a
+// translation for it).
+void UseUserLanguage();
+
 // The run form: its load steps, then its event loop; returns the status.
 int RunForm(bool hidePointer);
 

@@ -1,6 +1,8 @@
 // The settings dialog's behaviour without any controls: what a load shows,
 // what a music choice changes, which chosen files are refused and why, and
-// what a confirm writes. No toolkit: the same logic the Windows dialog uses.
+// what a confirm writes; the texts in each language. No toolkit: the same
+// logic the Windows dialog uses, its texts (Japanese here, as the dialog
+// speaks to a Japanese user) from the table made of the .ts files.
 #include <gtest/gtest.h>
 
 #include <sys/inotify.h>
@@ -10,8 +12,11 @@
 #include <vector>
 
 #include "launcher/core/settings.h"
+#include "launcher/core/texts.h"
 #include "launcher/dialog/core/dialog_logic.h"
 #include "launcher/dialog/core/dialog_model.h"
+#include "launcher/dialog/core/dialog_texts.h"
+#include "launcher/translations/text_table.h"
 #include "platform/codepage.h"
 #include "platform/handover.h"
 #include "platform/profile.h"
@@ -31,7 +36,9 @@ class DialogModel : public ::testing::Test {
     ASSERT_TRUE(nv::CreateHandoverFolder());
     ResetSettings();
     BillCount = 2000;
+    nv::launcher::translations::UseTableLanguage("ja");
   }
+  void TearDown() override { nv::launcher::translations::UseTableLanguage(""); }
   const std::string ini = SettingsFilePath();
 };
 
@@ -400,3 +407,103 @@ TEST(DialogWebAddress, OnlyWellFormedHttpWithAHost) {
 }
 
 }  // namespace
+
+// --- Texts in each language ---------------------------------------------------
+
+namespace texts_test {
+
+namespace tr = nv::launcher::translations;
+namespace t = nv::launcher::dialog::texts;
+
+// Every text the launcher shows, with the Japanese it has always shown.
+const std::vector<std::pair<Text, std::string>> kJapanese = {
+    {t::kMusicFrame, "BGM"},
+    {t::kNoMusic, "なし"},
+    {t::kAudioCd, "音楽CD"},
+    {t::kMusicFile, "MP3、WAV"},
+    {t::kRepeatTrack, "曲目をﾘﾋﾟｰﾄ"},
+    {t::kCountFrame, "一万円札の枚数"},
+    {t::kCount, "%1枚"},
+    {t::kCountMeaning, "同時に表示する万札の最大枚数"},
+    {t::kSet, "設定"},
+    {t::kCancel, "ｷｬﾝｾﾙ"},
+    {t::kFileTitle, "ﾌｧｲﾙを開く"},
+    {t::kFileFilter, "BGMﾌｧｲﾙ (MP3 WAV)"},
+    {t::kFileRefused, "このファイルは選べません。"},
+    {t::kFileNotStorable,
+     "ファイルの場所か名前に、設定ファイルに保存できない文字（Shift_JIS にない文字）が含まれています。\n"
+     "ファイルの名前を変えるか、別の場所に置いてから選び直してください。"},
+    {t::kFileTooLong,
+     "ファイルの場所と名前が長すぎて、設定ファイルに保存できません（%1 バイトまで）。\n"
+     "短い場所に置いてから選び直してください。"},
+    {t::kSaveFailed, "設定を保存できませんでした。\n%1"},
+    {nv::launcher::texts::kRendererMissing, "%1 が同じﾌｫﾙﾀﾞに見つかりません！"},
+};
+
+TEST(DialogTexts, JapaneseIsByteForByteWhatItAlwaysWas) {
+  for (const auto& [text, japanese] : kJapanese) {
+    const char* got = tr::TableLookup("ja", text.context, text.source);
+    ASSERT_NE(got, nullptr) << text.source;
+    EXPECT_EQ(std::string(got), japanese) << text.source;
+  }
+  tr::UseTableLanguage("ja");
+  EXPECT_EQ(dialog::CountCaption(1000), "1000枚");
+  EXPECT_EQ(Arg(Translate(nv::launcher::texts::kRendererMissing), "Nivorelle.dll"),
+            "Nivorelle.dll が同じﾌｫﾙﾀﾞに見つかりません！");
+  tr::UseTableLanguage("");
+}
+
+// Each language has every text, keeps each "%1" and its line breaks, and
+// says something else than the English it stands for where English words
+// are involved (a forgotten translation shows as the source).
+TEST(DialogTexts, EveryLanguageHasEveryText) {
+  const std::vector<std::string> languages = tr::TableLanguages();
+  EXPECT_EQ(languages, (std::vector<std::string>{"de", "es", "fr", "ja", "zh_CN"}));
+  auto count = [](const std::string& s, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+    return n;
+  };
+  for (const std::string& language : languages) {
+    for (const auto& [text, japanese] : kJapanese) {
+      const char* got = tr::TableLookup(language, text.context, text.source);
+      ASSERT_NE(got, nullptr) << language << ": " << text.source;
+      const std::string s = got, source = text.source;
+      EXPECT_EQ(count(s, "%1"), count(source, "%1")) << language << ": " << s;
+      EXPECT_EQ(count(s, "\n"), count(source, "\n")) << language << ": " << s;
+    }
+  }
+}
+
+TEST(DialogTexts, EnglishWithoutATranslation) {
+  tr::UseTableLanguage("");
+  EXPECT_EQ(dialog::CountCaption(1000), "1000 notes");
+  EXPECT_EQ(Translate(t::kCancel), "Cancel");
+  EXPECT_EQ(Arg(Translate(t::kSaveFailed), "/x/Nivorelle.ini"),
+            "The settings could not be saved.\n/x/Nivorelle.ini");
+  // A "%1" in the value is not taken for another.
+  EXPECT_EQ(Arg("%1 and %1", "%1"), "%1 and %1");
+}
+
+TEST(DialogTexts, LanguageForALocaleAsQtLooksForIt) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"ja_JP", "ja"},
+      {"ja-JP", "ja"},
+      {"ja_JP.UTF-8", "ja"},
+      {"de_AT", "de"},
+      {"es_ES@euro", "es"},
+      {"fr", "fr"},
+      {"zh_CN", "zh_CN"},
+      {"zh-CN", "zh_CN"},
+      {"zh_TW", ""},
+      {"zh", ""},
+      {"en_US", ""},
+      {"xx_YY.UTF-8", ""},
+      {"C", ""},
+      {"", ""},
+  };
+  for (const auto& [locale, language] : cases)
+    EXPECT_EQ(tr::TableLanguage(locale), language) << locale;
+}
+
+}  // namespace texts_test

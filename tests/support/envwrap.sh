@@ -6,7 +6,8 @@
 # wineserver.
 #
 #   envwrap.sh [--x] [--wm] [--dbus] [--pulse] [--wine] [--sway] [--xwayland]
-#              [--mutter] [--outputs WxH[,WxH...]] [--screen WxHxD] [--timeout SECONDS] -- CMD ARGS...
+#              [--mutter] [--outputs WxH[,WxH...]] [--screen WxHxD] [--locale NAME]
+#              [--timeout SECONDS] -- CMD ARGS...
 #
 # The world's environment is its own, whatever the caller's: of that only
 # the test's inputs stay (NV_*, GTEST_*, the sanitizers' *SAN_OPTIONS and
@@ -17,7 +18,9 @@
 #             xdg-open and kin, so no test starts the machine's browser),
 #             then /usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 #   LANG      C.UTF-8 (a locale every Debian has); --wine: LANG and LC_ALL
-#             ja_JP.UTF-8, for Wine's ANSI code page 932
+#             ja_JP.UTF-8, for Wine's ANSI code page 932; --locale NAME: LANG
+#             NAME (and with --wine LC_ALL too), for a test of the texts in
+#             a language
 #   USER, LOGNAME  the caller's user name; LP_NUM_THREADS=2
 #   DBUS_SESSION_BUS_ADDRESS  with --dbus (and --wm, a desktop) the address
 #             of the world's own session bus (a dbus-daemon --session that
@@ -53,6 +56,7 @@
 # (setsid, QProcess::startDetached) included.
 set -u
 
+locale=""
 want_mutter=0 want_x=0 want_wm=0 want_dbus=0 want_pulse=0 want_wine=0 want_sway=0 want_xwayland=0 timeout_s=120 screen=1024x768x24
 outputs=1024x768,800x600
 while [ $# -gt 0 ]; do
@@ -67,6 +71,7 @@ while [ $# -gt 0 ]; do
     --xwayland) want_sway=1; want_xwayland=1 ;;
     --outputs) outputs="$2"; shift ;;
     --screen) screen="$2"; shift ;;
+    --locale) locale="$2"; shift ;;
     --timeout) timeout_s="$2"; shift ;;
     --) shift; break ;;
     *) echo "envwrap: unknown option $1" >&2; exit 2 ;;
@@ -92,7 +97,7 @@ export HOME="$T/home"
 export XDG_CONFIG_HOME="$T/config"
 export TMPDIR="$T/tmp"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$TMPDIR"
-export LANG=C.UTF-8
+export LANG=${locale:-C.UTF-8}
 export USER="$user" LOGNAME="$user"
 export LP_NUM_THREADS=2
 export DBUS_SESSION_BUS_ADDRESS=disabled:
@@ -320,7 +325,8 @@ if [ "$want_wine" = 1 ]; then
     { echo "envwrap: cannot clone the Wine prefix $template" >&2; exit 3; }
   # Wine's errors only: none in a good run, and they name what went wrong.
   export WINEDEBUG=-all,err+all WINEDLLOVERRIDES="mscoree,mshtml="
-  export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
+  # (bash warns of a locale that is not generated; Wine takes the name.)
+  export LANG=${locale:-ja_JP.UTF-8} LC_ALL=${locale:-ja_JP.UTF-8} 2>/dev/null
   # Persistent, so each program starts in 0.1 s; its output nowhere, so no
   # reader waits on a pipe its service processes inherited.
   wineserver -p >/dev/null 2>&1 </dev/null

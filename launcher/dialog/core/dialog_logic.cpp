@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "launcher/core/forms_rt.h"
+#include "launcher/core/texts.h"
+#include "launcher/dialog/core/dialog_texts.h"
 #include "platform/codepage.h"
 
 namespace nv::launcher::dialog {
@@ -37,7 +39,9 @@ std::optional<std::string> StorablePath(const std::string& path) {
   return bytes;
 }
 
-std::string CountCaption(long long count) { return std::to_string(count) + "枚"; }
+std::string CountCaption(long long count) {
+  return Arg(Translate(texts::kCount), std::to_string(count));
+}
 
 BannerChange BannerAdvance(int16_t tick) {
   BannerChange c;

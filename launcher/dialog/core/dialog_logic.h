@@ -31,7 +31,8 @@ int16_t RepeatTrackFromText(const std::string& text);
 // of ￠, and the settings reader would give the path with ￠ in it).
 std::optional<std::string> StorablePath(const std::string& path);
 
-// Caption of the count label: the plain number followed by "枚".
+// Caption of the count label: the plain number, then its unit ("2000 notes",
+// "2000枚").
 std::string CountCaption(long long count);
 
 // Banner state after one tick: the new counter and which frame (1..24)

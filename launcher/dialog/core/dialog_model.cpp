@@ -4,7 +4,9 @@
 
 #include "launcher/core/forms_rt.h"
 #include "launcher/core/settings.h"
+#include "launcher/core/texts.h"
 #include "launcher/dialog/core/dialog_logic.h"
+#include "launcher/dialog/core/dialog_texts.h"
 
 namespace nv::launcher::dialog {
 
@@ -73,21 +75,13 @@ std::optional<std::string> TakeChosenFile(DialogView& view, const std::string& p
   const std::optional<std::string> stored = StorablePath(path);
   std::string why;
   if (!stored) {
-    why =
-        "ファイルの場所か名前に、設定ファイルに保存できない文字"
-        "（Shift_JIS にない文字）が含まれています。\n"
-        "ファイルの名前を変えるか、別の場所に置いてから選び直してください。";
+    why = Translate(texts::kFileNotStorable);
   } else if (stored->size() > kMaxStoredPathBytes) {
     // The settings reader takes back no more than this, so a longer path
     // would come back cut and the file would be forgotten.
-    why =
-        "ファイルの場所と名前が長すぎて、設定ファイルに保存できません"
-        "（" +
-        std::to_string(kMaxStoredPathBytes) +
-        " バイトまで）。\n"
-        "短い場所に置いてから選び直してください。";
+    why = Arg(Translate(texts::kFileTooLong), std::to_string(kMaxStoredPathBytes));
   }
-  if (!why.empty()) return "このファイルは選べません。\n" + why + "\n\n" + path;
+  if (!why.empty()) return Translate(texts::kFileRefused) + "\n" + why + "\n\n" + path;
   BgmFile = path;
   view.fileName = BgmFile;
   BgmFolder = FolderOfPath(BgmFile);
@@ -105,7 +99,7 @@ std::optional<std::string> Confirm(int count, const std::string& repeatText) {
                                    {kKeyBgmFile, BgmFile}},
                                   file);
   if (ok) return std::nullopt;
-  return "設定を保存できませんでした。\n" + file;
+  return Arg(Translate(texts::kSaveFailed), file);
 }
 
 }  // namespace nv::launcher::dialog

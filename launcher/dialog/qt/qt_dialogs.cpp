@@ -9,6 +9,9 @@
 #include <QTimer>
 #include <QTranslator>
 #include <QWidget>
+#include <string>
+
+#include "launcher/core/texts.h"
 
 namespace nv::launcher {
 
@@ -38,15 +41,32 @@ class IconifyGuard : public QObject {
   QWidget* window_;
 };
 
+std::string QtTranslate(const char* context, const char* source) {
+  return QCoreApplication::translate(context, source).toStdString();
+}
+
+QString g_textLanguage;
+
 }  // namespace
 
 void PrepareQtDialogs() {
   static bool done = false;
   if (done || !QCoreApplication::instance()) return;
   done = true;
+  SetTranslator(&QtTranslate);
+  auto* own = new QTranslator(QCoreApplication::instance());
+  if (own->load(QLocale::system(), QStringLiteral("nivorelle"), QStringLiteral("_"),
+                QStringLiteral(":/nv_dialog/translations"))) {
+    QCoreApplication::installTranslator(own);
+    g_textLanguage = own->language();
+  } else {
+    delete own;
+  }
+  // Qt's dialogs speak the language the captions speak, English with them.
   auto* qt = new QTranslator(QCoreApplication::instance());
-  if (qt->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
-               QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+  if (!g_textLanguage.isEmpty() &&
+      qt->load(QLocale(g_textLanguage), QStringLiteral("qtbase"), QStringLiteral("_"),
+               QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
     QCoreApplication::installTranslator(qt);
   } else {
     delete qt;
@@ -57,6 +77,8 @@ void PrepareQtDialogs() {
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
   QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
 }
+
+QString TextLanguage() { return g_textLanguage; }
 
 void RestoreWhenIconified(QWidget* window) {
   if (window) new IconifyGuard(window);

@@ -25,8 +25,10 @@
 
 #include "launcher/core/forms_rt.h"
 #include "launcher/core/settings.h"
+#include "launcher/core/texts.h"
 #include "launcher/dialog/core/dialog_logic.h"
 #include "launcher/dialog/core/dialog_model.h"
+#include "launcher/dialog/core/dialog_texts.h"
 #include "launcher/dialog/qt/cc_xp_button.h"
 #include "launcher/dialog/qt/gfx_frame_x.h"
 #include "launcher/dialog/qt/qt_dialogs.h"
@@ -45,6 +47,8 @@ using dialog::TwipsToPixels;
 const QColor kFaceColour(224, 224, 224);
 
 QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
+// A text in the user's language.
+QString T(const Text& text) { return Q(Translate(text)); }
 
 // A place given in twips, as pixels.
 QRect Tw(int left, int top, int width, int height) {
@@ -153,11 +157,20 @@ QPixmap HandPointerPicture() { return QPixmap(QStringLiteral(":/nv_dialog/hand.p
 QPixmap DialogIcon() { return QPixmap(QStringLiteral(":/nv_dialog/icon.png")); }
 
 QFont DialogFont() {
-  QFont f;
-  // The face the captions were laid out for, then Japanese gothics that a
-  // Debian system has, so every caption (half-width katakana too) renders.
-  f.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
-                 QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")});
+  // The desktop's face, unless the captions' language needs another.
+  QFont f = QApplication::font();
+  const QString language = TextLanguage();
+  if (language.startsWith(QLatin1String("ja"))) {
+    // The face the captions were laid out for, then Japanese gothics that a
+    // Debian system has, so every caption (half-width katakana too) renders.
+    f.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
+                   QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")});
+  } else if (language.startsWith(QLatin1String("zh"))) {
+    // Simplified Chinese faces, the lowest first: the count's box is only
+    // 13 pixels high.
+    f.setFamilies({QStringLiteral("Droid Sans Fallback"), QStringLiteral("Noto Sans CJK SC"),
+                   QStringLiteral("Source Han Sans SC"), QStringLiteral("WenQuanYi Micro Hei")});
+  }
   f.setPointSizeF(9.75);
   f.setStyleHint(QFont::SansSerif);
   return f;
@@ -240,12 +253,13 @@ void Tavorine_P::BuildControls() {
   GFXFrameX1->setShadowDepth(7);
   GFXFrameX1->setGeometry(Tw(180, 180, 7935, 2715));
 
-  Frame3 = new QGroupBox(QStringLiteral("BGM"), GFXFrameX1);
+  Frame3 = new QGroupBox(T(dialog::texts::kMusicFrame), GFXFrameX1);
   Frame3->setObjectName(QStringLiteral("Frame3"));
   Frame3->setGeometry(Tw(180, 120, 2955, 1755));
   SetFace(Frame3);
 
-  const char* const choiceCaptions[3] = {"なし", "音楽CD", "MP3、WAV"};
+  const Text choiceCaptions[3] = {dialog::texts::kNoMusic, dialog::texts::kAudioCd,
+                                  dialog::texts::kMusicFile};
   const int choiceTop[3] = {660, 360, 960};
   for (int i = 0; i < 3; ++i) {
     Img_BGM[size_t(i)] = new PressLabel(Frame3);
@@ -254,7 +268,7 @@ void Tavorine_P::BuildControls() {
     Img_BGM[size_t(i)]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lbl_BGM[size_t(i)] = new PressLabel(Frame3);
     lbl_BGM[size_t(i)]->setObjectName(QStringLiteral("lbl_BGM(%1)").arg(i));
-    lbl_BGM[size_t(i)]->setText(QString::fromUtf8(choiceCaptions[i]));
+    lbl_BGM[size_t(i)]->setText(T(choiceCaptions[i]));
     Autosize(lbl_BGM[size_t(i)], TwPoint(420, choiceTop[i]));
     connect(Img_BGM[size_t(i)], &PressLabel::pressed, this, [this, i] { MusicChoice(i); });
     connect(lbl_BGM[size_t(i)], &PressLabel::pressed, this, [this, i] { MusicChoice(i); });
@@ -271,7 +285,7 @@ void Tavorine_P::BuildControls() {
     BGM_Repeat->setPalette(p);
   }
 
-  lbl[14] = MakeLabel(Frame3, QStringLiteral("曲目をﾘﾋﾟｰﾄ"));
+  lbl[14] = MakeLabel(Frame3, T(dialog::texts::kRepeatTrack));
   lbl[14]->setObjectName(QStringLiteral("lbl(14)"));
   Autosize(lbl[14], TwPoint(1860, 360));
 
@@ -280,7 +294,7 @@ void Tavorine_P::BuildControls() {
   Cmd_File->setGeometry(Tw(180, 1260, 675, 375));
   connect(Cmd_File, &QPushButton::clicked, this, &Tavorine_P::FileChoice);
 
-  Frame2 = new QGroupBox(QStringLiteral("一万円札の枚数"), GFXFrameX1);
+  Frame2 = new QGroupBox(T(dialog::texts::kCountFrame), GFXFrameX1);
   Frame2->setObjectName(QStringLiteral("Frame2"));
   Frame2->setGeometry(Tw(3240, 120, 1935, 1755));
   SetFace(Frame2);
@@ -301,10 +315,15 @@ void Tavorine_P::BuildControls() {
 
   lbl_Num = MakeLabel(Frame2, QString());
   lbl_Num->setObjectName(QStringLiteral("lbl_Num"));
-  lbl_Num->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  // Its box is one 13-pixel line: the Japanese gothic fits it from the top;
+  // the taller faces of other languages sit centred on it, so that their
+  // ink stays inside.
+  lbl_Num->setAlignment(Qt::AlignHCenter |
+                        (TextLanguage().startsWith(QLatin1String("ja")) ? Qt::AlignTop
+                                                                        : Qt::AlignVCenter));
   lbl_Num->setGeometry(Tw(180, 660, 1485, 195));
 
-  Label1 = MakeLabel(Frame2, QStringLiteral("同時に表示する万札の最大枚数"));
+  Label1 = MakeLabel(Frame2, T(dialog::texts::kCountMeaning));
   Label1->setObjectName(QStringLiteral("Label1"));
   Label1->setWordWrap(true);
   Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -318,12 +337,12 @@ void Tavorine_P::BuildControls() {
   lbl_Fname->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   lbl_Fname->setGeometry(Tw(180, 1920, 7395, 495));
 
-  Cmd_Set = new ccXPButton(QStringLiteral("設定"), this);
+  Cmd_Set = new ccXPButton(T(dialog::texts::kSet), this);
   Cmd_Set->setObjectName(QStringLiteral("Cmd_Set"));
   Cmd_Set->setGeometry(Tw(2100, 2940, 1335, 435));
   connect(Cmd_Set, &QPushButton::clicked, this, &Tavorine_P::Confirm);
 
-  Cmd_Can = new ccXPButton(QStringLiteral("ｷｬﾝｾﾙ"), this);
+  Cmd_Can = new ccXPButton(T(dialog::texts::kCancel), this);
   Cmd_Can->setObjectName(QStringLiteral("Cmd_Can"));
   Cmd_Can->setGeometry(Tw(4740, 2940, 1335, 435));
   connect(Cmd_Can, &QPushButton::clicked, this, &QDialog::reject);
@@ -452,7 +471,7 @@ void Tavorine_P::CountLabelUpdate() {
 }
 
 void Tavorine_P::FileChoice() {
-  QFileDialog chooser(this, QStringLiteral("ﾌｧｲﾙを開く"), Q(BgmFolder));
+  QFileDialog chooser(this, T(dialog::texts::kFileTitle), Q(BgmFolder));
   chooser.setObjectName(QStringLiteral("FileChooser"));
   // The built-in chooser matches the patterns without regard to case.
   chooser.setOption(QFileDialog::DontUseNativeDialog);
@@ -460,7 +479,7 @@ void Tavorine_P::FileChoice() {
   chooser.setAcceptMode(QFileDialog::AcceptOpen);
   // A typed name need not exist.
   chooser.setFileMode(QFileDialog::AnyFile);
-  chooser.setNameFilter(QStringLiteral("BGMﾌｧｲﾙ (MP3 WAV) (*.MP3 *.WAV)"));
+  chooser.setNameFilter(T(dialog::texts::kFileFilter) + QStringLiteral(" (*.MP3 *.WAV)"));
   emit fileDialogAboutToShow(&chooser);
   if (chooser.exec() != QDialog::Accepted) return;
   const QStringList chosen = chooser.selectedFiles();

@@ -93,15 +93,15 @@ class Tavorine_P : public QDialog {
   std::array<PressLabel*, 3> lbl_BGM{};  // their captions, pressable too
   QComboBox* BGM_Repeat = nullptr;       // CD track to repeat, empty for none
   // Plain captions, indexed as on the form; only lbl[7] (the credit line)
-  // and lbl[14] ("曲目をﾘﾋﾟｰﾄ" beside BGM_Repeat) exist, the rest stay null.
+  // and lbl[14] (the repeat track's caption beside BGM_Repeat) exist, the rest stay null.
   std::array<QLabel*, 15> lbl{};
   ccXPButton* Cmd_File = nullptr;     // "...": chooses the music file
   QScrollBar* HS_Num = nullptr;       // the bill count, 100 to 5000
-  QLabel* lbl_Num = nullptr;          // the bill count as text, "2000枚"
+  QLabel* lbl_Num = nullptr;          // the bill count as text, "2000 notes"
   QLabel* Label1 = nullptr;           // what the count means
   QLabel* lbl_Fname = nullptr;        // the music file's path
-  ccXPButton* Cmd_Set = nullptr;      // "設定": writes the settings and closes
-  ccXPButton* Cmd_Can = nullptr;      // "ｷｬﾝｾﾙ": closes without writing
+  ccXPButton* Cmd_Set = nullptr;      // writes the settings and closes
+  ccXPButton* Cmd_Can = nullptr;      // closes without writing
   std::array<BannerBox*, 2> Pic_m{};  // left and right banner boxes
   QTimer* Timer1 = nullptr;           // the banner's 100 ms step
   std::array<QPixmap, 25> Pic_t;      // the banner's frames 1..24 (0 unused)
@@ -128,7 +128,9 @@ QPixmap BannerFrame(int n);  // 1..24
 QPixmap RadioMark(bool chosen);
 QPixmap HandPointerPicture();
 QPixmap DialogIcon();
-// The captions' font: the gothic face with installed Japanese fallbacks.
+// The captions' font at 9.75 points: for Japanese the gothic face with
+// installed fallbacks, for Chinese a Simplified Chinese face, else the
+// desktop's.
 QFont DialogFont();
 
 }  // namespace nv::launcher

@@ -12,12 +12,15 @@
 #include <string>
 
 #include "launcher/core/settings.h"
+#include "launcher/core/texts.h"
 #include "launcher/dialog/core/dialog_logic.h"
 #include "launcher/dialog/core/dialog_model.h"
+#include "launcher/dialog/core/dialog_texts.h"
 #include "launcher/dialog/core/settings_dialog.h"
 #include "launcher/dialog/win32/control_ids.h"
 #include "launcher/dialog/win32/dialog_resources.h"
 #include "launcher/dialog/win32/zoom_win32.h"
+#include "launcher/translations/text_table.h"
 #include "platform/codepage.h"
 #include "platform/contract.h"
 #include "platform/program_path.h"
@@ -71,10 +74,9 @@ std::string TextOf(HWND w) {
 
 void SetText(HWND w, const std::string& utf8) { SetWindowTextW(w, Wide(utf8).c_str()); }
 
-HFONT Font(const wchar_t* face, int height) {
-  return CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
-                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                     VARIABLE_PITCH | FF_SWISS, face);
+HFONT Font(const wchar_t* face, int height, BYTE charset) {
+  return CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, charset, OUT_DEFAULT_PRECIS,
+                     CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, VARIABLE_PITCH | FF_SWISS, face);
 }
 
 // The face the font really got (a system may stand another in for it).
@@ -89,20 +91,31 @@ std::wstring FaceOf(HFONT font) {
   return face;
 }
 
-// The captions' font: the gothic face the form was laid out for, 9.75
-// points. Where the system stands another face in for it (Wine gives its
-// fixed-pitch IPA gothic, wider than the layout allows), the proportional
-// IPA gothic takes its place.
+// The captions' font at 9.75 points. Japanese: the gothic face the form was
+// laid out for; where the system stands another face in for it (Wine gives
+// its fixed-pitch IPA gothic, wider than the layout allows), the
+// proportional IPA gothic takes its place. Simplified Chinese: the system's
+// Chinese UI faces. Others: the system's dialog face.
 HFONT DialogFont() {
   HDC screen = GetDC(nullptr);
   const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
   if (screen) ReleaseDC(nullptr, screen);
   const int height = -MulDiv(975, dpi, 7200);
+  const std::string& language = translations::TableLanguageInUse();
+  if (language.rfind("zh", 0) == 0) {
+    for (const wchar_t* face : {L"Microsoft YaHei", L"SimSun", L"Noto Sans CJK SC"}) {
+      HFONT font = Font(face, height, GB2312_CHARSET);
+      if (font && FaceOf(font) == face) return font;
+      if (font) DeleteObject(font);
+    }
+    return Font(L"SimSun", height, GB2312_CHARSET);
+  }
+  if (language != "ja") return Font(L"MS Shell Dlg 2", height, DEFAULT_CHARSET);
   const wchar_t kFace[] = L"ＭＳ Ｐゴシック";
-  HFONT font = Font(kFace, height);
+  HFONT font = Font(kFace, height, SHIFTJIS_CHARSET);
   if (!font || FaceOf(font) == kFace) return font;
   for (const wchar_t* standIn : {L"IPAPGothic", L"IPA Pゴシック"}) {
-    HFONT other = Font(standIn, height);
+    HFONT other = Font(standIn, height, SHIFTJIS_CHARSET);
     if (other && FaceOf(other) == standIn) {
       DeleteObject(font);
       return other;
@@ -110,6 +123,23 @@ HFONT DialogFont() {
     if (other) DeleteObject(other);
   }
   return font;
+}
+
+// A text for the ANSI file chooser in the system's code page; the English
+// source when the translation has no form there.
+std::optional<std::string> Ansi(const std::string& utf8, const char* source) {
+  for (const std::string& text : {utf8, std::string(source)}) {
+    const std::wstring wide = Wide(text);
+    BOOL lost = FALSE;
+    const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), int(wide.size()),
+                                      nullptr, 0, nullptr, &lost);
+    if (n <= 0 || lost) continue;
+    std::string out(size_t(n), '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), int(wide.size()), out.data(), n,
+                        nullptr, nullptr);
+    return out;
+  }
+  return std::nullopt;
 }
 
 class Dialog {
@@ -266,13 +296,14 @@ void Dialog::BuildControls() {
   const int f3Room = int(f3.right) - 2;
 
   // Music choice: marks and their captions, both pressable.
-  const char* const choiceCaptions[3] = {"なし", "音楽CD", "MP3、WAV"};
+  const Text choiceCaptions[3] = {dialog::texts::kNoMusic, dialog::texts::kAudioCd,
+                                  dialog::texts::kMusicFile};
   const int choiceTop[3] = {660, 360, 960};
   for (int i = 0; i < 3; ++i) {
     Img_BGM[size_t(i)] = Control(L"STATIC", "", SS_BITMAP | SS_NOTIFY,
                                  in(f3, {180, choiceTop[i], 195, 195}), id::kImgBgm0 + i);
     const RECT at = in(f3, {420, choiceTop[i], 0, 0});
-    lbl_BGM[size_t(i)] = Label(choiceCaptions[i], at.left, at.top, id::kLblBgm0 + i,
+    lbl_BGM[size_t(i)] = Label(Translate(choiceCaptions[i]), at.left, at.top, id::kLblBgm0 + i,
                                f3Room - int(at.left));
     for (HWND c : {Img_BGM[size_t(i)], lbl_BGM[size_t(i)]}) {
       if (!c) continue;
@@ -290,7 +321,8 @@ void Dialog::BuildControls() {
                        combo, id::kBgmRepeat);
   {
     const RECT at = in(f3, {1860, 360, 0, 0});
-    lbl14 = Label("曲目をﾘﾋﾟｰﾄ", at.left, at.top, id::kLbl14, f3Room - int(at.left));
+    lbl14 = Label(Translate(dialog::texts::kRepeatTrack), at.left, at.top, id::kLbl14,
+                  f3Room - int(at.left));
   }
   Cmd_File = Control(L"BUTTON", "...", BS_PUSHBUTTON | WS_TABSTOP, in(f3, {180, 1260, 675, 375}),
                      id::kCmdFile);
@@ -307,16 +339,16 @@ void Dialog::BuildControls() {
   SetScrollInfo(HS_Num, SB_CTL, &si, FALSE);
   lbl_Num = Control(L"STATIC", "", SS_CENTER | SS_NOPREFIX, in(f2, {180, 660, 1485, 195}),
                     id::kLblNum);
-  Label1 = Control(L"STATIC", "同時に表示する万札の最大枚数", SS_LEFT | SS_NOPREFIX,
+  Label1 = Control(L"STATIC", Translate(dialog::texts::kCountMeaning), SS_LEFT | SS_NOPREFIX,
                    in(f2, {180, 960, 1455, 495}), id::kLabel1);
 
   lbl_Fname = Control(L"STATIC", "", SS_LEFT | SS_NOPREFIX | WS_BORDER,
                       Px({180, 1920, 7395, 495}, panel.left, panel.top), id::kLblFname);
 
-  Cmd_Set = Control(L"BUTTON", "設定", BS_PUSHBUTTON | WS_TABSTOP, Px({2100, 2940, 1335, 435}),
-                    id::kCmdSet);
-  Cmd_Can = Control(L"BUTTON", "ｷｬﾝｾﾙ", BS_PUSHBUTTON | WS_TABSTOP, Px({4740, 2940, 1335, 435}),
-                    id::kCmdCan);
+  Cmd_Set = Control(L"BUTTON", Translate(dialog::texts::kSet), BS_PUSHBUTTON | WS_TABSTOP,
+                    Px({2100, 2940, 1335, 435}), id::kCmdSet);
+  Cmd_Can = Control(L"BUTTON", Translate(dialog::texts::kCancel), BS_PUSHBUTTON | WS_TABSTOP,
+                    Px({4740, 2940, 1335, 435}), id::kCmdCan);
 
   // The banner boxes: black until their first frame, then the frame's size.
   const int boxLeft[2] = {180, 6180};
@@ -335,8 +367,8 @@ void Dialog::BuildControls() {
   }
 
   // The frames last, so they lie under the controls they hold.
-  Frame3 = Control(L"BUTTON", "BGM", BS_GROUPBOX, f3, id::kFrame3);
-  Frame2 = Control(L"BUTTON", "一万円札の枚数", BS_GROUPBOX, f2, id::kFrame2);
+  Frame3 = Control(L"BUTTON", Translate(dialog::texts::kMusicFrame), BS_GROUPBOX, f3, id::kFrame3);
+  Frame2 = Control(L"BUTTON", Translate(dialog::texts::kCountFrame), BS_GROUPBOX, f2, id::kFrame2);
   for (HWND f : {Frame3, Frame2})
     if (f) SetWindowPos(f, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
@@ -433,9 +465,11 @@ void Dialog::Warn(const std::string& message) {
 void Dialog::FileChoice() {
   // A click sent to the button reaches it even while it is disabled.
   if (!view_.fileButtonEnabled) return;
-  const std::optional<std::string> filter = Utf8ToCp932(std::string("BGMﾌｧｲﾙ (MP3 WAV)") + '\0' +
-                                                        "*.MP3;*.WAV" + '\0');
-  const std::optional<std::string> title = Utf8ToCp932("ﾌｧｲﾙを開く");
+  std::optional<std::string> filter = Ansi(Translate(dialog::texts::kFileFilter),
+                                           dialog::texts::kFileFilter.source);
+  if (filter) *filter += std::string(1, '\0') + "*.MP3;*.WAV" + '\0';
+  const std::optional<std::string> title = Ansi(Translate(dialog::texts::kFileTitle),
+                                                dialog::texts::kFileTitle.source);
   const std::string folder = FileSystemName(BgmFolder);
   std::string file(kFileBuffer, '\0'), fileTitle(kFileBuffer, '\0');
   OPENFILENAMEA ofn{};
