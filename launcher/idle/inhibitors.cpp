@@ -1,7 +1,11 @@
 #include "launcher/idle/inhibitors.h"
 
 #include <X11/Xlib.h>
-#include <X11/extensions/scrnsaver.h>
+#include <X11/extensions/sync.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <systemd/sd-bus.h>
 // Xlib's None would hide IdleEvent::None.
 #undef None
@@ -146,27 +150,67 @@ class Logind {
   sd_bus* bus_ = nullptr;
 };
 
-// Xwayland's own idle time and saver settings: X clients inhibit there
+// xdg-screensaver suspend WINDOW, where the X server's saver is off
+// already (Xwayland's is by default) and so "xset s off" changes nothing:
+// its own record, a file per user and display listing each suspending
+// window with the watching process, is what is left to ask.
+bool XdgScreensaverHolds(const std::string& display, std::string* by) {
+  const char* user = std::getenv("USER");
+  std::string name = display;
+  for (char& c : name)
+    if (c == ':') c = '-';
+  const std::string path = "/tmp/xdg-screensaver-" + std::string(user ? user : "") + "-" + name;
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st {};
+  char text[4096];
+  ssize_t n = 0;
+  // Only the user's own: another user's file must not hold our saver back.
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == getuid())
+    n = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (n <= 0) return false;
+  text[n] = 0;
+  for (char* line = std::strtok(text, "\n"); line; line = std::strtok(nullptr, "\n")) {
+    const char* colon = std::strchr(line, ':');
+    if (!colon) continue;
+    const long pid = std::strtol(colon + 1, nullptr, 10);
+    if (pid > 0 && kill(pid_t(pid), 0) == 0) {
+      *by = "xdg-screensaver suspend (window " + std::string(line, size_t(colon - line)) + ")";
+      return true;
+    }
+  }
+  return false;
+}
+
+// Xwayland's own idle time and saver setting: X clients inhibit there
 // (XResetScreenSaver, xset s off), where the compositor never hears it.
+// Xwayland has SYNC's IDLETIME but no MIT-SCREEN-SAVER.
 class Xwayland {
  public:
   Xwayland() {
     const char* name = std::getenv("DISPLAY");
     if (!name || !*name) return;
+    name_ = name;
     display_ = XOpenDisplay(name);
-    if (!display_) return;
-    int event = 0, error = 0;
-    if (!XScreenSaverQueryExtension(display_, &event, &error)) {
-      XCloseDisplay(display_);
-      display_ = nullptr;
+    if (!display_) {
+      std::fprintf(stderr, "Nivorelle.scr: %s not asked: it does not answer\n", name);
       return;
     }
     // Xwayland going is not the session's end: it is just not asked again.
     XSetIOErrorExitHandler(display_, &Xwayland::OnLost, this);
-    info_ = XScreenSaverAllocInfo();
+    int event = 0, error = 0, major = 0, minor = 0, n = 0;
+    if (XSyncQueryExtension(display_, &event, &error) && XSyncInitialize(display_, &major, &minor)) {
+      XSyncSystemCounter* counters = XSyncListSystemCounters(display_, &n);
+      for (int i = 0; i < n; ++i)
+        if (std::strcmp(counters[i].name, "IDLETIME") == 0) counter_ = counters[i].counter;
+      if (counters) XSyncFreeSystemCounterList(counters);
+    }
+    // Off from the start (Xwayland's default) says nothing; turned off
+    // later, it is a player's doing.
+    saverWasOn_ = Timeout() > 0;
   }
   ~Xwayland() {
-    if (info_) XFree(info_);
     if (display_ && !lost_) XCloseDisplay(display_);
   }
   int Fd() const { return display_ && !lost_ ? ConnectionNumber(display_) : -1; }
@@ -177,31 +221,37 @@ class Xwayland {
       XNextEvent(display_, &e);
     }
   }
-  bool SaverOff() const {
-    if (!display_ || lost_) return false;
-    int timeout = 0, interval = 0, blanking = 0, exposures = 0;
-    XGetScreenSaver(display_, &timeout, &interval, &blanking, &exposures);
-    return !lost_ && timeout == 0;
-  }
+  bool SaverOff() const { return saverWasOn_ && Timeout() == 0; }
   bool Holds(int64_t idleMs, std::string* by) {
     if (!display_ || lost_) return false;
     if (SaverOff()) {
-      *by = std::string("Xwayland ") + DisplayString(display_) + ": its saver is off (xset s off)";
+      *by = "Xwayland " + name_ + ": its saver is off (xset s off)";
       return true;
     }
-    if (!XScreenSaverQueryInfo(display_, DefaultRootWindow(display_), info_) || lost_) return false;
-    if (int64_t(info_->idle) < std::max(idleMs, kXResetPeriodMs)) {
-      *by = std::string("Xwayland ") + DisplayString(display_) +
-            ": X input or a player's reset of its idle time";
+    if (XdgScreensaverHolds(name_, by)) return true;
+    if (counter_ == 0) return false;
+    XSyncValue v;
+    if (!XSyncQueryCounter(display_, counter_, &v) || lost_) return false;
+    const int64_t idle = (int64_t(XSyncValueHigh32(v)) << 32) | int64_t(XSyncValueLow32(v));
+    if (idle < std::max(idleMs, kXResetPeriodMs)) {
+      *by = "Xwayland " + name_ + ": X input or a player's reset of its idle time";
       return true;
     }
     return false;
   }
 
  private:
+  int Timeout() const {
+    if (!display_ || lost_) return -1;
+    int timeout = 0, interval = 0, blanking = 0, exposures = 0;
+    XGetScreenSaver(display_, &timeout, &interval, &blanking, &exposures);
+    return lost_ ? -1 : timeout;
+  }
   static void OnLost(Display*, void* self) { static_cast<Xwayland*>(self)->lost_ = true; }
+  std::string name_;
   Display* display_ = nullptr;
-  XScreenSaverInfo* info_ = nullptr;
+  XSyncCounter counter_ = 0;
+  bool saverWasOn_ = false;
   bool lost_ = false;
 };
 
