@@ -20,6 +20,13 @@
                                        with true while STATE holds "policy"
                                        or "pm"; STATE.ready appears once all
                                        three names are owned
+  bus_clients.py logind STATE          owns org.freedesktop.login1 on the
+                                       bus it is given (a stand-in system
+                                       bus) until killed: BlockInhibited
+                                       is "sleep:idle" while STATE holds
+                                       "idle", else "sleep"; one idle
+                                       inhibitor listed then; STATE.ready
+                                       appears once the name is owned
 """
 import os
 import sys
@@ -137,6 +144,44 @@ def owners(state):
     del names, objects
 
 
+def logind(state):
+    import dbus.mainloop.glib
+    import dbus.service
+    from gi.repository import GLib
+
+    dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
+    bus = dbus.SystemBus()
+    manager = "org.freedesktop.login1.Manager"
+
+    def idle():
+        try:
+            return "idle" in open(state).read()
+        except OSError:
+            return False
+
+    class Manager(dbus.service.Object):
+        @dbus.service.method("org.freedesktop.DBus.Properties", in_signature="ss",
+                             out_signature="v")
+        def Get(self, iface, prop):
+            if iface != manager or prop != "BlockInhibited":
+                raise dbus.DBusException("no such property",
+                                         name="org.freedesktop.DBus.Error.UnknownProperty")
+            return dbus.String("sleep:idle" if idle() else "sleep")
+
+        @dbus.service.method(manager, in_signature="", out_signature="a(ssssuu)")
+        def ListInhibitors(self):
+            items = [("sleep", "updater", "installing", "delay", 0, 1)]
+            if idle():
+                items.append(("idle", "standin_player", "a film", "block", 0, 1))
+            return dbus.Array(items, signature="(ssssuu)")
+
+    name = dbus.service.BusName("org.freedesktop.login1", bus)
+    obj = Manager(bus, "/org/freedesktop/login1")
+    open(state + ".ready", "w").close()
+    GLib.MainLoop().run()
+    del name, obj
+
+
 if __name__ == "__main__":
     what = sys.argv[1]
     if what == "steal":
@@ -145,5 +190,7 @@ if __name__ == "__main__":
         flood(int(sys.argv[2]), int(sys.argv[3]), sys.argv[4])
     elif what == "owners":
         owners(sys.argv[2])
+    elif what == "logind":
+        logind(sys.argv[2])
     else:
         sys.exit("unknown: " + what)

@@ -494,6 +494,36 @@ TEST(IdleX11, TheBusGoneWithAnInhibitionHeldLetsTheRunCome) {
   EXPECT_EQ(watcher.Wait(10000), 0);
 }
 
+// logind's idle inhibitors (systemd-inhibit --what=idle), from a stand-in
+// on a system bus of the test's own: a block on idle holds runs back.
+TEST(IdleX11, LogindsIdleBlockHoldsTheRunBack) {
+  const std::string sock = nvtest::TmpDir() + "/system_bus";
+  const std::string pidFile = nvtest::TmpDir() + "/system_bus.pid";
+  ASSERT_EQ(nvtest::Sh("dbus-daemon --session --fork --address=unix:path=" + sock +
+                       " --print-pid=1 >" + pidFile),
+            0);
+  const std::string address = "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + sock;
+  const std::string state = nvtest::TmpDir() + "/logind";
+  nvtest::WriteFile(state, "idle");
+  nvtest::Proc logind = nvtest::Spawn({"python3", BusClients(), "logind", state}, {address},
+                                      nvtest::TmpDir() + "/logind.log");
+  ASSERT_TRUE(nvtest::WaitForFile(state + ".ready", logind, kLongMs))
+      << nvtest::ReadFile(nvtest::TmpDir() + "/logind.log");
+  nvtest::Sh("xdotool mousemove 5 5");
+  nvtest::Proc watcher =
+      nvtest::Spawn({nvtest::LauncherProgram(), "--idle", "2"}, {address}, Log());
+  ASSERT_TRUE(WaitWatching(watcher)) << nvtest::ReadFile(Log());
+  EXPECT_TRUE(WaitForText(Log(), "held back by logind: standin_player, a film", kLongMs))
+      << nvtest::ReadFile(Log());
+  EXPECT_EQ(nvtest::WaitForWindow(kRendererTitle, 1), 0u);
+  nvtest::WriteFile(state, "");
+  EXPECT_NE(WaitForDrawnRun(kLongMs), 0u) << nvtest::ReadFile(Log());
+  watcher.Kill(SIGTERM);
+  EXPECT_EQ(watcher.Wait(10000), 0);
+  logind.Kill(SIGTERM);
+  nvtest::Sh("kill $(cat " + pidFile + ")");
+}
+
 // One watcher per session: a second X server of the same user gets its own.
 TEST(IdleX11, EachXServerOfOneUserGetsItsOwnWatcher) {
   const std::string displayFile = nvtest::TmpDir() + "/display2";
