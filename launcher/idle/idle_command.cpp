@@ -181,9 +181,8 @@ int IdleCommand(const std::vector<std::string>& args, std::FILE* err) {
     std::fprintf(err, "%s: %s\n", kProgram, session.error.c_str());
     return 1;
   }
-  const std::string lockName =
-      IdleLockName(session.backend, std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_RUNTIME_DIR"),
-                   std::getenv("DISPLAY"));
+  const std::string lockName = IdleLockName(session.backend, std::getenv("WAYLAND_DISPLAY"),
+                                            std::getenv("XDG_RUNTIME_DIR"), std::getenv("DISPLAY"));
   switch (TakeIdleLock(lockName)) {
     case Lock::Taken: break;
     case Lock::Busy:

@@ -75,9 +75,7 @@ class X11Idle : public IdleSource {
     return counter_ != kNoXid ? "the X server's IDLETIME (SYNC)" : "MIT-SCREEN-SAVER";
   }
 
-  std::vector<int> Fds() const override {
-    return {ConnectionNumber(display_)};
-  }
+  std::vector<int> Fds() const override { return {ConnectionNumber(display_)}; }
 
   int TimeoutMs() const override {
     int ms = -1;
@@ -123,20 +121,20 @@ class X11Idle : public IdleSource {
     DropAlarm(&inputAlarm_);
   }
 
-  IdleEvent Dispatch() override {
-    return counter_ != kNoXid ? DispatchAlarms() : DispatchPolled();
-  }
+  IdleEvent Dispatch() override { return counter_ != kNoXid ? DispatchAlarms() : DispatchPolled(); }
 
   // Asked by xdg-screensaver, which in a plain X11 session turns the
   // server's own saver off (xset s off) for as long as the window it was
   // given lives. (A player's XResetScreenSaver is input here already.)
   bool Inhibited() override { return SaverOff(); }
   std::string HeldBy() const override {
-    return std::string("the X server ") + DisplayString(display_) + ": its saver is off (xset s off)";
+    return std::string("the X server ") + DisplayString(display_) +
+           ": its saver is off (xset s off)";
   }
   std::string StartNote() const override {
-    return SaverOff() ? std::string("the X server's saver is off (xset s off): no run starts until "
-                                    "it is on again (xset s on)")
+    return SaverOff() ? std::string(
+                            "the X server's saver is off (xset s off): no run starts until "
+                            "it is on again (xset s on)")
                       : "";
   }
   bool SaverOff() const {

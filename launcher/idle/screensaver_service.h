@@ -62,8 +62,8 @@ class ScreenSaverService {
   sd_bus* bus_ = nullptr;
   sd_bus_slot* slots_[3] = {};
   bool serving_ = false;
-  bool more_ = false;        // a batch ended with messages left
-  bool hadBus_ = false;      // retries only for a bus that went away
+  bool more_ = false;    // a batch ended with messages left
+  bool hadBus_ = false;  // retries only for a bus that went away
   int64_t retryAtMs_ = 0;
   uint64_t order_ = 0;
   std::map<uint32_t, Inhibition> inhibitions_;  // by cookie

@@ -17,8 +17,8 @@ std::string OptionName(const std::string& arg) {
 }
 
 // The launcher's own long options, hosted or not.
-constexpr const char* kKnownOptions[] = {"help",  "root",         "window",      "window-id",
-                                         "count", "max-fps",      "primary-only", "keep-aspect",
+constexpr const char* kKnownOptions[] = {"help",  "root",    "window",       "window-id",
+                                         "count", "max-fps", "primary-only", "keep-aspect",
                                          "idle",  "stop"};
 
 bool Known(const std::string& name) {
@@ -37,7 +37,7 @@ std::string Misspelt(const std::vector<std::string>& args) {
   std::string name;
   if (first.rfind("--", 0) == 0) {
     name = first.substr(2, first.find('=') == std::string::npos ? std::string::npos
-                                                                 : first.find('=') - 2);
+                                                                : first.find('=') - 2);
     if (name.empty() || !std::isalpha(static_cast<unsigned char>(name[0]))) return "";
     if (!Known(name)) return "Nivorelle.scr: unknown option \"" + first + "\" (see --help)";
     return "";

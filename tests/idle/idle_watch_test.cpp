@@ -191,8 +191,8 @@ INSTANTIATE_TEST_SUITE_P(Sequences, WatchLoop, testing::ValuesIn(kCases),
 // after input gets its own.
 TEST(WatchLoopSays, EachHoldOnceNamingWhoAsked) {
   Script script;
-  script.steps = {Step::Inhibit, Step::Idle,  Step::Noise, Step::Noise,
-                  Step::Active,  Step::Idle,  Step::Noise, Step::Signal};
+  script.steps = {Step::Inhibit, Step::Idle, Step::Noise, Step::Noise,
+                  Step::Active,  Step::Idle, Step::Noise, Step::Signal};
   ScriptedSource source(script);
   RecordedRun run(script);
   char* text = nullptr;

@@ -41,9 +41,10 @@ bool WaitForText(const std::string& path, const std::string& text, int timeoutMs
 }
 
 bool NameOwned(const std::string& name) {
-  return nvtest::Sh("dbus-send --session --print-reply --dest=org.freedesktop.DBus "
-                    "/org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner string:" +
-                    name + " 2>/dev/null | grep -q 'boolean true'") == 0;
+  return nvtest::Sh(
+             "dbus-send --session --print-reply --dest=org.freedesktop.DBus "
+             "/org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner string:" +
+             name + " 2>/dev/null | grep -q 'boolean true'") == 0;
 }
 
 nvtest::Proc StartWatcher(const std::string& seconds, const std::vector<std::string>& env = {}) {
@@ -456,8 +457,8 @@ TEST(IdleX11, TheBusGoneWithAnInhibitionHeldLetsTheRunCome) {
   ASSERT_NE(address, nullptr);
   std::string path = address;
   ASSERT_EQ(path.rfind("unix:path=", 0), 0u) << path;
-  path = path.substr(10, path.find(',') == std::string::npos ? std::string::npos
-                                                             : path.find(',') - 10);
+  path = path.substr(10,
+                     path.find(',') == std::string::npos ? std::string::npos : path.find(',') - 10);
   const std::string daemonPid = fs::path(path).parent_path().string() + "/dbus.pid";
   ASSERT_TRUE(nvtest::Exists(daemonPid));
   // Without the server's guid, as systemd's user bus is named: a new bus
@@ -484,8 +485,10 @@ TEST(IdleX11, TheBusGoneWithAnInhibitionHeldLetsTheRunCome) {
   bool owned = false;
   for (int i = 0; i < 100 && !(owned = NameOwned("org.freedesktop.ScreenSaver")); ++i)
     nvtest::SleepMs(100);
-  EXPECT_TRUE(owned) << nvtest::Run("dbus-send --session --print-reply --dest=org.freedesktop.DBus "
-                                    "/org/freedesktop/DBus org.freedesktop.DBus.ListNames").out
+  EXPECT_TRUE(owned) << nvtest::Run(
+                            "dbus-send --session --print-reply --dest=org.freedesktop.DBus "
+                            "/org/freedesktop/DBus org.freedesktop.DBus.ListNames")
+                            .out
                      << nvtest::Run("ls -la " + fs::path(path).parent_path().string()).out
                      << nvtest::ReadFile(Log());
   nvtest::Sh("kill $(cat " + nvtest::TmpDir() + "/dbus2.pid)");
@@ -510,8 +513,7 @@ TEST(IdleX11, LogindsIdleBlockHoldsTheRunBack) {
   ASSERT_TRUE(nvtest::WaitForFile(state + ".ready", logind, kLongMs))
       << nvtest::ReadFile(nvtest::TmpDir() + "/logind.log");
   nvtest::Sh("xdotool mousemove 5 5");
-  nvtest::Proc watcher =
-      nvtest::Spawn({nvtest::LauncherProgram(), "--idle", "2"}, {address}, Log());
+  nvtest::Proc watcher = nvtest::Spawn({nvtest::LauncherProgram(), "--idle", "2"}, {address}, Log());
   ASSERT_TRUE(WaitWatching(watcher)) << nvtest::ReadFile(Log());
   EXPECT_TRUE(WaitForText(Log(), "held back by logind: standin_player, a film", kLongMs))
       << nvtest::ReadFile(Log());
@@ -527,9 +529,9 @@ TEST(IdleX11, LogindsIdleBlockHoldsTheRunBack) {
 // One watcher per session: a second X server of the same user gets its own.
 TEST(IdleX11, EachXServerOfOneUserGetsItsOwnWatcher) {
   const std::string displayFile = nvtest::TmpDir() + "/display2";
-  nvtest::Proc xvfb =
-      nvtest::Spawn({"sh", "-c", "exec Xvfb -displayfd 3 -nolisten tcp 3>" + displayFile}, {},
-                    nvtest::TmpDir() + "/xvfb2.log");
+  nvtest::Proc xvfb = nvtest::Spawn({"sh", "-c",
+                                     "exec Xvfb -displayfd 3 -nolisten tcp 3>" + displayFile},
+                                    {}, nvtest::TmpDir() + "/xvfb2.log");
   ASSERT_TRUE(nvtest::WaitForFile(displayFile, xvfb, kLongMs));
   for (int i = 0; i < 250 && nvtest::ReadFile(displayFile).find('\n') == std::string::npos; ++i)
     nvtest::SleepMs(20);
@@ -544,8 +546,8 @@ TEST(IdleX11, EachXServerOfOneUserGetsItsOwnWatcher) {
   EXPECT_TRUE(WaitForText(log2, "watching", kLongMs)) << nvtest::ReadFile(log2);
   EXPECT_TRUE(second.Running());
   // The same session's second still says so, through either spelling.
-  const nvtest::Outcome again =
-      nvtest::Run("DISPLAY=:" + number + ".0 " + nvtest::LauncherProgram() + " --idle 5");
+  const nvtest::Outcome again = nvtest::Run("DISPLAY=:" + number + ".0 " +
+                                            nvtest::LauncherProgram() + " --idle 5");
   EXPECT_EQ(again.status, 0);
   EXPECT_NE(again.err.find("already runs for this session"), std::string::npos) << again.err;
   second.Kill(SIGTERM);

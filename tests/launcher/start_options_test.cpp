@@ -110,8 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"mode_table_fps_alone_ends", {"-fps"}, nullptr, D, Mode::End, R, 0},
         LineCase{"mode_table_capital_H_ends", {"-H"}, nullptr, D, Mode::End, R, 0},
         LineCase{"mode_table_dashes_alone_end", {"--"}, nullptr, D, Mode::End, R, 0},
-        LineCase{"mode_table_known_without_window_ends", {"--count", "300"}, nullptr, D, Mode::End,
-                 R, 0},
+        LineCase{
+            "mode_table_known_without_window_ends", {"--count", "300"}, nullptr, D, Mode::End, R, 0},
         // Plainly the watcher's option misspelt, or a long option we lack:
         // said, not ended quietly. A letter that picks a mode still wins.
         LineCase{"idle_one_dash", {"-idle", "600"}, nullptr, Start::Bad, Mode::End, R, 0},

@@ -47,9 +47,8 @@ class SwayIdleInhibit : public ::testing::Test {
   void TearDown() override { prctl(PR_SET_CHILD_SUBREAPER, 0); }
 
   Proc StartWatcher() {
-    Proc watcher =
-        nvtest::Spawn({nvtest::LauncherProgram(), "--idle", std::to_string(kIdleSeconds)},
-                      {"DISPLAY=" + XwaylandDisplay()}, Log());
+    Proc watcher = nvtest::Spawn({nvtest::LauncherProgram(), "--idle", std::to_string(kIdleSeconds)},
+                                 {"DISPLAY=" + XwaylandDisplay()}, Log());
     EXPECT_TRUE(WaitForText(Log(), "watching", kLongMs)) << nvtest::ReadFile(Log());
     return watcher;
   }
@@ -71,11 +70,12 @@ class SwayBusInhibit : public SwayIdleInhibit, public ::testing::WithParamInterf
 
 TEST_P(SwayBusInhibit, AnInhibitionOverTheBusKeepsRunsAwayAndItsEndLetsTheRunCome) {
   Proc watcher = StartWatcher();
-  EXPECT_EQ(nvtest::ReadFile(Log()).find("not served"), std::string::npos) << nvtest::ReadFile(Log());
+  EXPECT_EQ(nvtest::ReadFile(Log()).find("not served"), std::string::npos)
+      << nvtest::ReadFile(Log());
   const std::string cookie = nvtest::TmpDir() + "/cookie";
-  Proc holder =
-      nvtest::Spawn({"python3", nvtest::SourceDir() + "/tests/idle/inhibit_holder.py", cookie}, {},
-                    nvtest::TmpDir() + "/holder.log");
+  Proc holder = nvtest::Spawn({"python3", nvtest::SourceDir() + "/tests/idle/inhibit_holder.py",
+                               cookie},
+                              {}, nvtest::TmpDir() + "/holder.log");
   ASSERT_TRUE(nvtest::WaitForFile(cookie, holder, kLongMs))
       << nvtest::ReadFile(nvtest::TmpDir() + "/holder.log");
   // A run that came before the holder ends at the next input.
@@ -107,8 +107,8 @@ TEST_F(SwayIdleInhibit, MpvThroughXwaylandKeepsTheSaverAway) {
                            nvtest::TmpDir() + "/mpv.log");
   Proc watcher = StartWatcher();
   // Over a whole period of mpv's resets.
-  EXPECT_TRUE(NoRunFor(watcher, 14000)) << nvtest::ReadFile(Log())
-                                        << nvtest::ReadFile(nvtest::TmpDir() + "/mpv.log");
+  EXPECT_TRUE(NoRunFor(watcher, 14000))
+      << nvtest::ReadFile(Log()) << nvtest::ReadFile(nvtest::TmpDir() + "/mpv.log");
   EXPECT_TRUE(mpv.Running()) << nvtest::ReadFile(nvtest::TmpDir() + "/mpv.log");
   EXPECT_NE(nvtest::ReadFile(Log()).find("held back by Xwayland"), std::string::npos)
       << nvtest::ReadFile(Log());
