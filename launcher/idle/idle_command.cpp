@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 
 #include "launcher/idle/child_run.h"
 #include "launcher/idle/idle_watch.h"
+#include "launcher/idle/inhibitors.h"
 #include "launcher/linux/session.h"
 #include "platform/handover.h"
 
@@ -44,12 +46,12 @@ bool CatchStopSignals() {
 enum class Lock { Taken, Busy, Unusable };
 
 // Held for the watcher's whole life; the runs it starts do not inherit it.
-Lock TakeIdleLock() {
+Lock TakeIdleLock(const std::string& name) {
   Folder folder = OpenHandoverFolder();
   if (!folder.IsOpen() && errno == ENOENT && !HandoverFolder().empty() && CreateHandoverFolder())
     folder = OpenHandoverFolder();
   if (!folder.IsOpen()) return Lock::Unusable;
-  const int fd = openat(folder.Fd(), kIdleLockName,
+  const int fd = openat(folder.Fd(), name.c_str(),
                         O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
   if (fd < 0) return Lock::Unusable;
   struct stat st {};
@@ -111,19 +113,62 @@ void ExecIdleProgram(const std::vector<std::string>& args) {
   execv(program.c_str(), argv.data());
 }
 
+std::string IdleLockName(launcher::Backend backend, const char* waylandDisplay,
+                         const char* runtimeDir, const char* xDisplay) {
+  std::string key;
+  if (backend == launcher::Backend::Wayland) {
+    key = launcher::WaylandSocketPath(waylandDisplay, runtimeDir);
+  } else if (xDisplay && *xDisplay) {
+    // ":0" and ":0.1" are one server, one session.
+    key = xDisplay;
+    const size_t colon = key.rfind(':');
+    const size_t dot = key.find('.', colon == std::string::npos ? 0 : colon);
+    if (colon != std::string::npos && dot != std::string::npos) key.resize(dot);
+  }
+  if (key.empty()) return kIdleLockName;
+  std::string name = "idle-";
+  static const char hex[] = "0123456789abcdef";
+  for (unsigned char c : key) {
+    if (std::isalnum(c) || c == '-' || c == '_') {
+      name += char(c);
+    } else {
+      name += '%';
+      name += hex[c >> 4];
+      name += hex[c & 15];
+    }
+  }
+  // A file name's limit; a longer key is told apart by its hash.
+  if (name.size() > 200) {
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : key) h = (h ^ c) * 1099511628211ull;
+    char tail[24];
+    std::snprintf(tail, sizeof tail, "-%016llx", static_cast<unsigned long long>(h));
+    name = name.substr(0, 180) + tail;
+  }
+  return name + ".lock";
+}
+
 std::optional<int64_t> ParseIdleSeconds(const std::string& text) {
-  if (text.empty() || text.size() > 6) return std::nullopt;
+  if (text.empty()) return std::nullopt;
   int64_t value = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return std::nullopt;
     value = value * 10 + (c - '0');
+    // Leading zeros read the same, however many.
+    if (value > kMaxIdleSeconds) return std::nullopt;
   }
   if (value < 1 || value > kMaxIdleSeconds) return std::nullopt;
   return value;
 }
 
 int IdleCommand(const std::vector<std::string>& args, std::FILE* err) {
-  const std::optional<int64_t> seconds = args.size() == 2 ? ParseIdleSeconds(args[1]) : std::nullopt;
+  // --idle SECONDS, or --idle=SECONDS as GNU tools take it.
+  std::optional<int64_t> seconds;
+  if (args.size() == 2 && args[0] == "--idle") {
+    seconds = ParseIdleSeconds(args[1]);
+  } else if (args.size() == 1 && args[0].rfind("--idle=", 0) == 0) {
+    seconds = ParseIdleSeconds(args[0].substr(7));
+  }
   if (!seconds) {
     std::fprintf(err, "%s: --idle takes the seconds without input before a run, 1 to %lld\n",
                  kProgram, static_cast<long long>(kMaxIdleSeconds));
@@ -136,15 +181,17 @@ int IdleCommand(const std::vector<std::string>& args, std::FILE* err) {
     std::fprintf(err, "%s: %s\n", kProgram, session.error.c_str());
     return 1;
   }
-  switch (TakeIdleLock()) {
+  const std::string lockName = IdleLockName(session.backend, std::getenv("WAYLAND_DISPLAY"),
+                                            std::getenv("XDG_RUNTIME_DIR"), std::getenv("DISPLAY"));
+  switch (TakeIdleLock(lockName)) {
     case Lock::Taken: break;
     case Lock::Busy:
-      std::fprintf(err, "%s: an idle watcher already runs for this user\n", kProgram);
+      std::fprintf(err, "%s: an idle watcher already runs for this session\n", kProgram);
       return 0;
     case Lock::Unusable:
       std::fprintf(err, "%s: cannot use %s for the idle watcher's lock\n", kProgram,
-                   HandoverPath(kIdleLockName).empty() ? "the hand-over folder"
-                                                       : HandoverPath(kIdleLockName).c_str());
+                   HandoverPath(lockName.c_str()).empty() ? "the hand-over folder"
+                                                          : HandoverPath(lockName.c_str()).c_str());
       return 1;
   }
   // Before the sources open: a signal meanwhile still ends the watcher.
@@ -159,11 +206,17 @@ int IdleCommand(const std::vector<std::string>& args, std::FILE* err) {
                  tried.c_str());
     return 1;
   }
+  source = WithInhibitors(std::move(source), session.backend == launcher::Backend::Wayland,
+                          *seconds * 1000);
   std::fprintf(err, "%s: watching for %lld s without input through %s\n", kProgram,
                static_cast<long long>(*seconds), source->Name().c_str());
+  if (const std::string note = source->StartNote(); !note.empty())
+    std::fprintf(err, "%s: %s\n", kProgram, note.c_str());
+  std::fflush(err);
   ChildRun run;
   WatchOptions options;
   options.idleMs = *seconds * 1000;
+  options.log = err;
   Watch(*source, run, options, stopPipe[0]);
   return 0;
 }

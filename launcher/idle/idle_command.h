@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "launcher/linux/session.h"
+
 namespace nv::idle {
 
 inline constexpr const char* kIdleLockName = "idle.lock";
@@ -15,8 +17,15 @@ inline constexpr const char* kIdleLockName = "idle.lock";
 inline constexpr const char* kIdleProgramName = "nivorelle-idle";
 inline constexpr int64_t kMaxIdleSeconds = 86400;
 
-// SECONDS as given: a whole number from 1 to kMaxIdleSeconds, digits only.
+// SECONDS as given: a whole number from 1 to kMaxIdleSeconds, digits only
+// (leading zeros read the same).
 std::optional<int64_t> ParseIdleSeconds(const std::string& text);
+
+// The watcher's lock file for one session, so each session of a user gets
+// its watcher: keyed by the Wayland socket's path or the X display (its
+// screen part dropped); kIdleLockName when neither is known.
+std::string IdleLockName(launcher::Backend backend, const char* waylandDisplay,
+                         const char* runtimeDir, const char* xDisplay);
 
 // The program called name in the folder of the running one; empty when
 // that folder is unknown.

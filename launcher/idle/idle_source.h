@@ -35,6 +35,11 @@ class IdleSource {
   // Whether the session asks not to blank now (asked just before a run
   // starts); sources whose idle notice already honours inhibitors say no.
   virtual bool Inhibited() { return false; }
+  // After Inhibited() said yes: who asked, for the watcher's line.
+  virtual std::string HeldBy() const { return Name(); }
+  // A line for the watcher's start when the session's settings mean no run
+  // can come as things stand (the X server's saver turned off); empty if not.
+  virtual std::string StartNote() const { return ""; }
 };
 
 // Each returns nullptr, with the reason in *why, when the session does not

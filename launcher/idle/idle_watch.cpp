@@ -73,6 +73,10 @@ WatchEnd Watch(IdleSource& source, RunControl& run, const WatchOptions& options,
         if (state != State::Waiting) break;
         if (source.Inhibited()) {
           state = State::Held;
+          if (options.log) {
+            std::fprintf(options.log, "Nivorelle.scr: held back by %s\n", source.HeldBy().c_str());
+            std::fflush(options.log);
+          }
           source.WatchActive();
         } else {
           startRun();

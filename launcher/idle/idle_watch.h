@@ -4,6 +4,7 @@
 // ends it when they come back. The real run and source come from
 // idle_command.cpp; tests drive it with scripted ones.
 #include <cstdint>
+#include <cstdio>
 
 #include "launcher/idle/idle_source.h"
 
@@ -28,6 +29,8 @@ struct WatchOptions {
   // How often an inhibition is asked again while the user stays away, for
   // sources whose inhibitors give no notice of their end.
   int inhibitRecheckMs = 5000;
+  // Where each hold is said in one line ("held back by …"); none if null.
+  std::FILE* log = nullptr;
 };
 
 enum class WatchEnd {

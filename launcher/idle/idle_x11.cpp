@@ -18,7 +18,6 @@
 #include <cstring>
 
 #include "launcher/idle/idle_source.h"
-#include "launcher/idle/screensaver_service.h"
 
 namespace nv::idle {
 
@@ -64,14 +63,8 @@ XSyncCounter IdleCounter(Display* display, int* eventBase) {
 class X11Idle : public IdleSource {
  public:
   X11Idle(Display* display, XSyncCounter counter, int syncEvent)
-      : display_(display), info_(XScreenSaverAllocInfo()), counter_(counter), syncEvent_(syncEvent) {
-    std::string why;
-    service_ = std::make_unique<ScreenSaverService>(&why);
-    if (!service_->Serving())
-      std::fprintf(stderr, "Nivorelle.scr: inhibitions not taken over the bus: %s\n", why.c_str());
-  }
+      : display_(display), info_(XScreenSaverAllocInfo()), counter_(counter), syncEvent_(syncEvent) {}
   ~X11Idle() override {
-    service_.reset();
     DropAlarm(&alarm_);
     DropAlarm(&inputAlarm_);
     if (info_) XFree(info_);
@@ -82,11 +75,7 @@ class X11Idle : public IdleSource {
     return counter_ != kNoXid ? "the X server's IDLETIME (SYNC)" : "MIT-SCREEN-SAVER";
   }
 
-  std::vector<int> Fds() const override {
-    std::vector<int> fds{ConnectionNumber(display_)};
-    if (service_->Serving()) fds.push_back(service_->Fd());
-    return fds;
-  }
+  std::vector<int> Fds() const override { return {ConnectionNumber(display_)}; }
 
   int TimeoutMs() const override {
     int ms = -1;
@@ -100,8 +89,6 @@ class X11Idle : public IdleSource {
       const int64_t left = markMs_ - (idleMs_ + (NowMs() - readAtMs_));
       ms = int(std::max<int64_t>(0, left) + 5);
     }
-    const int bus = service_->TimeoutMs();
-    if (bus >= 0 && (ms < 0 || bus < ms)) ms = bus;
     return ms;
   }
 
@@ -134,16 +121,23 @@ class X11Idle : public IdleSource {
     DropAlarm(&inputAlarm_);
   }
 
-  IdleEvent Dispatch() override {
-    service_->Process();
-    return counter_ != kNoXid ? DispatchAlarms() : DispatchPolled();
-  }
+  IdleEvent Dispatch() override { return counter_ != kNoXid ? DispatchAlarms() : DispatchPolled(); }
 
-  // Asked by players through the bus, or by xdg-screensaver, which in a
-  // plain X11 session turns the server's own saver off (xset s off) for as
-  // long as the window it was given lives.
-  bool Inhibited() override {
-    if (service_->Inhibited()) return true;
+  // Asked by xdg-screensaver, which in a plain X11 session turns the
+  // server's own saver off (xset s off) for as long as the window it was
+  // given lives. (A player's XResetScreenSaver is input here already.)
+  bool Inhibited() override { return SaverOff(); }
+  std::string HeldBy() const override {
+    return std::string("the X server ") + DisplayString(display_) +
+           ": its saver is off (xset s off)";
+  }
+  std::string StartNote() const override {
+    return SaverOff() ? std::string(
+                            "the X server's saver is off (xset s off): no run starts until "
+                            "it is on again (xset s on)")
+                      : "";
+  }
+  bool SaverOff() const {
     int timeout = 0, interval = 0, blanking = 0, exposures = 0;
     XGetScreenSaver(display_, &timeout, &interval, &blanking, &exposures);
     return timeout == 0;
@@ -246,7 +240,6 @@ class X11Idle : public IdleSource {
   XSyncCounter counter_;
   int syncEvent_;
   XSyncAlarm alarm_ = kNoXid, inputAlarm_ = kNoXid;
-  std::unique_ptr<ScreenSaverService> service_;
   bool active_ = false, fired_ = false, suspended_ = false;
   int64_t periodMs_ = 0, markMs_ = 0, idleMs_ = 0, readAtMs_ = 0, activeBelow_ = 0;
 };

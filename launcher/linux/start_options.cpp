@@ -1,5 +1,6 @@
 #include "launcher/linux/start_options.h"
 
+#include <cctype>
 #include <optional>
 
 #include "platform/window_id.h"
@@ -13,6 +14,41 @@ std::string OptionName(const std::string& arg) {
   if (arg.rfind("--", 0) == 0) return arg.substr(2);
   if (arg.rfind('-', 0) == 0) return arg.substr(1);
   return std::string();
+}
+
+// The launcher's own long options, hosted or not.
+constexpr const char* kKnownOptions[] = {"help",  "root",    "window",       "window-id",
+                                         "count", "max-fps", "primary-only", "keep-aspect",
+                                         "idle",  "stop"};
+
+bool Known(const std::string& name) {
+  for (const char* k : kKnownOptions)
+    if (name == k) return true;
+  return false;
+}
+
+// A line the mode table ends at once whose first word is plainly one of our
+// long options misspelt: "-idle" or "/idle" (the watcher's, with the wrong
+// prefix), or two dashes before a name we do not have. Single-dash words of
+// hosts (-fps, -delay) still end at once without a word.
+std::string Misspelt(const std::vector<std::string>& args) {
+  if (args.empty()) return "";
+  const std::string& first = args[0];
+  std::string name;
+  if (first.rfind("--", 0) == 0) {
+    name = first.substr(2, first.find('=') == std::string::npos ? std::string::npos
+                                                                : first.find('=') - 2);
+    if (name.empty() || !std::isalpha(static_cast<unsigned char>(name[0]))) return "";
+    if (!Known(name)) return "Nivorelle.scr: unknown option \"" + first + "\" (see --help)";
+    return "";
+  }
+  if (first[0] == '-' || first[0] == '/') {
+    name = first.substr(1, first.find('=') == std::string::npos ? std::string::npos
+                                                                : first.find('=') - 1);
+    if (name == "idle")
+      return "Nivorelle.scr: unknown option \"" + first + "\" (the idle watcher is --idle SECONDS)";
+  }
+  return "";
 }
 
 }  // namespace
@@ -96,7 +132,12 @@ StartOptions ParseStartOptions(const std::vector<std::string>& args, const char*
     return line;
   }
   if (line.start == Start::Bad) return line;
-  if (!root && !own && !id) return line;  // the mode table's "end at once"
+  if (!root && !own && !id) {
+    // The mode table's "end at once", said where the line is plainly a typo.
+    line.error = Misspelt(args);
+    if (!line.error.empty()) line.start = Start::Bad;
+    return line;
+  }
 
   line.start = Start::Hosted;
   line.mode = Mode::Run;

@@ -122,7 +122,7 @@ int LauncherMain(int argc, char** argv) {
   const std::string command = CommandText(args);
   // The watcher stays light: no toolkit, no settings; best in its own
   // program, which maps none of the toolkit's libraries.
-  if (!args.empty() && args[0] == "--idle") {
+  if (!args.empty() && (args[0] == "--idle" || args[0].rfind("--idle=", 0) == 0)) {
     idle::ExecIdleProgram(args);
     return idle::IdleCommand(args, stderr);
   }

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -184,5 +186,28 @@ TEST_P(WatchLoop, StartsAndEndsRunsAsTheUserComesAndGoes) {
 
 INSTANTIATE_TEST_SUITE_P(Sequences, WatchLoop, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case>& i) { return i.param.name; });
+
+// One line a hold, however often it is asked again meanwhile; a new hold
+// after input gets its own.
+TEST(WatchLoopSays, EachHoldOnceNamingWhoAsked) {
+  Script script;
+  script.steps = {Step::Inhibit, Step::Idle, Step::Noise, Step::Noise,
+                  Step::Active,  Step::Idle, Step::Noise, Step::Signal};
+  ScriptedSource source(script);
+  RecordedRun run(script);
+  char* text = nullptr;
+  size_t size = 0;
+  std::FILE* log = open_memstream(&text, &size);
+  ASSERT_NE(log, nullptr);
+  nv::idle::WatchOptions options;
+  options.idleMs = 7000;
+  options.inhibitRecheckMs = 20;
+  options.log = log;
+  EXPECT_EQ(nv::idle::Watch(source, run, options, script.stop.fd[0]), WatchEnd::Stopped);
+  std::fclose(log);
+  EXPECT_EQ(std::string(text, size),
+            "Nivorelle.scr: held back by scripted\nNivorelle.scr: held back by scripted\n");
+  std::free(text);
+}
 
 }  // namespace

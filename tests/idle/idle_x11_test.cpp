@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -29,6 +30,22 @@ const std::string kRendererTitle = nv::kRendererWindowTitle;
 constexpr int kLongMs = 30000;
 
 std::string Log() { return nvtest::TmpDir() + "/watcher.log"; }
+std::string BusClients() { return nvtest::SourceDir() + "/tests/idle/bus_clients.py"; }
+
+bool WaitForText(const std::string& path, const std::string& text, int timeoutMs) {
+  for (int i = 0; i < timeoutMs / 20; ++i) {
+    if (nvtest::ReadFile(path).find(text) != std::string::npos) return true;
+    nvtest::SleepMs(20);
+  }
+  return false;
+}
+
+bool NameOwned(const std::string& name) {
+  return nvtest::Sh(
+             "dbus-send --session --print-reply --dest=org.freedesktop.DBus "
+             "/org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner string:" +
+             name + " 2>/dev/null | grep -q 'boolean true'") == 0;
+}
 
 nvtest::Proc StartWatcher(const std::string& seconds, const std::vector<std::string>& env = {}) {
   // From a fresh idle time: the server may have been idle long already.
@@ -240,9 +257,16 @@ TEST_P(IdleX11Inhibit, InhibitionKeepsTheRunAwayAndItsEndLetsItStart) {
   // A run that began before the inhibition ends at this input.
   nvtest::Sh("xdotool mousemove 50 50");
   ASSERT_TRUE(nvtest::WaitForNoWindow(kRendererTitle, 10000));
+  // Another caller cannot release it, even knowing the cookie.
+  const nvtest::Outcome steal = nvtest::Run("python3 " + BusClients() + " steal " + cookie);
+  EXPECT_EQ(steal.out.rfind("refused", 0), 0u) << steal.out << steal.err;
   // Well past the idle time, nothing starts.
   nvtest::SleepMs(5000);
   EXPECT_EQ(nvtest::WaitForWindow(kRendererTitle, 1), 0u);
+  // Said once for the hold, naming the application and its reason.
+  const std::string said = "held back by org.freedesktop.ScreenSaver: inhibit_holder, a film\n";
+  EXPECT_NE(nvtest::ReadFile(Log()).find(said), std::string::npos) << nvtest::ReadFile(Log());
+  EXPECT_EQ(nvtest::ReadFile(Log()).find(said), nvtest::ReadFile(Log()).rfind(said));
   const int64_t t0 = nvtest::MonotonicNs();
   if (GetParam() == Release::UnInhibit) {
     holder.Kill(SIGUSR1);
@@ -307,6 +331,12 @@ TEST(IdleX11, BadLinesAndNoSourceSayOneLineAndExitOne) {
       {"--idle ''", 1, "1 to 86400"},
       {"--idle 5 6", 1, "1 to 86400"},
       {"--idle 99999999999999999999", 1, "1 to 86400"},
+      {"--idle=", 1, "1 to 86400"},
+      {"--idle=0", 1, "1 to 86400"},
+      {"--idle=5 6", 1, "1 to 86400"},
+      {"-idle 600", 1, "--idle SECONDS"},
+      {"/idle 600", 1, "--idle SECONDS"},
+      {"--idel 600", 1, "unknown option"},
   };
   for (const Line& l : lines) {
     SCOPED_TRACE(l.args);
@@ -323,6 +353,206 @@ TEST(IdleX11, BadLinesAndNoSourceSayOneLineAndExitOne) {
   // Nothing held: the lock is free again for the next watcher.
   nvtest::Proc watcher = StartWatcher("600");
   EXPECT_TRUE(WaitWatching(watcher)) << nvtest::ReadFile(Log());
+}
+
+// As GNU tools take them, and leading zeros however many.
+TEST(IdleX11, EqualsFormAndLeadingZerosReadTheSame) {
+  const struct {
+    std::vector<std::string> args;
+    const char* says;
+  } lines[] = {{{"--idle=600"}, "watching for 600 s"},
+               {{"--idle=0000000000600"}, "watching for 600 s"},
+               {{"--idle", "0002"}, "watching for 2 s"}};
+  int n = 0;
+  for (const auto& l : lines) {
+    SCOPED_TRACE(l.args[0]);
+    const std::string log = nvtest::TmpDir() + "/watcher" + std::to_string(++n) + ".log";
+    std::vector<std::string> argv{nvtest::LauncherProgram()};
+    argv.insert(argv.end(), l.args.begin(), l.args.end());
+    nvtest::Proc watcher = nvtest::Spawn(argv, {}, log);
+    ASSERT_TRUE(WaitForText(log, "watching", kLongMs)) << nvtest::ReadFile(log);
+    EXPECT_NE(nvtest::ReadFile(log).find(l.says), std::string::npos) << nvtest::ReadFile(log);
+    watcher.Kill(SIGTERM);
+    EXPECT_EQ(watcher.Wait(10000), 0);
+  }
+}
+
+// xset s off for good: said once at the start, since no run can come.
+TEST(IdleX11, TheServersSaverTurnedOffIsSaidAtStart) {
+  ASSERT_EQ(nvtest::Sh("xset s off"), 0);
+  nvtest::Proc watcher = StartWatcher("1");
+  ASSERT_TRUE(WaitWatching(watcher)) << nvtest::ReadFile(Log());
+  EXPECT_TRUE(WaitForText(Log(), "held back by", kLongMs)) << nvtest::ReadFile(Log());
+  const std::string log = nvtest::ReadFile(Log());
+  EXPECT_NE(log.find("(xset s off): no run starts"), std::string::npos) << log;
+  EXPECT_EQ(nvtest::WaitForWindow(kRendererTitle, 1), 0u);
+  ASSERT_EQ(nvtest::Sh("xset s default"), 0);
+  EXPECT_NE(WaitForDrawnRun(kLongMs), 0u) << nvtest::ReadFile(Log());
+}
+
+// A flood of Inhibit calls: each caller gets kMaxPerCaller, the rest are
+// refused, and SIGTERM in the middle of it still ends the watcher at once.
+TEST(IdleX11, AFloodOfInhibitionsIsCappedAndSigtermEndsTheWatcherDuringIt) {
+  nvtest::Proc watcher = StartWatcher("600");
+  ASSERT_TRUE(WaitWatching(watcher)) << nvtest::ReadFile(Log());
+  const std::string counts = nvtest::TmpDir() + "/flood";
+  nvtest::Proc flood = nvtest::Spawn({"python3", BusClients(), "flood", "10", "100", counts}, {},
+                                     nvtest::TmpDir() + "/flood.log");
+  ASSERT_TRUE(nvtest::WaitForFile(counts, flood, 120000))
+      << nvtest::ReadFile(nvtest::TmpDir() + "/flood.log");
+  EXPECT_EQ(nvtest::ReadFile(counts), "granted 640 refused 360\n");
+  std::printf("watcher holding 640 inhibitions: VmRSS %.1f MB\n",
+              nvtest::StatusMb(watcher.pid(), "VmRSS"));
+  // A second flood still coming when the signal lands.
+  nvtest::Proc more = nvtest::Spawn({"python3", BusClients(), "flood", "8", "2000", counts + "2"},
+                                    {}, nvtest::TmpDir() + "/flood2.log");
+  nvtest::SleepMs(1500);
+  const int64_t t0 = nvtest::MonotonicNs();
+  watcher.Kill(SIGTERM);
+  EXPECT_EQ(watcher.Wait(5000), 0);
+  std::printf("SIGTERM during a flood to the watcher's end: %.1f ms\n",
+              double(nvtest::MonotonicNs() - t0) / 1e6);
+  more.Kill(SIGTERM);
+  flood.Kill(SIGTERM);
+}
+
+// Where the desktop owns org.freedesktop.ScreenSaver, the watcher asks the
+// desktop's own services (stand-ins speaking Plasma's policy agent and
+// PowerManagement.Inhibit), and serves the name once the owner has gone.
+TEST(IdleX11, WhereTheDesktopOwnsTheNameItsServicesAreAsked) {
+  const std::string state = nvtest::TmpDir() + "/owners";
+  nvtest::WriteFile(state, "policy");
+  nvtest::Proc owners = nvtest::Spawn({"python3", BusClients(), "owners", state}, {},
+                                      nvtest::TmpDir() + "/owners.log");
+  ASSERT_TRUE(nvtest::WaitForFile(state + ".ready", owners, kLongMs))
+      << nvtest::ReadFile(nvtest::TmpDir() + "/owners.log");
+  nvtest::Proc watcher = StartWatcher("2");
+  ASSERT_TRUE(WaitWatching(watcher)) << nvtest::ReadFile(Log());
+  EXPECT_NE(nvtest::ReadFile(Log()).find("has another owner"), std::string::npos);
+  EXPECT_TRUE(WaitForText(Log(), "held back by", kLongMs)) << nvtest::ReadFile(Log());
+  EXPECT_NE(nvtest::ReadFile(Log()).find(
+                "held back by org.kde.Solid.PowerManagement.PolicyAgent: standin_player, a film"),
+            std::string::npos)
+      << nvtest::ReadFile(Log());
+  nvtest::WriteFile(state, "pm");
+  // Rechecks meanwhile find the other one holding.
+  nvtest::SleepMs(7000);
+  EXPECT_EQ(nvtest::WaitForWindow(kRendererTitle, 1), 0u) << nvtest::ReadFile(Log());
+  nvtest::WriteFile(state, "");
+  EXPECT_NE(WaitForDrawnRun(kLongMs), 0u) << nvtest::ReadFile(Log());
+  owners.Kill(SIGKILL);
+  owners.Wait(5000);
+  bool owned = false;
+  for (int i = 0; i < 500 && !(owned = NameOwned("org.freedesktop.ScreenSaver")); ++i)
+    nvtest::SleepMs(20);
+  EXPECT_TRUE(owned) << "the name not taken up again";
+  watcher.Kill(SIGTERM);
+  EXPECT_EQ(watcher.Wait(10000), 0);
+}
+
+// The session bus gone with an inhibition held: the inhibition goes with
+// it, the run comes, and a new bus at the same address gets the service.
+TEST(IdleX11, TheBusGoneWithAnInhibitionHeldLetsTheRunCome) {
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  ASSERT_NE(address, nullptr);
+  std::string path = address;
+  ASSERT_EQ(path.rfind("unix:path=", 0), 0u) << path;
+  path = path.substr(10,
+                     path.find(',') == std::string::npos ? std::string::npos : path.find(',') - 10);
+  const std::string daemonPid = fs::path(path).parent_path().string() + "/dbus.pid";
+  ASSERT_TRUE(nvtest::Exists(daemonPid));
+  // Without the server's guid, as systemd's user bus is named: a new bus
+  // at the same place has another.
+  setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + path).c_str(), 1);
+  nvtest::Proc watcher = StartWatcher("2");
+  ASSERT_TRUE(WaitWatching(watcher)) << nvtest::ReadFile(Log());
+  const std::string cookie = nvtest::TmpDir() + "/cookie";
+  nvtest::Proc holder =
+      nvtest::Spawn({"python3", nvtest::SourceDir() + "/tests/idle/inhibit_holder.py", cookie}, {},
+                    nvtest::TmpDir() + "/holder.log");
+  ASSERT_TRUE(nvtest::WaitForFile(cookie, holder, kLongMs));
+  nvtest::Sh("xdotool mousemove 50 50");
+  ASSERT_TRUE(nvtest::WaitForNoWindow(kRendererTitle, 10000));
+  ASSERT_TRUE(WaitForText(Log(), "held back by", kLongMs)) << nvtest::ReadFile(Log());
+  ASSERT_EQ(nvtest::Sh("kill -9 " + nvtest::ReadFile(daemonPid)), 0);
+  EXPECT_NE(WaitForDrawnRun(kLongMs), 0u) << nvtest::ReadFile(Log());
+  EXPECT_TRUE(watcher.Running());
+  // A bus again at the same address: the watcher serves the name there.
+  fs::remove(path);
+  ASSERT_EQ(nvtest::Sh("dbus-daemon --session --fork --address=unix:path=" + path +
+                       " --print-pid=1 >" + nvtest::TmpDir() + "/dbus2.pid"),
+            0);
+  bool owned = false;
+  for (int i = 0; i < 100 && !(owned = NameOwned("org.freedesktop.ScreenSaver")); ++i)
+    nvtest::SleepMs(100);
+  EXPECT_TRUE(owned) << nvtest::Run(
+                            "dbus-send --session --print-reply --dest=org.freedesktop.DBus "
+                            "/org/freedesktop/DBus org.freedesktop.DBus.ListNames")
+                            .out
+                     << nvtest::Run("ls -la " + fs::path(path).parent_path().string()).out
+                     << nvtest::ReadFile(Log());
+  nvtest::Sh("kill $(cat " + nvtest::TmpDir() + "/dbus2.pid)");
+  holder.Kill(SIGKILL);
+  watcher.Kill(SIGTERM);
+  EXPECT_EQ(watcher.Wait(10000), 0);
+}
+
+// logind's idle inhibitors (systemd-inhibit --what=idle), from a stand-in
+// on a system bus of the test's own: a block on idle holds runs back.
+TEST(IdleX11, LogindsIdleBlockHoldsTheRunBack) {
+  const std::string sock = nvtest::TmpDir() + "/system_bus";
+  const std::string pidFile = nvtest::TmpDir() + "/system_bus.pid";
+  ASSERT_EQ(nvtest::Sh("dbus-daemon --session --fork --address=unix:path=" + sock +
+                       " --print-pid=1 >" + pidFile),
+            0);
+  const std::string address = "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + sock;
+  const std::string state = nvtest::TmpDir() + "/logind";
+  nvtest::WriteFile(state, "idle");
+  nvtest::Proc logind = nvtest::Spawn({"python3", BusClients(), "logind", state}, {address},
+                                      nvtest::TmpDir() + "/logind.log");
+  ASSERT_TRUE(nvtest::WaitForFile(state + ".ready", logind, kLongMs))
+      << nvtest::ReadFile(nvtest::TmpDir() + "/logind.log");
+  nvtest::Sh("xdotool mousemove 5 5");
+  nvtest::Proc watcher = nvtest::Spawn({nvtest::LauncherProgram(), "--idle", "2"}, {address}, Log());
+  ASSERT_TRUE(WaitWatching(watcher)) << nvtest::ReadFile(Log());
+  EXPECT_TRUE(WaitForText(Log(), "held back by logind: standin_player, a film", kLongMs))
+      << nvtest::ReadFile(Log());
+  EXPECT_EQ(nvtest::WaitForWindow(kRendererTitle, 1), 0u);
+  nvtest::WriteFile(state, "");
+  EXPECT_NE(WaitForDrawnRun(kLongMs), 0u) << nvtest::ReadFile(Log());
+  watcher.Kill(SIGTERM);
+  EXPECT_EQ(watcher.Wait(10000), 0);
+  logind.Kill(SIGTERM);
+  nvtest::Sh("kill $(cat " + pidFile + ")");
+}
+
+// One watcher per session: a second X server of the same user gets its own.
+TEST(IdleX11, EachXServerOfOneUserGetsItsOwnWatcher) {
+  const std::string displayFile = nvtest::TmpDir() + "/display2";
+  nvtest::Proc xvfb = nvtest::Spawn({"sh", "-c",
+                                     "exec Xvfb -displayfd 3 -nolisten tcp 3>" + displayFile},
+                                    {}, nvtest::TmpDir() + "/xvfb2.log");
+  ASSERT_TRUE(nvtest::WaitForFile(displayFile, xvfb, kLongMs));
+  for (int i = 0; i < 250 && nvtest::ReadFile(displayFile).find('\n') == std::string::npos; ++i)
+    nvtest::SleepMs(20);
+  std::string number = nvtest::ReadFile(displayFile);
+  number = number.substr(0, number.find('\n'));
+  ASSERT_FALSE(number.empty());
+  nvtest::Proc first = StartWatcher("600");
+  ASSERT_TRUE(WaitWatching(first)) << nvtest::ReadFile(Log());
+  const std::string log2 = nvtest::TmpDir() + "/watcher2.log";
+  nvtest::Proc second = nvtest::Spawn({nvtest::LauncherProgram(), "--idle", "600"},
+                                      {"DISPLAY=:" + number}, log2);
+  EXPECT_TRUE(WaitForText(log2, "watching", kLongMs)) << nvtest::ReadFile(log2);
+  EXPECT_TRUE(second.Running());
+  // The same session's second still says so, through either spelling.
+  const nvtest::Outcome again = nvtest::Run("DISPLAY=:" + number + ".0 " +
+                                            nvtest::LauncherProgram() + " --idle 5");
+  EXPECT_EQ(again.status, 0);
+  EXPECT_NE(again.err.find("already runs for this session"), std::string::npos) << again.err;
+  second.Kill(SIGTERM);
+  EXPECT_EQ(second.Wait(10000), 0);
+  xvfb.Kill(SIGTERM);
 }
 
 }  // namespace

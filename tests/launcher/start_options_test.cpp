@@ -111,6 +111,18 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"mode_table_one_char", {"s"}, nullptr, D, Mode::End, R, 0},
         LineCase{"mode_table_fps_alone_ends", {"-fps"}, nullptr, D, Mode::End, R, 0},
         LineCase{"mode_table_capital_H_ends", {"-H"}, nullptr, D, Mode::End, R, 0},
+        LineCase{"mode_table_dashes_alone_end", {"--"}, nullptr, D, Mode::End, R, 0},
+        LineCase{
+            "mode_table_known_without_window_ends", {"--count", "300"}, nullptr, D, Mode::End, R, 0},
+        // Plainly the watcher's option misspelt, or a long option we lack:
+        // said, not ended quietly. A letter that picks a mode still wins.
+        LineCase{"idle_one_dash", {"-idle", "600"}, nullptr, Start::Bad, Mode::End, R, 0},
+        LineCase{"idle_slash", {"/idle", "600"}, nullptr, Start::Bad, Mode::End, R, 0},
+        LineCase{"idle_slash_equals", {"/idle=600"}, nullptr, Start::Bad, Mode::End, R, 0},
+        LineCase{"unknown_long_option", {"--idel", "600"}, nullptr, Start::Bad, Mode::End, R, 0},
+        LineCase{"slash_stop_is_mode_s", {"/stop"}, nullptr, D, Mode::RunHidePointer, R, 0},
+        LineCase{"dash_stop_is_mode_s", {"-stop"}, nullptr, D, Mode::RunHidePointer, R, 0},
+        LineCase{"dash_p_idle_is_preview", {"-pidle"}, nullptr, D, Mode::Preview, R, 0},
         // A line whose letter picks a mode keeps it, hosted options or not.
         LineCase{"mode_table_s_before_root", {"-s", "--root"}, nullptr, D, Mode::RunHidePointer, R, 0},
         LineCase{"mode_table_preview_before_help", {"/p", "-h"}, nullptr, D, Mode::Preview, R, 0},
