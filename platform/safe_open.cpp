@@ -120,6 +120,13 @@ Folder Folder::Open(const std::string& path) {
   return folder;
 }
 
+Folder Folder::Adopt(int fd, const std::string& path) {
+  Folder folder;
+  folder.fd_ = fd;
+  folder.path_ = path;
+  return folder;
+}
+
 bool Folder::IsOpen() const { return fd_ >= 0; }
 
 std::string Folder::PathOf(const std::string& name) const {

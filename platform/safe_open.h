@@ -34,6 +34,12 @@ class Folder {
   // nothing there, ENOTDIR no folder, ELOOP a link, another for the rest.
   static Folder Open(const std::string& path);
 
+#ifndef _WIN32
+  // A folder descriptor (O_DIRECTORY, close-on-exec) taken over, with the
+  // path it was reached by.
+  static Folder Adopt(int fd, const std::string& path);
+#endif
+
   bool IsOpen() const;
   // The path it was opened by, for messages only.
   const std::string& Path() const { return path_; }
