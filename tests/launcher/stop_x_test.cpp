@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "launcher/linux/run_record.h"
+#include "launcher/linux/runtime_folder.h"
 #include "platform/contract.h"
 #include "platform/handover.h"
 #include "tests/launcher/launcher_support.h"
@@ -29,7 +30,7 @@ nvtest::Outcome Stop() { return nvtest::Run(nvtest::LauncherProgram() + " --stop
 
 std::vector<std::string> Notes() {
   std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(nv::HandoverFolder()))
+  for (const auto& e : fs::directory_iterator(nv::launcher::RuntimeFolderPath()))
     if (nv::launcher::RunRecordPid(e.path().filename())) names.push_back(e.path().filename());
   return names;
 }
@@ -86,7 +87,7 @@ TEST(Stop, EndsARunThroughItsEndStepsAndLeavesEveryOtherProcessAlone) {
     ASSERT_TRUE(WaitForProgram(p->pid(), nv::kLauncherFileName));
   ASSERT_TRUE(WaitForProgram(stranger.pid(), "sleep"));
   auto note = [](pid_t pid, ProcessStamp s) {
-    nvtest::WriteFile(nv::HandoverPath(nv::launcher::RunRecordName(pid)),
+    nvtest::WriteFile(nv::launcher::RuntimeFolderPath() + "/" + nv::launcher::RunRecordName(pid),
                       nv::launcher::StampText(s));
   };
   ProcessStamp s;
@@ -127,10 +128,11 @@ TEST(Stop, ARunThatDoesNotEndIsWaitedForBoundedlyAndSaid) {
   nvtest::Proc stubborn = nvtest::Spawn({dir + "/" + nv::kLauncherFileName, "-c",
                                          "trap '' TERM; while :; do sleep 1; done"});
   ASSERT_TRUE(WaitForProgram(stubborn.pid(), nv::kLauncherFileName));
-  ASSERT_TRUE(nv::CreateHandoverFolder());
+  ASSERT_TRUE(nv::launcher::OpenRuntimeFolder().IsOpen());
   ProcessStamp s;
   ASSERT_TRUE(nv::launcher::ReadProcessStamp(stubborn.pid(), &s));
-  const std::string note = nv::HandoverPath(nv::launcher::RunRecordName(stubborn.pid()));
+  const std::string note =
+      nv::launcher::RuntimeFolderPath() + "/" + nv::launcher::RunRecordName(stubborn.pid());
   nvtest::WriteFile(note, nv::launcher::StampText(s));
 
   const int64_t t0 = nvtest::MonotonicNs();
