@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -125,15 +126,20 @@ Folder OpenHandoverFolder(std::string* why) {
   }
   if (!folder.IsOpen()) {
     const int e = errno;
+    struct stat st {};
     if (why && e == ENOTDIR) *why = "it is not a folder";
+    // Another user's private folder cannot even be opened.
+    if (why && e != ENOENT && e != ENOTDIR)
+      *why = lstat(path.c_str(), &st) == 0 && st.st_uid != geteuid()
+                 ? "it belongs to another user"
+                 : std::string("it cannot be opened: ") + std::strerror(e);
     errno = e;
     return folder;
   }
   if (std::string reason = Distrust(folder); !reason.empty()) {
     if (why) {
-      *why = !linked ? std::move(reason)
-             : reason == "it belongs to another user"
-                 ? "it is a link to a folder of another user"
+      *why = !linked                                  ? std::move(reason)
+             : reason == "it belongs to another user" ? "it is a link to a folder of another user"
              : reason == "other users can write into it"
                  ? "it is a link to a folder other users can write into"
                  : "it is a link, and what it leads to " + reason.substr(3);
@@ -161,11 +167,16 @@ bool CreateHandoverFolder() {
     return false;
   }
   // Parents get the usual mode; only our own folder is private.
+  auto cannot = [&] {
+    std::fprintf(stderr, "Nivorelle: the folder %s cannot be made: %s\n", folder.c_str(),
+                 std::strerror(errno));
+    return false;
+  };
   for (size_t pos = 1; (pos = folder.find('/', pos)) != std::string::npos; ++pos) {
     std::string parent = folder.substr(0, pos);
-    if (mkdir(parent.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    if (mkdir(parent.c_str(), 0755) != 0 && errno != EEXIST) return cannot();
   }
-  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return cannot();
   std::string why;
   const Folder open = OpenHandoverFolder(&why);
   if (!why.empty()) {

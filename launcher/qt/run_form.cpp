@@ -5,12 +5,15 @@
 #include <QThread>
 #include <csignal>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "launcher/core/forms_rt.h"
 #include "launcher/core/settings.h"
 #include "launcher/linux/music_lock.h"
 #include "launcher/linux/run_record.h"
@@ -141,6 +144,14 @@ void RunForm::EndRenderer(int graceMs) { renderer_.End(graceMs); }
 void RunForm::KillRenderer() {
   renderer_.Kill();
   RemoveRunRecord();
+  // Else a crash would look like a run ended by a key.
+  if (const int sig = renderer_.CrashSignal()) {
+    const char* abbrev = sigabbrev_np(sig);
+    std::fprintf(stderr, "%s: the renderer %s died on signal SIG%s (%s)\n", kLauncherFileName,
+                 kRendererFileName, abbrev ? abbrev : std::to_string(sig).c_str(),
+                 strsignal(sig));
+    rt::SetEndStatus(1);
+  }
 }
 
 int64_t RunForm::NowMs() { return clock_.elapsed(); }
