@@ -119,6 +119,24 @@ TEST(Stop, EndsARunThroughItsEndStepsAndLeavesEveryOtherProcessAlone) {
   EXPECT_EQ(Stop().status, 0) << "nothing going any more";
 }
 
+// What swayidle does when input comes at the very moment of its timeout:
+// the run and the stop started together, so that both often start in the
+// same clock tick. Every run ends, whichever of the two gets there first.
+TEST(Stop, ARunStartedInTheSameInstantAsTheStopEnds) {
+  const std::string app = AppWithFakeRenderer();
+  const std::string log = nvtest::TmpDir() + "/pair.log";
+  // One shell forks both at once, microseconds apart, as swayidle does.
+  const std::string pair =
+      "\"$0\" /s & run=$!; \"$0\" --stop; stop=$?; wait $run; echo \"stop=$stop\"";
+  for (int i = 0; i < 30; ++i) {
+    SCOPED_TRACE("pair " + std::to_string(i));
+    nvtest::Proc both = nvtest::Spawn({"/bin/sh", "-c", pair, app}, FakeEnv(), log);
+    EXPECT_EQ(both.Wait(15000), 0) << "the run goes on\n" << nvtest::ReadFile(log);
+    EXPECT_NE(nvtest::ReadFile(log).find("stop=0"), std::string::npos) << nvtest::ReadFile(log);
+  }
+  EXPECT_TRUE(Notes().empty());
+}
+
 // A noted run that does not end (here a shell of the launcher's name that
 // ignores SIGTERM): waited for 3 s, said in one line, status 1, its note kept.
 TEST(Stop, ARunThatDoesNotEndIsWaitedForBoundedlyAndSaid) {
