@@ -93,4 +93,13 @@ bool WriteFileReplacing(const Folder& folder, const std::string& name, std::stri
 bool WriteFileReplacing(const std::string& folder, const std::string& name,
                         std::string_view contents, mode_t mode = 0644);
 
+#ifndef _WIN32
+// For a signal handler that ends the process at once: end(sig) now when no
+// WriteFileReplacing is under way in any thread, else as soon as the last
+// one has finished, so that no temporary file is left and no replacement
+// is cut in half. Replacements asked for after that fail (EINTR). Safe in
+// a signal handler; end must be too, and must not return.
+void EndBetweenWrites(int sig, void (*end)(int));
+#endif
+
 }  // namespace nv

@@ -207,14 +207,14 @@ bool RecordRun() {
   // their session gone) leave nothing behind for long.
   LiveRuns(folder, kLauncherFileName, false);
   const std::string name = RunRecordName(self.pid);
-  if (recordFolder < 0 && name.size() < sizeof recordName &&
-      WriteFileReplacing(folder, name, StampText(self), 0600)) {
-    recordFolder = fcntl(folder.Fd(), F_DUPFD_CLOEXEC, 3);
-    if (recordFolder >= 0) {
-      name.copy(recordName, sizeof recordName - 1);
+  // Known before it is written: an end signal meanwhile takes it along.
+  if (recordFolder < 0 && name.size() < sizeof recordName) {
+    name.copy(recordName, sizeof recordName - 1);
+    const int held = fcntl(folder.Fd(), F_DUPFD_CLOEXEC, 3);
+    if (held >= 0) {
+      recordFolder = held;
       std::atexit(RemoveRunRecord);
-    } else {
-      unlinkat(folder.Fd(), name.c_str(), 0);
+      WriteFileReplacing(folder, name, StampText(self), 0600);
     }
   }
   // Written before the stamp is read, and --stop writes its stamp before it

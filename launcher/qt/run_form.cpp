@@ -33,9 +33,19 @@ namespace {
 // ordinary event rather than inside a signal handler.
 int signalPipe[2] = {-1, -1};
 volatile sig_atomic_t caughtSignal = 0;
+// Until the renderer starts a run has nothing to end but itself: the
+// toolkit still loading would hold an end request back for a third of a
+// second.
+volatile sig_atomic_t endAtOnce = 0;
+
+[[noreturn]] void EndNow(int) {
+  RemoveRunRecord();
+  _exit(0);  // as the end steps end
+}
 
 void OnEndSignal(int sig) {
   caughtSignal = sig;
+  if (endAtOnce) EndBetweenWrites(sig, EndNow);
   const char byte = 1;
   [[maybe_unused]] ssize_t n = write(signalPipe[1], &byte, 1);
 }
@@ -44,6 +54,7 @@ void OnEndSignal(int sig) {
 
 void CatchEndSignals() {
   if (signalPipe[0] >= 0 || pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  endAtOnce = 1;
   struct sigaction sa {};
   sa.sa_handler = OnEndSignal;
   sigemptyset(&sa.sa_mask);
@@ -52,6 +63,7 @@ void CatchEndSignals() {
 }
 
 void ReleaseEndSignals() {
+  endAtOnce = 0;
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) signal(sig, SIG_DFL);
   if (caughtSignal) raise(caughtSignal);
 }
@@ -126,6 +138,8 @@ bool RunForm::StartRenderer() {
     args = {"--window-id", QStringLiteral("0x%1").arg(hostWindow_, 0, 16).toStdString()};
     args.insert(args.end(), hostArgs_.begin(), hostArgs_.end());
   }
+  // From here an end request ends the renderer too: through the end steps.
+  endAtOnce = 0;
   return renderer_.Start(FileSystemName(RendererPath()), args);
 }
 
