@@ -62,6 +62,8 @@ void CatchEndSignals() {
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
 }
 
+void EndThroughTheEndSteps() { endAtOnce = 0; }
+
 void ReleaseEndSignals() {
   endAtOnce = 0;
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) signal(sig, SIG_DFL);
@@ -139,7 +141,7 @@ bool RunForm::StartRenderer() {
     args.insert(args.end(), hostArgs_.begin(), hostArgs_.end());
   }
   // From here an end request ends the renderer too: through the end steps.
-  endAtOnce = 0;
+  EndThroughTheEndSteps();
   return renderer_.Start(FileSystemName(RendererPath()), args);
 }
 

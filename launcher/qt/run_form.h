@@ -21,6 +21,8 @@ namespace nv::launcher {
 // never in the middle of a file's replacement; from then on through the
 // run form's end steps.
 void CatchEndSignals();
+// From now on an end signal ends the run through the run form's end steps.
+void EndThroughTheEndSteps();
 // The signals' default action again, for a run that ends before its form:
 // one caught meanwhile takes effect now.
 void ReleaseEndSignals();
