@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -402,8 +403,7 @@ TEST(HandoverFolder, UsedOnlyWhileOursAndClosedToOthers) {
       // As dotfile managers make it: followed when the link is ours and what
       // it leads to passes the folder's own checks.
       {"our link to a folder of ours", Put::LinkToOurFolder, 0700, me, nullptr, 0700},
-      {"our link to a folder of ours readable by all", Put::LinkToOurFolder, 0755, me, nullptr,
-       0700},
+      {"our link to a folder of ours readable by all", Put::LinkToOurFolder, 0755, me, nullptr, 0700},
       {"our link to another user's folder", Put::LinkToOurFolder, 0700, 65534,
        "it is a link to a folder of another user", 0700},
       {"our link to a folder others may write", Put::LinkToOurFolder, 0770, me,
@@ -481,6 +481,38 @@ TEST(HandoverFolder, UsedOnlyWhileOursAndClosedToOthers) {
   const auto here = Entries(fs::current_path());
   EXPECT_FALSE(nv::profile::WriteString("Section", "Width", " 1", ""));
   EXPECT_EQ(Entries(fs::current_path()), here);
+}
+
+// Another user's private folder, seen by a user who is not root: it cannot
+// even be opened, and still it is said for what it is.
+TEST(HandoverFolder, AnotherUsersPrivateFolderIsSaidToAnOrdinaryUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  const std::string base = nvtest::TmpDir() + "/shared";
+  fs::create_directories(base + "/t_vosk_temp");
+  ASSERT_EQ(chmod(nvtest::TmpDir().c_str(), 0711), 0);
+  ASSERT_EQ(chmod(base.c_str(), 0711), 0);
+  ASSERT_EQ(chmod((base + "/t_vosk_temp").c_str(), 0700), 0);
+  setenv("XDG_CONFIG_HOME", base.c_str(), 1);
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(out[0]);
+    dup2(out[1], 2);
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    _exit(nv::CreateHandoverFolder() ? 1 : 0);
+  }
+  close(out[1]);
+  std::string err;
+  char buf[256];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) err.append(buf, size_t(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(err, "Nivorelle: the folder " + base +
+                     "/t_vosk_temp is not used: it belongs to another user\n");
+  unsetenv("XDG_CONFIG_HOME");
 }
 
 namespace {
