@@ -52,8 +52,8 @@ bool RendererRunning() {
     if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
     std::ifstream f(std::string("/proc/") + e->d_name + "/stat");
     std::string line;
-    if (std::getline(f, line) && line.find(std::string("(") + nv::kRendererFileName + ") ") !=
-                                     std::string::npos &&
+    if (std::getline(f, line) &&
+        line.find(std::string("(") + nv::kRendererFileName + ") ") != std::string::npos &&
         line.find(") Z") == std::string::npos && OnOurDisplay(e->d_name)) {
       found = true;
       break;
@@ -161,8 +161,9 @@ int main(int argc, char** argv) {
     }
     std::printf("   %4d  %6d\n", left, broken);
   }
-  std::printf("left: notes for --stop and temporary files left over all runs of the mode;\n"
-              "broken: runs after which the settings file no longer began as before.\n");
+  std::printf(
+      "left: notes for --stop and temporary files left over all runs of the mode;\n"
+      "broken: runs after which the settings file no longer began as before.\n");
   XDestroyWindow(dpy, host);
   XCloseDisplay(dpy);
   return 0;

@@ -1,9 +1,10 @@
 #pragma once
 // What --stop ends: every run notes its launcher's process in the user's
-// private runtime folder (OpenRuntimeFolder: "run-PID.pid") while it lives, and --stop ends the processes those
-// notes still name. A process is named by its pid, its start time (clock
-// ticks since boot, /proc/PID/stat field 22) and the boot's id, so a pid
-// used again later is never mistaken for the run.
+// private runtime folder (OpenRuntimeFolder: "run-PID.pid") while it
+// lives, and --stop ends the processes those notes still name. A process
+// is named by its pid, its start time (clock ticks since boot,
+// /proc/PID/stat field 22) and the boot's id, so a pid used again later is
+// never mistaken for the run.
 #include <sys/types.h>
 
 #include <cstdio>

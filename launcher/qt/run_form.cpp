@@ -164,8 +164,7 @@ void RunForm::KillRenderer() {
   if (const int sig = renderer_.CrashSignal()) {
     const char* abbrev = sigabbrev_np(sig);
     std::fprintf(stderr, "%s: the renderer %s died on signal SIG%s (%s)\n", kLauncherFileName,
-                 kRendererFileName, abbrev ? abbrev : std::to_string(sig).c_str(),
-                 strsignal(sig));
+                 kRendererFileName, abbrev ? abbrev : std::to_string(sig).c_str(), strsignal(sig));
     rt::SetEndStatus(1);
   }
 }

@@ -388,8 +388,7 @@ class RuntimeFolder : public ::testing::Test {
   void TearDown() override {
     unsetenv("XDG_RUNTIME_DIR");
     fs::remove_all(run_);
-    fs::permissions(nv::HandoverFolder(), fs::perms::owner_all, fs::perm_options::replace,
-                    ec_);
+    fs::permissions(nv::HandoverFolder(), fs::perms::owner_all, fs::perm_options::replace, ec_);
     fs::remove_all(nv::HandoverFolder(), ec_);
   }
   // A settings folder no run may use: open to other users' writes.
@@ -476,9 +475,9 @@ TEST_F(RuntimeFolder, WithoutItTheSettingsFolderServesAndWhenThatIsRefusedItIsSa
       unsetenv("XDG_RUNTIME_DIR");
     }
     fs::remove_all(nv::HandoverFolder(), ec_);
-    EXPECT_EQ(nv::launcher::RuntimeFolderPath(),
-              c.runtime && c.runtime[0] == '/' ? std::string(c.runtime) + "/nivorelle"
-                                               : nv::HandoverFolder());
+    EXPECT_EQ(nv::launcher::RuntimeFolderPath(), c.runtime && c.runtime[0] == '/'
+                                                     ? std::string(c.runtime) + "/nivorelle"
+                                                     : nv::HandoverFolder());
     const pid_t run = NotedRun();
     EXPECT_TRUE(nvtest::Exists(nv::HandoverFolder() + "/" + nv::launcher::RunRecordName(run)));
     std::string err;

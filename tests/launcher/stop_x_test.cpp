@@ -149,8 +149,8 @@ TEST(Stop, ARunThatDoesNotEndIsWaitedForBoundedlyAndSaid) {
   ASSERT_TRUE(nv::launcher::OpenRuntimeFolder().IsOpen());
   ProcessStamp s;
   ASSERT_TRUE(nv::launcher::ReadProcessStamp(stubborn.pid(), &s));
-  const std::string note =
-      nv::launcher::RuntimeFolderPath() + "/" + nv::launcher::RunRecordName(stubborn.pid());
+  const std::string note = nv::launcher::RuntimeFolderPath() + "/" +
+                           nv::launcher::RunRecordName(stubborn.pid());
   nvtest::WriteFile(note, nv::launcher::StampText(s));
 
   const int64_t t0 = nvtest::MonotonicNs();

@@ -23,7 +23,9 @@ namespace {
 
 // Whether another process holds the music lock now.
 bool LockHeld() {
-  const int fd = open((nv::launcher::RuntimeFolderPath() + "/" + nv::launcher::kMusicLockName).c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd =
+      open((nv::launcher::RuntimeFolderPath() + "/" + nv::launcher::kMusicLockName).c_str(),
+           O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   const bool held = flock(fd, LOCK_EX | LOCK_NB) != 0;
   close(fd);
