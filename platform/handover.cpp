@@ -1,8 +1,11 @@
 #include "platform/handover.h"
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,21 +69,81 @@ std::string Distrust(const Folder& folder) {
   return std::string();
 }
 
+// The folder a link of ours in the folder's place leads to (dotfile
+// managers make such links), opened through that very link: the link is
+// held by a descriptor of its own, so its owner and its target are read
+// from the same link. Its target's last component is not followed again.
+// Not open, with *why, when the link is not ours or leads to no folder.
+Folder FollowOwnLink(const std::string& path, std::string* why) {
+  const size_t cut = path.rfind('/');
+  const std::string parent = cut == 0 ? "/" : path.substr(0, cut);
+  const int dir = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) {
+    *why = "it is a link";
+    return Folder();
+  }
+  const std::string name = path.substr(cut + 1);
+  const int link = openat(dir, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  struct stat st {};
+  char target[4096];
+  ssize_t n = -1;
+  if (link >= 0 && fstat(link, &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (st.st_uid != geteuid()) {
+      *why = "it is a link of another user";
+    } else {
+      n = readlinkat(link, "", target, sizeof target - 1);
+    }
+  } else {
+    *why = "it is a link";
+  }
+  if (link >= 0) close(link);
+  int fd = -1;
+  if (n > 0) {
+    target[n] = '\0';
+    fd = openat(dir, target, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) *why = "it is a link that leads to no folder";
+  }
+  close(dir);
+  return fd >= 0 ? Folder::Adopt(fd, path) : Folder();
+}
+
 }  // namespace
 
 Folder OpenHandoverFolder(std::string* why) {
   if (why) why->clear();
   const std::string path = HandoverFolder();
   Folder folder = Folder::Open(path);
+  bool linked = false;
+  if (!folder.IsOpen() && errno == ELOOP) {
+    std::string reason;
+    folder = FollowOwnLink(path, &reason);
+    if (!folder.IsOpen()) {
+      if (why) *why = std::move(reason);
+      errno = ELOOP;
+      return folder;
+    }
+    linked = true;
+  }
   if (!folder.IsOpen()) {
     const int e = errno;
-    if (why && e == ELOOP) *why = "it is a link";
+    struct stat st {};
     if (why && e == ENOTDIR) *why = "it is not a folder";
+    // Another user's private folder cannot even be opened.
+    if (why && e != ENOENT && e != ENOTDIR)
+      *why = lstat(path.c_str(), &st) == 0 && st.st_uid != geteuid()
+                 ? "it belongs to another user"
+                 : std::string("it cannot be opened: ") + std::strerror(e);
     errno = e;
     return folder;
   }
   if (std::string reason = Distrust(folder); !reason.empty()) {
-    if (why) *why = std::move(reason);
+    if (why) {
+      *why = !linked                                  ? std::move(reason)
+             : reason == "it belongs to another user" ? "it is a link to a folder of another user"
+             : reason == "other users can write into it"
+                 ? "it is a link to a folder other users can write into"
+                 : "it is a link, and what it leads to " + reason.substr(3);
+    }
     errno = EACCES;
     return Folder();
   }
@@ -104,11 +167,16 @@ bool CreateHandoverFolder() {
     return false;
   }
   // Parents get the usual mode; only our own folder is private.
+  auto cannot = [&] {
+    std::fprintf(stderr, "Nivorelle: the folder %s cannot be made: %s\n", folder.c_str(),
+                 std::strerror(errno));
+    return false;
+  };
   for (size_t pos = 1; (pos = folder.find('/', pos)) != std::string::npos; ++pos) {
     std::string parent = folder.substr(0, pos);
-    if (mkdir(parent.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    if (mkdir(parent.c_str(), 0755) != 0 && errno != EEXIST) return cannot();
   }
-  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return cannot();
   std::string why;
   const Folder open = OpenHandoverFolder(&why);
   if (!why.empty()) {

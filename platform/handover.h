@@ -16,14 +16,17 @@ namespace nv {
 // $XDG_CONFIG_HOME/t_vosk_temp, or <home>/.config/t_vosk_temp when
 // XDG_CONFIG_HOME is unset, empty or relative; <home> is $HOME when that is
 // absolute, else the home folder of the password database. Empty when no
-// home is known. A filesystem path (bytes), no trailing '/'. Only its last
-// component must not be a link: the folders above it are the user's own.
+// home is known. A filesystem path (bytes), no trailing '/'. The folders
+// above it are the user's own; the folder itself may be a link of the
+// user's (OpenHandoverFolder).
 std::string HandoverFolder();
 
-// The hand-over folder, opened once (never through a link in its place)
-// and checked through that handle: a folder, ours, and writable by no one
-// else (on Windows, where drive C is every user's, a folder and no reparse
-// point). A folder of ours that others may read or enter is made private
+// The hand-over folder, opened once and checked through that handle: a
+// folder, ours, and writable by no one else. A link in its place is
+// followed (once, through a descriptor of the link itself) only when the
+// link is ours; what it leads to must then pass the same checks. (On
+// Windows, where drive C is every user's: a folder and no reparse point.)
+// A folder of ours that others may read or enter is made private
 // (0700) there and then. Not open when the folder is missing or unfit;
 // *why then says what makes an existing folder unfit, and is empty when
 // there is none.

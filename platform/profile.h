@@ -90,7 +90,9 @@ std::optional<std::string> ReadFile(const Folder& folder, const std::string& nam
 // Replaces the file in one step (WriteFileReplacing): the new contents go
 // into a file beside it, which is then renamed over the old one, so a crash
 // leaves one or the other; a link in its place is replaced, not followed.
-// The old file's permission bits stay; a new file gets 0644.
+// The old file's permission bits stay; a new file gets 0644. A file
+// without its owner's write permission is not written (said once on
+// stderr; false with errno EACCES).
 bool ReplaceFile(const std::string& path, std::string_view contents);
 bool ReplaceFile(const Folder& folder, const std::string& name, std::string_view contents);
 

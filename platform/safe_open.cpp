@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <utility>
 
 namespace nv {
@@ -81,7 +82,44 @@ FILE* Stream(int fd) {
 
 constexpr int kReadFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 
+// Replacements under way, or -1 once the process is ending.
+std::atomic<int> writing{0};
+std::atomic<int> pendingSignal{0};
+std::atomic<void (*)(int)> pendingEnd{nullptr};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+bool TryEnd() {
+  int idle = 0;
+  if (!writing.compare_exchange_strong(idle, -1)) return false;
+  pendingEnd.load()(pendingSignal.load());
+  return true;
+}
+
+// One replacement under way while it lives; not ok once the process ends.
+class Writing {
+ public:
+  Writing() {
+    int n = writing.load();
+    while (n >= 0 && !writing.compare_exchange_weak(n, n + 1)) {
+    }
+    ok_ = n >= 0;
+  }
+  ~Writing() {
+    if (ok_ && writing.fetch_sub(1) == 1 && pendingSignal.load() != 0) TryEnd();
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  bool ok_ = false;
+};
+
 }  // namespace
+
+void EndBetweenWrites(int sig, void (*end)(int)) {
+  pendingEnd.store(end);
+  pendingSignal.store(sig);
+  TryEnd();
+}
 
 Folder::Folder(Folder&& other) noexcept : path_(std::move(other.path_)), fd_(other.fd_) {
   other.fd_ = -1;
@@ -115,6 +153,13 @@ Folder Folder::Open(const std::string& path) {
     errno = e == ENOTDIR && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) ? ELOOP : e;
     return folder;
   }
+  folder.fd_ = fd;
+  folder.path_ = path;
+  return folder;
+}
+
+Folder Folder::Adopt(int fd, const std::string& path) {
+  Folder folder;
   folder.fd_ = fd;
   folder.path_ = path;
   return folder;
@@ -161,6 +206,11 @@ bool WriteFileReplacing(const Folder& folder, const std::string& name, std::stri
                         mode_t mode) {
   if (!folder.IsOpen() || !OneName(name)) {
     errno = folder.IsOpen() ? EINVAL : EBADF;
+    return false;
+  }
+  const Writing writing;
+  if (!writing.ok()) {
+    errno = EINTR;
     return false;
   }
   const int dir = folder.Fd();

@@ -34,6 +34,12 @@ class Folder {
   // nothing there, ENOTDIR no folder, ELOOP a link, another for the rest.
   static Folder Open(const std::string& path);
 
+#ifndef _WIN32
+  // A folder descriptor (O_DIRECTORY, close-on-exec) taken over, with the
+  // path it was reached by.
+  static Folder Adopt(int fd, const std::string& path);
+#endif
+
   bool IsOpen() const;
   // The path it was opened by, for messages only.
   const std::string& Path() const { return path_; }
@@ -86,5 +92,14 @@ bool WriteFileReplacing(const Folder& folder, const std::string& name, std::stri
 // The same in the folder at path, opened once for it (Folder::Open).
 bool WriteFileReplacing(const std::string& folder, const std::string& name,
                         std::string_view contents, mode_t mode = 0644);
+
+#ifndef _WIN32
+// For a signal handler that ends the process at once: end(sig) now when no
+// WriteFileReplacing is under way in any thread, else as soon as the last
+// one has finished, so that no temporary file is left and no replacement
+// is cut in half. Replacements asked for after that fail (EINTR). Safe in
+// a signal handler; end must be too, and must not return.
+void EndBetweenWrites(int sig, void (*end)(int));
+#endif
 
 }  // namespace nv

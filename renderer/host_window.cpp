@@ -23,8 +23,14 @@ namespace nv::renderer {
 namespace {
 
 volatile std::sig_atomic_t stopRequested = 0;
+// Until the frame loop runs a stop cannot wait for it: the GL set-up takes
+// a few hundred milliseconds, and nothing of ours needs ending yet.
+volatile std::sig_atomic_t looping = 0;
 
-void OnStopSignal(int) { stopRequested = 1; }
+void OnStopSignal(int) {
+  if (!looping) _exit(0);
+  stopRequested = 1;
+}
 
 }  // namespace
 
@@ -153,6 +159,7 @@ int RunHosted(Scene& scene, Display* dpy, Window host) {
   pacing.Setup(scene.Options, PrimaryRefreshHz(dpy),
                [&] { return RequestSwapInterval1(dpy, drawable); });
 
+  looping = 1;
   while (!stopRequested) {
     bool resized = false, moved = false, screensChanged = false;
     while (XPending(dpy)) {

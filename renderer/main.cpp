@@ -1,6 +1,7 @@
 // Nivorelle.dll: the renderer. Started by the launcher for each run (its own
 // fullscreen window), or by a screen-saver host with the window to draw into.
 #include <X11/Xlib.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -68,6 +69,26 @@ std::optional<Backend> ChooseBackend(Backend fromLine) {
   return std::nullopt;
 }
 
+// Below this address-space limit (ulimit -v) the GL driver's set-up fails
+// in every start here, mostly by a crash inside the driver; above it a
+// start may still fail, and the launcher says so.
+constexpr rlim_t kMinAddressSpace = rlim_t{320} << 20;
+
+// False, after one line, when the limit this process runs under leaves
+// the scene no chance.
+bool AddressSpaceSuffices() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+      limit.rlim_cur >= kMinAddressSpace)
+    return true;
+  std::fprintf(stderr,
+               "Nivorelle.dll: not enough memory: the address-space limit (ulimit -v) is %llu MiB, "
+               "the scene needs at least %llu MiB\n",
+               (unsigned long long)(limit.rlim_cur >> 20),
+               (unsigned long long)(kMinAddressSpace >> 20));
+  return false;
+}
+
 bool Set(const char* name) {
   const char* v = std::getenv(name);
   return v && *v;
@@ -98,6 +119,9 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+
+  // Before any GL set-up: the driver would crash on the way.
+  if (!AddressSpaceSuffices()) return 1;
 
   // A host's window is an X window, whatever the session.
   if (window && fromLine == Backend::Wayland) {

@@ -51,7 +51,11 @@ const char* SceneFault(bool picturesMade) {
 
 bool InitScene(Scene& scene) {
   // One check of the folder for everything read from it.
-  const Folder handover = OpenHandoverFolder();
+  std::string unfit;
+  const Folder handover = OpenHandoverFolder(&unfit);
+  if (!unfit.empty())
+    std::fprintf(stderr, "Nivorelle.dll: the folder %s is not used: %s\n", HandoverFolder().c_str(),
+                 unfit.c_str());
   scene.BillCount = BillCountFromSetting(profile::GetInt(kSettingsSection, kBillCountKey,
                                                          kDefaultBillCount, handover,
                                                          kSettingsFileName));

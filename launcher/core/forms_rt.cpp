@@ -147,9 +147,15 @@ std::string Mid(std::string_view text, size_t start, size_t n) {
 
 std::string UCaseAscii(std::string text) { return UpperAscii(std::move(text)); }
 
+namespace {
+int endStatus = 0;
+}  // namespace
+
+void SetEndStatus(int status) { endStatus = status; }
+
 void End() {
   std::fflush(nullptr);
-  std::_Exit(0);
+  std::_Exit(endStatus);
 }
 
 }  // namespace nv::launcher::rt

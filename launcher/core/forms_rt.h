@@ -49,8 +49,10 @@ std::string Mid(std::string_view text, size_t start, size_t n = std::string::npo
 // ASCII letters upper-cased; every other byte kept.
 std::string UCaseAscii(std::string text);
 
-// End: the process goes at once with status 0, its output flushed first.
-// Nothing else runs: no destructors, no exit handlers.
+// End: the process goes at once with status 0 (or the one set before),
+// its output flushed first. Nothing else runs: no destructors, no exit
+// handlers.
+void SetEndStatus(int status);
 [[noreturn]] void End();
 
 }  // namespace nv::launcher::rt

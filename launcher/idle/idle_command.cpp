@@ -15,8 +15,8 @@
 #include "launcher/idle/child_run.h"
 #include "launcher/idle/idle_watch.h"
 #include "launcher/idle/inhibitors.h"
+#include "launcher/linux/runtime_folder.h"
 #include "launcher/linux/session.h"
-#include "platform/handover.h"
 
 namespace nv::idle {
 
@@ -47,9 +47,7 @@ enum class Lock { Taken, Busy, Unusable };
 
 // Held for the watcher's whole life; the runs it starts do not inherit it.
 Lock TakeIdleLock(const std::string& name) {
-  Folder folder = OpenHandoverFolder();
-  if (!folder.IsOpen() && errno == ENOENT && !HandoverFolder().empty() && CreateHandoverFolder())
-    folder = OpenHandoverFolder();
+  const Folder folder = launcher::OpenRuntimeFolder();
   if (!folder.IsOpen()) return Lock::Unusable;
   const int fd = openat(folder.Fd(), name.c_str(),
                         O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
@@ -190,8 +188,7 @@ int IdleCommand(const std::vector<std::string>& args, std::FILE* err) {
       return 0;
     case Lock::Unusable:
       std::fprintf(err, "%s: cannot use %s for the idle watcher's lock\n", kProgram,
-                   HandoverPath(lockName.c_str()).empty() ? "the hand-over folder"
-                                                          : HandoverPath(lockName.c_str()).c_str());
+                   (launcher::RuntimeFolderPath() + "/" + lockName).c_str());
       return 1;
   }
   // Before the sources open: a signal meanwhile still ends the watcher.

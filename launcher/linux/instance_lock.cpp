@@ -8,7 +8,7 @@
 #include <cerrno>
 
 #include "launcher/linux/run_record.h"
-#include "platform/handover.h"
+#include "launcher/linux/runtime_folder.h"
 
 namespace nv::launcher {
 
@@ -16,11 +16,8 @@ bool ClaimInstance(InstanceUse use) {
   static int held = -1;
   if (held >= 0) return true;
   const bool hold = use == InstanceUse::Hold;
-  Folder folder = OpenHandoverFolder();
-  // With no home known the start says so itself, once.
-  if (!folder.IsOpen() && errno == ENOENT && hold && !HandoverFolder().empty() &&
-      CreateHandoverFolder())
-    folder = OpenHandoverFolder();
+  // Only a start that holds the lock makes the folder for it.
+  const Folder folder = OpenRuntimeFolder(nullptr, hold);
   if (!folder.IsOpen()) return true;
   // Not inherited by the renderer, which may outlive us for a moment.
   const int flags = (hold ? O_RDWR | O_CREAT : O_RDONLY) | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;

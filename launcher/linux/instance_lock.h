@@ -1,5 +1,5 @@
 #pragma once
-// The single-instance rule through a lock file in the hand-over folder, for
+// The single-instance rule through a lock file in the runtime folder, for
 // sessions where one client cannot see another's window titles (Wayland),
 // and beside the title rule on X11: the settings dialog and a run of its
 // own hold it for their whole life; every other start only looks at it.
@@ -16,9 +16,8 @@ enum class InstanceUse {
 };
 
 // False when another process holds the lock (a dialog open, a run going):
-// this start must end at once. Hold creates the hand-over folder when it
-// is missing (the start would a moment later); Probe creates nothing. A
-// folder or lock file that cannot be used keeps no one out.
+// this start must end at once. A folder or lock file that cannot be used
+// keeps no one out.
 bool ClaimInstance(InstanceUse use);
 
 // The rule for one start of mode (hosted: a hosted run): the dialog and a

@@ -4,14 +4,14 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include "platform/handover.h"
+#include "launcher/linux/runtime_folder.h"
 
 namespace nv::launcher {
 
 bool TakeMusicLock() {
   static int held = -1;
   if (held >= 0) return true;
-  const Folder folder = OpenHandoverFolder();
+  const Folder folder = OpenRuntimeFolder();
   if (!folder.IsOpen()) return false;
   // Not inherited by the renderer: a renderer that outlived us must not keep
   // the music away from the next run.

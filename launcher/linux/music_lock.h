@@ -6,7 +6,7 @@ namespace nv::launcher {
 
 inline constexpr const char* kMusicLockName = "music.lock";
 
-// Takes the per-user music lock in the hand-over folder and holds it for
+// Takes the per-user music lock in the runtime folder and holds it for
 // the life of the process. False when another process holds it (or the
 // file cannot be opened): that instance stays silent.
 bool TakeMusicLock();

@@ -92,6 +92,7 @@ void RendererProcess::Reap(bool block) {
     r = waitpid(pid_, &status, block ? 0 : WNOHANG);
   } while (r < 0 && errno == EINTR);
   if (r == pid_ || (r < 0 && errno == ECHILD)) running_ = false;
+  if (r == pid_ && WIFSIGNALED(status)) crashSignal_ = WTERMSIG(status);
 }
 
 bool RendererProcess::Alive() {
@@ -101,6 +102,7 @@ bool RendererProcess::Alive() {
 
 bool RendererProcess::End(int graceMs) {
   if (!Alive()) return true;
+  ourEnd_ = true;
   kill(pid_, SIGTERM);
   for (int waited = 0; waited < graceMs; waited += 10) {
     if (!Alive()) return true;
@@ -113,6 +115,7 @@ bool RendererProcess::End(int graceMs) {
 
 void RendererProcess::Kill() {
   if (!Alive()) return;
+  ourEnd_ = true;
   kill(pid_, SIGKILL);
   Reap(true);
 }

@@ -31,11 +31,17 @@ class RendererProcess {
 
   pid_t pid() const { return pid_; }
 
+  // The signal it died on when that was none of ours (End, Kill): a crash,
+  // or someone else's kill. 0 otherwise, and while it runs.
+  int CrashSignal() const { return ourEnd_ ? 0 : crashSignal_; }
+
  private:
   void Reap(bool block);
 
   pid_t pid_ = 0;
   bool running_ = false;
+  bool ourEnd_ = false;
+  int crashSignal_ = 0;
 };
 
 }  // namespace nv::launcher

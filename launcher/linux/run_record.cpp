@@ -13,6 +13,7 @@
 #include <sstream>
 #include <vector>
 
+#include "launcher/linux/runtime_folder.h"
 #include "platform/contract.h"
 #include "platform/handover.h"
 #include "platform/safe_open.h"
@@ -23,15 +24,6 @@ namespace {
 
 constexpr const char* kRecordPrefix = "run-";
 constexpr const char* kRecordSuffix = ".pid";
-
-// The hand-over folder, made when it is missing: a run makes it anyway, and
-// a --stop must leave its stamp even before the first run has.
-Folder OpenOrMakeFolder() {
-  Folder folder = OpenHandoverFolder();
-  if (!folder.IsOpen() && errno == ENOENT && !HandoverFolder().empty() && CreateHandoverFolder())
-    folder = OpenHandoverFolder();
-  return folder;
-}
 
 std::string ReadSmall(const Folder& folder, const std::string& name) {
   const int fd = OpenForReading(folder, name);
@@ -58,7 +50,53 @@ bool Digits(const std::string& s) {
   return true;
 }
 
-std::string recordName;  // this run's note, while there is one
+// This run's note while there is one: its folder held open and its name,
+// so that it can go from a signal handler too.
+int recordFolder = -1;
+char recordName[64] = {};
+
+// Now, in the clock process start times are given in.
+unsigned long long TicksNow() {
+  timespec ts{};
+  if (clock_gettime(CLOCK_BOOTTIME, &ts) != 0) return ~0ull;
+  const long hz = sysconf(_SC_CLK_TCK);
+  return (unsigned long long)ts.tv_sec * (unsigned long long)(hz > 0 ? hz : 100) +
+         (unsigned long long)ts.tv_nsec / (1000000000ull / (unsigned long long)(hz > 0 ? hz : 100));
+}
+
+// Whether the process stamp names still runs (pid, start time, boot).
+bool StillRuns(const ProcessStamp& stamp) {
+  ProcessStamp now;
+  return ReadProcessStamp(stamp.pid, &now) && now.startTicks == stamp.startTicks &&
+         now.bootId == stamp.bootId;
+}
+
+// The runs the notes in folder name, still running; the notes of runs gone
+// (ended without removing them, or their pid someone else's now) removed,
+// and with foreignToo those naming a process that is no run of ours.
+std::vector<ProcessStamp> LiveRuns(const Folder& folder, const std::string& programName,
+                                   bool foreignToo) {
+  std::vector<ProcessStamp> runs;
+  const int dirFd = openat(folder.Fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = dirFd >= 0 ? fdopendir(dirFd) : nullptr;
+  if (!dir && dirFd >= 0) close(dirFd);
+  while (dir) {
+    const dirent* entry = readdir(dir);
+    if (!entry) break;
+    const std::string name = entry->d_name;
+    const pid_t pid = RunRecordPid(name);
+    if (!pid) continue;
+    ProcessStamp run;
+    const bool parsed = ParseStamp(ReadSmall(folder, name), &run) && run.pid == pid;
+    if (parsed && IsSameProcess(run, programName)) {
+      if (pid != getpid()) runs.push_back(run);
+    } else if (!parsed || foreignToo || !StillRuns(run)) {
+      unlinkat(folder.Fd(), name.c_str(), 0);
+    }
+  }
+  if (dir) closedir(dir);
+  return runs;
+}
 
 }  // namespace
 
@@ -159,19 +197,33 @@ bool IsSameProcess(const ProcessStamp& stamp, const std::string& programName) {
 bool RecordRun() {
   ProcessStamp self;
   if (!ReadProcessStamp(getpid(), &self)) return true;
-  const Folder folder = OpenOrMakeFolder();
-  if (!folder.IsOpen()) return true;
+  std::string note;
+  const Folder folder = OpenRuntimeFolder(&note);
+  if (!folder.IsOpen()) {
+    std::fprintf(stderr, "%s: --stop cannot end this run: %s\n", kLauncherFileName, note.c_str());
+    return true;
+  }
+  // Runs that ended without taking their notes along (killed outright, or
+  // their session gone) leave nothing behind for long.
+  LiveRuns(folder, kLauncherFileName, false);
   const std::string name = RunRecordName(self.pid);
-  if (WriteFileReplacing(folder, name, StampText(self), 0600) && recordName.empty()) {
-    recordName = name;
-    std::atexit(RemoveRunRecord);
+  // Known before it is written: an end signal meanwhile takes it along.
+  if (recordFolder < 0 && name.size() < sizeof recordName) {
+    name.copy(recordName, sizeof recordName - 1);
+    const int held = fcntl(folder.Fd(), F_DUPFD_CLOEXEC, 3);
+    if (held >= 0) {
+      recordFolder = held;
+      std::atexit(RemoveRunRecord);
+      WriteFileReplacing(folder, name, StampText(self), 0600);
+    }
   }
   // Written before the stamp is read, and --stop writes its stamp before it
-  // reads the notes: one of the two sees the other. A run that started in
-  // the stop's own clock tick goes on: it may have been started after it.
+  // reads the notes: one of the two sees the other. A stop started in the
+  // run's own clock tick ends it (input came as the run was starting); a
+  // stamp dated after now is no stop's and is ignored.
   ProcessStamp stop;
   if (ParseStamp(ReadSmall(folder, kStopStampName), &stop) && stop.bootId == self.bootId &&
-      stop.startTicks > self.startTicks) {
+      stop.startTicks >= self.startTicks && stop.startTicks <= TicksNow()) {
     RemoveRunRecord();
     return false;
   }
@@ -179,48 +231,41 @@ bool RecordRun() {
 }
 
 void RemoveRunRecord() {
-  if (recordName.empty()) return;
-  const Folder folder = OpenHandoverFolder();
-  if (folder.IsOpen()) unlinkat(folder.Fd(), recordName.c_str(), 0);
-  recordName.clear();
+  if (recordFolder < 0) return;
+  unlinkat(recordFolder, recordName, 0);
+  close(recordFolder);
+  recordFolder = -1;
 }
 
 int StopRuns(const std::string& programName, int waitMs, std::FILE* err) {
-  const Folder folder = OpenOrMakeFolder();
-  if (!folder.IsOpen()) return 0;
+  std::string note;
+  const Folder folder = OpenRuntimeFolder(&note);
+  if (!note.empty()) std::fprintf(err, "%s: %s\n", programName.c_str(), note.c_str());
+  if (!folder.IsOpen()) {
+    std::fprintf(err, "%s: cannot see the runs to stop\n", programName.c_str());
+    return -1;
+  }
   ProcessStamp self;
   if (ReadProcessStamp(getpid(), &self))
     WriteFileReplacing(folder, kStopStampName, StampText(self), 0600);
 
-  std::vector<ProcessStamp> runs;
-  const int dirFd = openat(folder.Fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  DIR* dir = dirFd >= 0 ? fdopendir(dirFd) : nullptr;
-  if (!dir && dirFd >= 0) close(dirFd);
-  while (dir) {
-    const dirent* entry = readdir(dir);
-    if (!entry) break;
-    const std::string name = entry->d_name;
-    const pid_t pid = RunRecordPid(name);
-    if (!pid) continue;
-    ProcessStamp run;
-    if (ParseStamp(ReadSmall(folder, name), &run) && run.pid == pid && pid != getpid() &&
-        IsSameProcess(run, programName)) {
-      runs.push_back(run);
-    } else {
-      // A run that died without removing it, or whose pid another process has now.
-      unlinkat(folder.Fd(), name.c_str(), 0);
+  std::vector<ProcessStamp> runs = LiveRuns(folder, programName, true);
+  // A run started where the private place is not known (a host that clears
+  // the environment) noted itself in the settings folder.
+  std::string unused;
+  if (const Folder handover = OpenHandoverFolder(&unused);
+      handover.IsOpen() && folder.Path() != handover.Path()) {
+    for (const ProcessStamp& run : LiveRuns(handover, programName, true)) {
+      bool known = false;
+      for (const ProcessStamp& r : runs) known = known || r.pid == run.pid;
+      if (!known) runs.push_back(run);
     }
   }
-  if (dir) closedir(dir);
 
   for (const ProcessStamp& run : runs) kill(run.pid, SIGTERM);
   // Gone once that process has ended (its pid may be someone else's by
   // then). Not by its program file: that link goes while it is still ending.
-  auto stillRuns = [](const ProcessStamp& run) {
-    ProcessStamp now;
-    return ReadProcessStamp(run.pid, &now) && now.startTicks == run.startTicks &&
-           now.bootId == run.bootId;
-  };
+  const auto stillRuns = StillRuns;
   auto left = [&] {
     int n = 0;
     for (const ProcessStamp& run : runs) n += stillRuns(run);
@@ -243,7 +288,7 @@ int StopCommand(const std::vector<std::string>& args, std::FILE* err) {
                  args[1].c_str());
     return 1;
   }
-  return StopRuns(kLauncherFileName, 3000, err) > 0 ? 1 : 0;
+  return StopRuns(kLauncherFileName, 3000, err) != 0 ? 1 : 0;
 }
 
 }  // namespace nv::launcher

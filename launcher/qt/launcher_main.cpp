@@ -80,7 +80,10 @@ class QtFrontend : public Frontend {
 
   // Under Wayland the renderer hides it over its own surfaces.
   void HidePointer() override {
-    if (!OnWayland()) x11::ShowPointer(false);
+    if (OnWayland()) return;
+    // Shown again by the end steps, not only by the server once we are gone.
+    EndThroughTheEndSteps();
+    x11::ShowPointer(false);
   }
 
   std::pair<int, int> ScreenSize() override {

@@ -5,12 +5,15 @@
 #include <QThread>
 #include <csignal>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "launcher/core/forms_rt.h"
 #include "launcher/core/settings.h"
 #include "launcher/linux/music_lock.h"
 #include "launcher/linux/run_record.h"
@@ -30,9 +33,19 @@ namespace {
 // ordinary event rather than inside a signal handler.
 int signalPipe[2] = {-1, -1};
 volatile sig_atomic_t caughtSignal = 0;
+// Until the renderer starts a run has nothing to end but itself: the
+// toolkit still loading would hold an end request back for a third of a
+// second.
+volatile sig_atomic_t endAtOnce = 0;
+
+[[noreturn]] void EndNow(int) {
+  RemoveRunRecord();
+  _exit(0);  // as the end steps end
+}
 
 void OnEndSignal(int sig) {
   caughtSignal = sig;
+  if (endAtOnce) EndBetweenWrites(sig, EndNow);
   const char byte = 1;
   [[maybe_unused]] ssize_t n = write(signalPipe[1], &byte, 1);
 }
@@ -41,6 +54,7 @@ void OnEndSignal(int sig) {
 
 void CatchEndSignals() {
   if (signalPipe[0] >= 0 || pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  endAtOnce = 1;
   struct sigaction sa {};
   sa.sa_handler = OnEndSignal;
   sigemptyset(&sa.sa_mask);
@@ -48,7 +62,10 @@ void CatchEndSignals() {
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
 }
 
+void EndThroughTheEndSteps() { endAtOnce = 0; }
+
 void ReleaseEndSignals() {
+  endAtOnce = 0;
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) signal(sig, SIG_DFL);
   if (caughtSignal) raise(caughtSignal);
 }
@@ -123,6 +140,8 @@ bool RunForm::StartRenderer() {
     args = {"--window-id", QStringLiteral("0x%1").arg(hostWindow_, 0, 16).toStdString()};
     args.insert(args.end(), hostArgs_.begin(), hostArgs_.end());
   }
+  // From here an end request ends the renderer too: through the end steps.
+  EndThroughTheEndSteps();
   return renderer_.Start(FileSystemName(RendererPath()), args);
 }
 
@@ -141,6 +160,13 @@ void RunForm::EndRenderer(int graceMs) { renderer_.End(graceMs); }
 void RunForm::KillRenderer() {
   renderer_.Kill();
   RemoveRunRecord();
+  // Else a crash would look like a run ended by a key.
+  if (const int sig = renderer_.CrashSignal()) {
+    const char* abbrev = sigabbrev_np(sig);
+    std::fprintf(stderr, "%s: the renderer %s died on signal SIG%s (%s)\n", kLauncherFileName,
+                 kRendererFileName, abbrev ? abbrev : std::to_string(sig).c_str(), strsignal(sig));
+    rt::SetEndStatus(1);
+  }
 }
 
 int64_t RunForm::NowMs() { return clock_.elapsed(); }

@@ -16,10 +16,13 @@ class QSocketNotifier;
 
 namespace nv::launcher {
 
-// Catches SIGTERM, SIGINT and SIGHUP for the run form from now on, so that
-// one coming while the launcher starts up ends the run as soon as the form
-// is there (at the latest, within its pause).
+// Catches SIGTERM, SIGINT and SIGHUP from now on. Until the renderer
+// starts, one ends the process at once (its note for --stop removed), yet
+// never in the middle of a file's replacement; from then on through the
+// run form's end steps.
 void CatchEndSignals();
+// From now on an end signal ends the run through the run form's end steps.
+void EndThroughTheEndSteps();
 // The signals' default action again, for a run that ends before its form:
 // one caught meanwhile takes effect now.
 void ReleaseEndSignals();

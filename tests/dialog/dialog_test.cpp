@@ -14,6 +14,8 @@
 #include <QGlyphRun>
 #include <QUrl>
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <random>
 
@@ -452,6 +454,25 @@ TEST_F(DialogTest, ConfirmThatCannotSaveSaysSo) {
   f.Cmd_Set->click();
   EXPECT_TRUE(seen.startsWith(QStringLiteral("設定を保存できませんでした。"))) << seen.toStdString();
   EXPECT_EQ(d->result(), QDialog::Accepted);
+}
+
+// Its owner took the write permission away: the file stays as it is, byte
+// for byte and mode, and the dialog says it could not save.
+TEST_F(DialogTest, ConfirmLeavesAReadOnlySettingsFileAsItIs) {
+  const std::string before = "[Section]\r\nNum= 300\r\n";
+  nvtest::WriteFile(SettingsPath(), before);
+  ASSERT_EQ(chmod(SettingsPath().c_str(), 0444), 0);
+  auto d = Open();
+  const Form f(*d);
+  f.HS_Num->setValue(4000);
+  QString seen;
+  CloseNextModal(&seen);
+  f.Cmd_Set->click();
+  EXPECT_TRUE(seen.startsWith(QStringLiteral("設定を保存できませんでした。"))) << seen.toStdString();
+  EXPECT_EQ(nvtest::ReadFile(SettingsPath()), before);
+  struct stat st {};
+  ASSERT_EQ(stat(SettingsPath().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
 }
 
 // --- File choice ---------------------------------------------------------------

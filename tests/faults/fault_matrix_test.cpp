@@ -40,7 +40,7 @@ const char kIni[] = "[Section]\r\nNum= 300\r\n";
 std::string IniOfSize(size_t size) { return kIni + std::string(size - (sizeof kIni - 1), '\n'); }
 
 // How a run is brought to its end, or ends by itself.
-enum class Ending { Key, RendererKill, RendererSegv, XServerKilled, ByItself };
+enum class Ending { Key, Stop, RendererKill, RendererSegv, XServerKilled, ByItself };
 // What the settings file must look like afterwards.
 enum class Settings { Updated, Unchanged, StillFifo };
 
@@ -62,6 +62,7 @@ struct Row {
   Ending ending = Ending::Key;
   Settings settings = Settings::Updated;
   const char* stderrLine = nullptr;            // must appear in the launcher's output
+  int status = 0;                              // the launcher's exit status
   std::function<void(const Ctx&)> after = {};  // the row's own outcome
 };
 
@@ -163,6 +164,23 @@ void Untrusted(Ctx& c, mode_t mode, uid_t owner) {
   ASSERT_EQ(chown(c.folder.c_str(), owner, getegid()), 0);
 }
 
+// The folder swapped for a link to a folder elsewhere, made by make.
+void LinkedFolder(Ctx& c, const std::function<void(const std::string&)>& make) {
+  const std::string elsewhere = nvtest::TmpDir() + "/elsewhere";
+  fs::remove_all(c.folder);
+  fs::create_directories(elsewhere);
+  fs::permissions(elsewhere, fs::perms::owner_all);
+  make(elsewhere);
+  fs::create_symlink(elsewhere, c.folder);
+}
+
+// A refused link: nothing written where it leads.
+void LinkUntouched(const Ctx& c) {
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(c.folder)));
+  EXPECT_FALSE(fs::exists(c.File("Tavorine1.alo")));
+  EXPECT_FALSE(fs::exists(c.File("Tavorine2.alo")));
+}
+
 void StaysLink(const Ctx& c) {
   EXPECT_TRUE(fs::is_symlink(fs::symlink_status(c.File("Tavorine1.alo"))));
   EXPECT_FALSE(fs::exists(c.File("Tavorine2.alo")));
@@ -239,32 +257,84 @@ const std::vector<Row>& Rows() {
            [](const Ctx& c) {
              EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(c.File("Tavorine1.alo"))));
            }},
+      // A folder refused: the run goes on with the default settings, and
+      // --stop still ends it.
       {.name = "FolderOfAnotherUser",
        .before = [](Ctx& c) { Untrusted(c, 0700, 65534); },
+       .ending = Ending::Stop,
        .settings = Settings::Unchanged,
        .stderrLine = "is not used: it belongs to another user",
        .after = StaysLink},
       {.name = "FolderOthersMayWrite",
        .before = [](Ctx& c) { Untrusted(c, 0770, geteuid()); },
+       .ending = Ending::Stop,
        .settings = Settings::Unchanged,
        .stderrLine = "is not used: other users can write into it",
        .after = StaysLink},
-      {.name = "FolderIsALinkToAFolderOfOurs",
+      {.name = "FolderCannotBeMade",
        .before =
            [](Ctx& c) {
-             const std::string elsewhere = nvtest::TmpDir() + "/elsewhere";
-             fs::remove_all(c.folder);
-             fs::create_directories(elsewhere);
-             fs::permissions(elsewhere, fs::perms::owner_all);
-             fs::create_symlink(elsewhere, c.folder);
+             nvtest::WriteFile(nvtest::TmpDir() + "/afile", "a file, not a folder");
+             c.env = {"XDG_CONFIG_HOME=" + nvtest::TmpDir() + "/afile/config"};
            },
+       .ending = Ending::Stop,
        .settings = Settings::Unchanged,
-       .stderrLine = "is not used: it is a link",
+       .stderrLine = "cannot be made"},
+      // As dotfile managers link it: the settings read and written, the
+      // pictures written and drawn, all where the link leads.
+      {.name = "FolderIsALinkOfOursToAFolderOfOurs",
+       .before = [](Ctx& c) { LinkedFolder(c, [](const std::string&) {}); },
        .after =
            [](const Ctx& c) {
              EXPECT_TRUE(fs::is_symlink(fs::symlink_status(c.folder)));
-             EXPECT_FALSE(fs::exists(c.File("Tavorine1.alo")));
-             EXPECT_FALSE(fs::exists(c.File("Tavorine2.alo")));
+             const std::string there = nvtest::TmpDir() + "/elsewhere";
+             EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(there + "/Tavorine1.alo")));
+             EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(there + "/Tavorine2.alo")));
+           }},
+      {.name = "FolderIsALinkOfAnotherUser",
+       .before =
+           [](Ctx& c) {
+             LinkedFolder(c, [](const std::string&) {});
+             ASSERT_EQ(lchown(c.folder.c_str(), 65534, 65534), 0);
+           },
+       .ending = Ending::Stop,
+       .settings = Settings::Unchanged,
+       .stderrLine = "is not used: it is a link of another user",
+       .after = LinkUntouched},
+      {.name = "FolderIsALinkToAFolderOfAnotherUser",
+       .before =
+           [](Ctx& c) {
+             LinkedFolder(c, [](const std::string& to) {
+               ASSERT_EQ(chown(to.c_str(), 65534, 65534), 0);
+             });
+           },
+       .ending = Ending::Stop,
+       .settings = Settings::Unchanged,
+       .stderrLine = "is not used: it is a link to a folder of another user",
+       .after = LinkUntouched},
+      {.name = "FolderIsALinkToAFolderOthersMayWrite",
+       .before =
+           [](Ctx& c) {
+             LinkedFolder(c, [](const std::string& to) { fs::permissions(to, fs::perms::all); });
+           },
+       .ending = Ending::Stop,
+       .settings = Settings::Unchanged,
+       .stderrLine = "is not used: it is a link to a folder other users can write into",
+       .after = LinkUntouched},
+      // Its owner took the write permission away: neither the run's Width
+      // nor anything else replaces it.
+      {.name = "SettingsFileReadOnly",
+       .before =
+           [](Ctx& c) {
+             nvtest::WriteFile(c.File("Nivorelle.ini"), kIni);
+             fs::permissions(c.File("Nivorelle.ini"), fs::perms(0444));
+           },
+       .settings = Settings::Unchanged,
+       .stderrLine = "read-only (no write permission for its owner): not written",
+       .after =
+           [](const Ctx& c) {
+             EXPECT_EQ(fs::status(c.File("Nivorelle.ini")).permissions() & fs::perms::all,
+                       fs::perms(0444));
            }},
       {.name = "FolderReadableByAll",
        .before =
@@ -312,8 +382,15 @@ const std::vector<Row>& Rows() {
            },
        .ending = Ending::ByItself,
        .settings = Settings::Unchanged},
-      {.name = "RendererKilled", .ending = Ending::RendererKill},
-      {.name = "RendererCrashes", .ending = Ending::RendererSegv},
+      // Not the run's own end: said, and status 1.
+      {.name = "RendererKilled",
+       .ending = Ending::RendererKill,
+       .stderrLine = "the renderer Nivorelle.dll died on signal SIGKILL",
+       .status = 1},
+      {.name = "RendererCrashes",
+       .ending = Ending::RendererSegv,
+       .stderrLine = "the renderer Nivorelle.dll died on signal SIGSEGV (Segmentation fault)",
+       .status = 1},
       // The run's own writes must not glue Width onto a last line ended by CR alone.
       {.name = "SettingsLastLineEndsInALoneCr",
        .before = [](Ctx& c) { c.extraIni = "BGM\xcc\xa7\xb2\xd9=/m/tone.mp3\r"; },
@@ -362,7 +439,8 @@ const std::vector<Row>& Rows() {
              c.stranger = nvtest::Spawn({"xmessage", "-title", nv::kRendererWindowTitle, "stranger"});
              ASSERT_NE(nvtest::WaitForWindow(nv::kRendererWindowTitle, 10000), 0u);
            },
-       .ending = Ending::RendererKill},
+       .ending = Ending::RendererKill,
+       .status = 1},
       {.name = "XServerKilled", .ending = Ending::XServerKilled},
       {.name = "FolderFull",
        .before =
@@ -458,6 +536,7 @@ TEST_P(FaultMatrix, EndsAsDefinedAndTouchesNothingElse) {
   switch (row.ending) {
     case Ending::ByItself: break;
     case Ending::Key:
+    case Ending::Stop:
     case Ending::RendererKill:
     case Ending::RendererSegv:
     case Ending::XServerKilled: {
@@ -467,6 +546,10 @@ TEST_P(FaultMatrix, EndsAsDefinedAndTouchesNothingElse) {
       nvtest::SleepMs(300);
       if (row.ending == Ending::Key) {
         nvtest::Sh("xdotool key --window " + std::to_string(w) + " x >/dev/null 2>&1");
+      } else if (row.ending == Ending::Stop) {
+        const nvtest::Outcome stop = nvtest::Run(Bin("Nivorelle.scr") + " --stop");
+        EXPECT_EQ(stop.status, 0) << stop.err;
+        EXPECT_EQ(stop.err, "");
       } else if (row.ending == Ending::XServerKilled) {
         const pid_t x = XServer();
         ASSERT_GT(x, 0);
@@ -482,7 +565,7 @@ TEST_P(FaultMatrix, EndsAsDefinedAndTouchesNothingElse) {
   const int status = launcher.Wait(8000);
   EXPECT_NE(status, -1) << "the launcher still runs; its output:\n" << nvtest::ReadFile(log);
   if (row.ending != Ending::XServerKilled) {
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(status, row.status) << nvtest::ReadFile(log);
   }
   EXPECT_TRUE(RenderersGone(5000));
   EXPECT_EQ(bustest::Traces(launcherHome), busBefore) << "a session bus was started";
@@ -512,8 +595,14 @@ TEST_P(FaultMatrix, EndsAsDefinedAndTouchesNothingElse) {
   std::set<std::string> allowed = {"Nivorelle.ini", "Tavorine1.alo", "Tavorine2.alo",
                                    "instance.lock"};
   allowed.insert(c.planted.begin(), c.planted.end());
-  for (const auto& e : fs::directory_iterator(c.folder))
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(c.folder, ec))
     EXPECT_TRUE(allowed.count(e.path().filename())) << "left behind: " << e.path();
+  // Nor a note for --stop in the runtime folder.
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  ASSERT_NE(runtime, nullptr) << "the world has a sound server, and so a runtime folder";
+  for (const auto& e : fs::directory_iterator(std::string(runtime) + "/nivorelle", ec))
+    EXPECT_NE(e.path().filename().string().rfind("run-", 0), 0u) << "left behind: " << e.path();
   if (row.after) row.after(c);
   alarm(0);
 }

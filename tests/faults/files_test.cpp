@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -378,7 +379,7 @@ TEST(HandoverFolder, UsedOnlyWhileOursAndClosedToOthers) {
   setenv("XDG_CONFIG_HOME", base.c_str(), 1);
   const std::string folder = base + "/t_vosk_temp";
   const std::string elsewhere = base + "/elsewhere";  // a folder of ours a link leads to
-  enum class Put { Folder, LinkToOurFolder, File };
+  enum class Put { Folder, LinkToOurFolder, LinkOfAnotherUser, File };
   struct Case {
     const char* what;
     Put put;
@@ -399,7 +400,16 @@ TEST(HandoverFolder, UsedOnlyWhileOursAndClosedToOthers) {
       {"another user's", Put::Folder, 0700, 65534, "it belongs to another user", 0700},
       {"another user's, readable by all", Put::Folder, 0755, 65534, "it belongs to another user",
        0755},
-      {"a link to a folder of ours", Put::LinkToOurFolder, 0700, me, "it is a link", 0700},
+      // As dotfile managers make it: followed when the link is ours and what
+      // it leads to passes the folder's own checks.
+      {"our link to a folder of ours", Put::LinkToOurFolder, 0700, me, nullptr, 0700},
+      {"our link to a folder of ours readable by all", Put::LinkToOurFolder, 0755, me, nullptr, 0700},
+      {"our link to another user's folder", Put::LinkToOurFolder, 0700, 65534,
+       "it is a link to a folder of another user", 0700},
+      {"our link to a folder others may write", Put::LinkToOurFolder, 0770, me,
+       "it is a link to a folder other users can write into", 0770},
+      {"another user's link to a folder of ours", Put::LinkOfAnotherUser, 0700, me,
+       "it is a link of another user", 0700},
       {"a file", Put::File, 0600, me, "it is not a folder", 0600},
   };
   for (const Case& c : cases) {
@@ -410,9 +420,13 @@ TEST(HandoverFolder, UsedOnlyWhileOursAndClosedToOthers) {
     ASSERT_EQ(stat(folder.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0700u) << "made private";
     std::string what = folder;  // what the mode is checked on
-    if (c.put == Put::LinkToOurFolder) {
+    if (c.put == Put::LinkToOurFolder || c.put == Put::LinkOfAnotherUser) {
+      fs::remove_all(elsewhere);
       fs::rename(folder, elsewhere);
-      fs::create_symlink(elsewhere, folder);
+      fs::create_symlink(c.put == Put::LinkToOurFolder ? "elsewhere" : elsewhere.c_str(), folder);
+      if (c.put == Put::LinkOfAnotherUser) {
+        ASSERT_EQ(lchown(folder.c_str(), 65534, getegid()), 0);
+      }
       what = elsewhere;
     } else if (c.put == Put::File) {
       fs::remove(folder);
@@ -467,6 +481,38 @@ TEST(HandoverFolder, UsedOnlyWhileOursAndClosedToOthers) {
   const auto here = Entries(fs::current_path());
   EXPECT_FALSE(nv::profile::WriteString("Section", "Width", " 1", ""));
   EXPECT_EQ(Entries(fs::current_path()), here);
+}
+
+// Another user's private folder, seen by a user who is not root: it cannot
+// even be opened, and still it is said for what it is.
+TEST(HandoverFolder, AnotherUsersPrivateFolderIsSaidToAnOrdinaryUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  const std::string base = nvtest::TmpDir() + "/shared";
+  fs::create_directories(base + "/t_vosk_temp");
+  ASSERT_EQ(chmod(nvtest::TmpDir().c_str(), 0711), 0);
+  ASSERT_EQ(chmod(base.c_str(), 0711), 0);
+  ASSERT_EQ(chmod((base + "/t_vosk_temp").c_str(), 0700), 0);
+  setenv("XDG_CONFIG_HOME", base.c_str(), 1);
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(out[0]);
+    dup2(out[1], 2);
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    _exit(nv::CreateHandoverFolder() ? 1 : 0);
+  }
+  close(out[1]);
+  std::string err;
+  char buf[256];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) err.append(buf, size_t(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(err, "Nivorelle: the folder " + base +
+                     "/t_vosk_temp is not used: it belongs to another user\n");
+  unsetenv("XDG_CONFIG_HOME");
 }
 
 namespace {

@@ -112,9 +112,17 @@ TEST(LauncherWayland, WhatCannotBeDoneThereIsSaidInOneLineExitOneNothingCreated)
 }
 
 TEST(LauncherStop, NothingToStopIsStatusZeroWithoutAnyDisplayAndArgumentsAreSaid) {
-  Outcome o = RunLauncher("-u DISPLAY -u WAYLAND_DISPLAY", {"--stop"});
+  const std::string run = nvtest::TmpDir() + "/run";
+  ASSERT_EQ(nvtest::Sh("mkdir -m 700 -p '" + run + "'"), 0);
+  Outcome o = RunLauncher("-u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR=" + run, {"--stop"});
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.out + o.err, "");
+  // Without a runtime folder it says where it looks instead.
+  o = RunLauncher("-u DISPLAY -u XDG_RUNTIME_DIR", {"--stop"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err, "Nivorelle.scr: XDG_RUNTIME_DIR is not set; runs and locks are kept in " +
+                       nv::HandoverFolder() + "\n");
   o = RunLauncher("-u DISPLAY", {"--stop", "now"});
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(Lines(o.err), 1) << o.err;

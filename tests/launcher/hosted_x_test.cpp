@@ -275,7 +275,11 @@ TEST_P(EndSignal, AsSoonAsCaughtEndsTheRunWithItsEndSteps) {
   const std::string report = nvtest::ReadFile(ReportPath());
   if (c.args[0] == "/s") {
     EXPECT_TRUE(ReportValues("exec").empty()) << "renderer started in the pause: " << report;
-    EXPECT_EQ(ReportValues("pointer"), (std::vector<std::string>{"hide", "show"})) << report;
+    // Ended before it hid the pointer, or shown again by the end steps.
+    const std::vector<std::string> pointer = ReportValues("pointer");
+    if (!pointer.empty()) {
+      EXPECT_EQ(pointer, (std::vector<std::string>{"hide", "show"})) << report;
+    }
   } else {
     // Hosted, the renderer may have started: then it was ended first.
     if (const pid_t renderer = FakePid()) {

@@ -16,6 +16,7 @@
 
 #include "launcher/linux/instance_lock.h"
 #include "launcher/linux/run_record.h"
+#include "launcher/linux/runtime_folder.h"
 #include "launcher/linux/session.h"
 #include "platform/handover.h"
 #include "tests/support/nvtest.h"
@@ -291,11 +292,28 @@ TEST(RunRecordFiles, ARunNotesItselfUntilItEndsAndAStopSinceItsStartEndsIt) {
   earlier.startTicks -= std::min<unsigned long long>(earlier.startTicks, 100);
   nvtest::WriteFile(dir + "/" + nv::launcher::kStopStampName, nv::launcher::StampText(earlier));
   EXPECT_EQ(InChild([] { return nv::launcher::RecordRun() ? 1 : 0; }, true), 1);
-  // One from the future (a run whose note the stop may have missed): it ends.
+  // One since the run's process started (a run whose note the stop may
+  // have missed), or in the very tick it started: it ends.
+  for (unsigned long long after : {2ull, 0ull}) {
+    EXPECT_EQ(InChild(
+                  [&] {
+                    nv::launcher::ProcessStamp since;
+                    if (!nv::launcher::ReadProcessStamp(getpid(), &since)) return 2;
+                    since.startTicks += after;
+                    nvtest::SleepMs(50);  // the stamp's time has come
+                    nvtest::WriteFile(dir + "/" + nv::launcher::kStopStampName,
+                                      nv::launcher::StampText(since));
+                    return nv::launcher::RecordRun() ? 1 : 0;
+                  },
+                  true),
+              0)
+        << after;
+  }
+  // One dated after now is no stop's: ignored.
   nv::launcher::ProcessStamp later = self;
   later.startTicks += 1000000000ull;
   nvtest::WriteFile(dir + "/" + nv::launcher::kStopStampName, nv::launcher::StampText(later));
-  EXPECT_EQ(InChild([] { return nv::launcher::RecordRun() ? 1 : 0; }, true), 0);
+  EXPECT_EQ(InChild([] { return nv::launcher::RecordRun() ? 1 : 0; }, true), 1);
   // From another boot: nothing to compare.
   later.bootId = "another-boot";
   nvtest::WriteFile(dir + "/" + nv::launcher::kStopStampName, nv::launcher::StampText(later));
@@ -305,3 +323,184 @@ TEST(RunRecordFiles, ARunNotesItselfUntilItEndsAndAStopSinceItsStartEndsIt) {
 }
 
 }  // namespace
+
+// --- Where runs note themselves and locks live ---------------------------
+
+namespace runtime {
+
+namespace fs = std::filesystem;
+
+std::string SelfName() { return fs::read_symlink("/proc/self/exe").filename(); }
+
+// A child noted as a run (RecordRun), then waiting to be ended; its pid,
+// or -1 when RecordRun said to end.
+pid_t NotedRun(std::string* err = nullptr) {
+  int ready[2];
+  EXPECT_EQ(pipe(ready), 0);
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(ready[0]);
+    if (err) testing::internal::CaptureStderr();
+    const bool goes = nv::launcher::RecordRun();
+    std::string said = err ? testing::internal::GetCapturedStderr() : "";
+    said.resize(std::min<size_t>(said.size(), 1000));
+    [[maybe_unused]] ssize_t n = write(ready[1], said.data(), said.size());
+    close(ready[1]);
+    if (goes) pause();
+    _exit(0);
+  }
+  close(ready[1]);
+  std::string said;
+  char buf[256];
+  for (ssize_t n; (n = read(ready[0], buf, sizeof buf)) > 0;) said.append(buf, size_t(n));
+  close(ready[0]);
+  if (err) *err = said;
+  return pid;
+}
+
+int Ended(pid_t pid) {
+  int status = 0;
+  for (int i = 0; i < 500; ++i) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    nvtest::SleepMs(10);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -1;
+}
+
+int Stop(std::string* err) {
+  testing::internal::CaptureStderr();
+  const int left = nv::launcher::StopRuns(SelfName(), 3000, stderr);
+  *err = testing::internal::GetCapturedStderr();
+  return left;
+}
+
+class RuntimeFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    run_ = nvtest::TmpDir() + "/run";
+    fs::create_directories(run_);
+    fs::permissions(run_, fs::perms::owner_all);
+    setenv("XDG_RUNTIME_DIR", run_.c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("XDG_RUNTIME_DIR");
+    fs::remove_all(run_);
+    fs::permissions(nv::HandoverFolder(), fs::perms::owner_all, fs::perm_options::replace, ec_);
+    fs::remove_all(nv::HandoverFolder(), ec_);
+  }
+  // A settings folder no run may use: open to other users' writes.
+  void RefuseSettingsFolder() {
+    fs::create_directories(nv::HandoverFolder());
+    fs::permissions(nv::HandoverFolder(), fs::perms::all);
+  }
+  std::string run_;
+  std::error_code ec_;
+};
+
+// The settings folder refused: the runs are noted in the private place all
+// the same, --stop sees and ends them, and the locks are there too.
+TEST_F(RuntimeFolder, RunsAreStoppableWhateverTheSettingsFolder) {
+  RefuseSettingsFolder();
+  const std::string place = run_ + "/nivorelle";
+  EXPECT_EQ(nv::launcher::RuntimeFolderPath(), place);
+  const pid_t a = NotedRun();
+  const pid_t b = NotedRun();
+  ASSERT_TRUE(nvtest::Exists(place + "/" + nv::launcher::RunRecordName(a)));
+  ASSERT_TRUE(nvtest::Exists(place + "/" + nv::launcher::RunRecordName(b)));
+  struct stat st {};
+  ASSERT_EQ(stat(place.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  std::string err;
+  EXPECT_EQ(Stop(&err), 0);
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(Ended(a), SIGTERM);
+  EXPECT_EQ(Ended(b), SIGTERM);
+  EXPECT_TRUE(nvtest::Exists(place + "/" + nv::launcher::kStopStampName));
+  EXPECT_EQ(InChild([] { return nv::launcher::ClaimStart(nv::launcher::Mode::Configure, false); }),
+            1);
+  EXPECT_TRUE(nvtest::Exists(place + "/" + nv::launcher::kInstanceLockName));
+  for (const auto& e : fs::directory_iterator(nv::HandoverFolder()))
+    ADD_FAILURE() << "written into the refused folder: " << e.path();
+}
+
+// A start removes the notes of runs gone (killed outright), whatever their
+// pid now names; a live run's note stays.
+TEST_F(RuntimeFolder, EveryRunStartPrunesTheNotesOfRunsGone) {
+  const std::string place = run_ + "/nivorelle";
+  const pid_t live = NotedRun();
+  const pid_t killed = NotedRun();
+  kill(killed, SIGKILL);
+  Ended(killed);
+  ASSERT_TRUE(nvtest::Exists(place + "/" + nv::launcher::RunRecordName(killed)));
+  // A note naming this very process with another start time: a pid reused.
+  nv::launcher::ProcessStamp reused;
+  ASSERT_TRUE(nv::launcher::ReadProcessStamp(getpid(), &reused));
+  reused.startTicks += 1;
+  nvtest::WriteFile(place + "/" + nv::launcher::RunRecordName(getpid()),
+                    nv::launcher::StampText(reused));
+  EXPECT_EQ(InChild([] { return nv::launcher::RecordRun() ? 1 : 0; }, true), 1);
+  EXPECT_FALSE(nvtest::Exists(place + "/" + nv::launcher::RunRecordName(killed)));
+  EXPECT_FALSE(nvtest::Exists(place + "/" + nv::launcher::RunRecordName(getpid())));
+  EXPECT_TRUE(nvtest::Exists(place + "/" + nv::launcher::RunRecordName(live)));
+  kill(live, SIGKILL);
+  Ended(live);
+}
+
+// Without the private place: said in one line, the settings folder serves
+// as before; when that is refused too, a run says it cannot be stopped and
+// --stop that it sees no runs (status 1).
+TEST_F(RuntimeFolder, WithoutItTheSettingsFolderServesAndWhenThatIsRefusedItIsSaid) {
+  struct Case {
+    const char* what;
+    const char* runtime;  // nullptr: unset
+    const char* note;
+  };
+  const uid_t nobody = 65534;
+  fs::create_directories(nvtest::TmpDir() + "/theirs");
+  ASSERT_EQ(chown((nvtest::TmpDir() + "/theirs").c_str(), nobody, nobody), 0);
+  const std::string theirs = nvtest::TmpDir() + "/theirs";
+  const std::vector<Case> cases = {
+      {"unset", nullptr, "XDG_RUNTIME_DIR is not set"},
+      {"relative", "run", "XDG_RUNTIME_DIR is not an absolute path"},
+      {"another user's", theirs.c_str(), "is not used: it belongs to another user"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.runtime) {
+      setenv("XDG_RUNTIME_DIR", c.runtime, 1);
+    } else {
+      unsetenv("XDG_RUNTIME_DIR");
+    }
+    fs::remove_all(nv::HandoverFolder(), ec_);
+    EXPECT_EQ(nv::launcher::RuntimeFolderPath(), c.runtime && c.runtime[0] == '/'
+                                                     ? std::string(c.runtime) + "/nivorelle"
+                                                     : nv::HandoverFolder());
+    const pid_t run = NotedRun();
+    EXPECT_TRUE(nvtest::Exists(nv::HandoverFolder() + "/" + nv::launcher::RunRecordName(run)));
+    std::string err;
+    EXPECT_EQ(Stop(&err), 0);
+    EXPECT_EQ(nvtest::Lines(err), 1) << err;
+    EXPECT_NE(err.find(c.note), std::string::npos) << err;
+    EXPECT_NE(err.find("runs and locks are kept in " + nv::HandoverFolder()), std::string::npos)
+        << err;
+    EXPECT_EQ(Ended(run), SIGTERM);
+
+    RefuseSettingsFolder();
+    std::string said;
+    const pid_t unseen = NotedRun(&said);
+    EXPECT_NE(said.find("--stop cannot end this run: "), std::string::npos) << said;
+    EXPECT_NE(said.find("cannot be used (other users can write into it)"), std::string::npos)
+        << said;
+    EXPECT_EQ(Stop(&err), -1);
+    EXPECT_NE(err.find("cannot see the runs to stop"), std::string::npos) << err;
+    EXPECT_EQ(nv::launcher::StopCommand({"--stop"}, stderr), 1);
+    kill(unseen, SIGKILL);
+    Ended(unseen);
+    fs::permissions(nv::HandoverFolder(), fs::perms::owner_all);
+  }
+}
+
+}  // namespace runtime

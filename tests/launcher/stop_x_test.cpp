@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "launcher/linux/run_record.h"
+#include "launcher/linux/runtime_folder.h"
 #include "platform/contract.h"
 #include "platform/handover.h"
 #include "tests/launcher/launcher_support.h"
@@ -29,7 +30,7 @@ nvtest::Outcome Stop() { return nvtest::Run(nvtest::LauncherProgram() + " --stop
 
 std::vector<std::string> Notes() {
   std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(nv::HandoverFolder()))
+  for (const auto& e : fs::directory_iterator(nv::launcher::RuntimeFolderPath()))
     if (nv::launcher::RunRecordPid(e.path().filename())) names.push_back(e.path().filename());
   return names;
 }
@@ -86,7 +87,7 @@ TEST(Stop, EndsARunThroughItsEndStepsAndLeavesEveryOtherProcessAlone) {
     ASSERT_TRUE(WaitForProgram(p->pid(), nv::kLauncherFileName));
   ASSERT_TRUE(WaitForProgram(stranger.pid(), "sleep"));
   auto note = [](pid_t pid, ProcessStamp s) {
-    nvtest::WriteFile(nv::HandoverPath(nv::launcher::RunRecordName(pid)),
+    nvtest::WriteFile(nv::launcher::RuntimeFolderPath() + "/" + nv::launcher::RunRecordName(pid),
                       nv::launcher::StampText(s));
   };
   ProcessStamp s;
@@ -118,6 +119,24 @@ TEST(Stop, EndsARunThroughItsEndStepsAndLeavesEveryOtherProcessAlone) {
   EXPECT_EQ(Stop().status, 0) << "nothing going any more";
 }
 
+// What swayidle does when input comes at the very moment of its timeout:
+// the run and the stop started together, so that both often start in the
+// same clock tick. Every run ends, whichever of the two gets there first.
+TEST(Stop, ARunStartedInTheSameInstantAsTheStopEnds) {
+  const std::string app = AppWithFakeRenderer();
+  const std::string log = nvtest::TmpDir() + "/pair.log";
+  // One shell forks both at once, microseconds apart, as swayidle does.
+  const std::string pair =
+      "\"$0\" /s & run=$!; \"$0\" --stop; stop=$?; wait $run; echo \"stop=$stop\"";
+  for (int i = 0; i < 30; ++i) {
+    SCOPED_TRACE("pair " + std::to_string(i));
+    nvtest::Proc both = nvtest::Spawn({"/bin/sh", "-c", pair, app}, FakeEnv(), log);
+    EXPECT_EQ(both.Wait(15000), 0) << "the run goes on\n" << nvtest::ReadFile(log);
+    EXPECT_NE(nvtest::ReadFile(log).find("stop=0"), std::string::npos) << nvtest::ReadFile(log);
+  }
+  EXPECT_TRUE(Notes().empty());
+}
+
 // A noted run that does not end (here a shell of the launcher's name that
 // ignores SIGTERM): waited for 3 s, said in one line, status 1, its note kept.
 TEST(Stop, ARunThatDoesNotEndIsWaitedForBoundedlyAndSaid) {
@@ -127,10 +146,11 @@ TEST(Stop, ARunThatDoesNotEndIsWaitedForBoundedlyAndSaid) {
   nvtest::Proc stubborn = nvtest::Spawn({dir + "/" + nv::kLauncherFileName, "-c",
                                          "trap '' TERM; while :; do sleep 1; done"});
   ASSERT_TRUE(WaitForProgram(stubborn.pid(), nv::kLauncherFileName));
-  ASSERT_TRUE(nv::CreateHandoverFolder());
+  ASSERT_TRUE(nv::launcher::OpenRuntimeFolder().IsOpen());
   ProcessStamp s;
   ASSERT_TRUE(nv::launcher::ReadProcessStamp(stubborn.pid(), &s));
-  const std::string note = nv::HandoverPath(nv::launcher::RunRecordName(stubborn.pid()));
+  const std::string note = nv::launcher::RuntimeFolderPath() + "/" +
+                           nv::launcher::RunRecordName(stubborn.pid());
   nvtest::WriteFile(note, nv::launcher::StampText(s));
 
   const int64_t t0 = nvtest::MonotonicNs();

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "platform/handover.h"
+#include "launcher/linux/music_lock.h"
+#include "launcher/linux/runtime_folder.h"
 #include "tests/launcher/launcher_support.h"
 #include "tests/music/music_support.h"
 
@@ -21,7 +23,9 @@ namespace {
 
 // Whether another process holds the music lock now.
 bool LockHeld() {
-  const int fd = open(nv::HandoverPath("music.lock").c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd =
+      open((nv::launcher::RuntimeFolderPath() + "/" + nv::launcher::kMusicLockName).c_str(),
+           O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   const bool held = flock(fd, LOCK_EX | LOCK_NB) != 0;
   close(fd);

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <sys/stat.h>
+
+#include <csignal>
 
 #include <string>
 #include <vector>
@@ -91,10 +94,9 @@ TEST(RendererCli, NoGlxIsSaidAndStatusOne) {
   EXPECT_FALSE(nvtest::Exists(nv::HandoverFolder()));
 }
 
-// With 128 MB of address space (anything up to about 208 MB here) the GL
-// driver cannot be loaded, so no context can be made: our one line (beside
-// Mesa's own), status 1, and not Xlib's report of the X error that closing
-// the display would bring.
+// Under an address-space limit the GL driver cannot live with (below 320
+// MiB it failed or crashed in every start here): said in one line before
+// any GL set-up, status 1, and not Xlib's report of an X error or a crash.
 TEST(RendererCli, GlStartShortOfMemoryIsOneLineAndStatusOne) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "an address space limit and ASan's shadow memory do not mix";
@@ -106,22 +108,51 @@ TEST(RendererCli, GlStartShortOfMemoryIsOneLineAndStatusOne) {
   const std::string root = std::to_string(DefaultRootWindow(dpy));
   XCloseDisplay(dpy);
   for (const std::string& args : std::vector<std::string>{"", "--window-id " + root}) {
-    SCOPED_TRACE(args);
-    const Outcome o = RunRenderer("env DISPLAY=" + server.display() + " prlimit --as=134217728",
-                                  args);
-    EXPECT_EQ(o.status, 1);
-    std::vector<std::string> ours;
-    for (size_t at = 0; (at = o.err.find("Nivorelle.dll: ", at)) != std::string::npos; ++at) {
-      if (at == 0 || o.err[at - 1] == '\n') {
-        ours.push_back(o.err.substr(at, o.err.find('\n', at) - at));
+    for (const char* limit : {"134217728", "318767104"}) {  // 128 and 304 MiB
+      SCOPED_TRACE(args + " under " + limit);
+      const Outcome o = RunRenderer("env DISPLAY=" + server.display() + " prlimit --as=" + limit,
+                                    args);
+      EXPECT_EQ(o.status, 1);
+      std::vector<std::string> ours;
+      for (size_t at = 0; (at = o.err.find("Nivorelle.dll: ", at)) != std::string::npos; ++at) {
+        if (at == 0 || o.err[at - 1] == '\n') {
+          ours.push_back(o.err.substr(at, o.err.find('\n', at) - at));
+        }
       }
+      ASSERT_EQ(ours.size(), 1u) << o.err;
+      EXPECT_NE(ours[0].find("not enough memory"), std::string::npos) << ours[0];
+      EXPECT_NE(ours[0].find("needs at least 320 MiB"), std::string::npos) << ours[0];
+      EXPECT_EQ(o.err.find("X Error"), std::string::npos) << o.err;
     }
-    ASSERT_EQ(ours.size(), 1u) << o.err;
-    EXPECT_NE(ours[0].find("OpenGL"), std::string::npos) << ours[0];
-    EXPECT_NE(ours[0].find("context"), std::string::npos) << ours[0];
-    EXPECT_EQ(o.err.find("X Error"), std::string::npos) << o.err;
   }
   EXPECT_FALSE(nvtest::Exists(nv::HandoverFolder()));
+}
+
+}  // namespace
+
+namespace {
+
+// Started alone, not by the launcher: a settings folder it will not use is
+// said in one line of its own, and the scene goes on with the defaults.
+TEST(RendererCli, AFolderItWillNotUseIsSaid) {
+  nvtest::PrivateXvfb server({});
+  ASSERT_TRUE(server.ok());
+  ASSERT_TRUE(nv::CreateHandoverFolder());
+  ASSERT_EQ(chmod(nv::HandoverFolder().c_str(), 0777), 0);
+  const std::string log = nvtest::TmpDir() + "/renderer.log";
+  nvtest::Proc r = nvtest::Spawn({nvtest::RendererPath()}, {"DISPLAY=" + server.display()}, log);
+  const std::string line = "Nivorelle.dll: the folder " + nv::HandoverFolder() +
+                           " is not used: other users can write into it\n";
+  bool said = false;
+  for (int i = 0; i < 400 && !said && r.Running(); ++i) {
+    said = nvtest::ReadFile(log).find(line) != std::string::npos;
+    if (!said) nvtest::SleepMs(50);
+  }
+  EXPECT_TRUE(said) << nvtest::ReadFile(log);
+  EXPECT_TRUE(r.Running()) << "the scene goes on";
+  r.Kill(SIGTERM);
+  r.Wait(5000);
+  chmod(nv::HandoverFolder().c_str(), 0700);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "launcher/linux/run_record.h"
+#include "launcher/linux/runtime_folder.h"
 #include "platform/handover.h"
 #include "tests/music/music_support.h"
 #include "tests/support/nvtest.h"
@@ -52,14 +53,15 @@ TEST_P(SwayIdle, TheTimeoutStartsTheSaverAndActivityEndsIt) {
   EXPECT_GE(nvtest::MonotonicNs() - t0, 2'000'000'000);
   ASSERT_TRUE(nvtest::sway::WaitForOurs(1, 1, kEndMs)) << Describe(OursNow());
   ASSERT_TRUE(nvtest::sway::WaitForSinkInputs(1, kEndMs)) << "no music";
-  EXPECT_FALSE(nvtest::Exists(nv::HandoverPath(nv::launcher::kStopStampName)));
+  EXPECT_FALSE(nvtest::Exists(nv::launcher::RuntimeFolderPath() + "/" +
+                              nv::launcher::kStopStampName));
 
   EXPECT_EQ(nvtest::Sh(GetParam().command + " >/dev/null 2>&1"), 0);
   // resume has run --stop once it has left its stamp. Idle again, swayidle
   // would start the saver 2 s later: end it first.
   bool resumed = false;
   for (int i = 0; i < kEndMs / 10 && !resumed; ++i) {
-    resumed = nvtest::Exists(nv::HandoverPath(nv::launcher::kStopStampName));
+    resumed = nvtest::Exists(nv::launcher::RuntimeFolderPath() + "/" + nv::launcher::kStopStampName);
     if (!resumed) nvtest::SleepMs(10);
   }
   idle.Kill(SIGTERM);

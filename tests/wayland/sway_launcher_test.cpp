@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "launcher/linux/run_record.h"
+#include "launcher/linux/runtime_folder.h"
 #include "platform/contract.h"
 #include "platform/handover.h"
 #include "tests/music/music_support.h"
@@ -139,7 +140,8 @@ TEST(SwayLauncher, SigtermOrTheCompositorGoneLeavesNothing) {
     // stale, removes it, and says nothing.
     const nvtest::Outcome stop = nvtest::Run(nvtest::LauncherProgram() + " --stop");
     EXPECT_EQ(stop.status, 0) << stop.err;
-    EXPECT_FALSE(nvtest::Exists(nv::HandoverPath(nv::launcher::RunRecordName(run.pid()))));
+    EXPECT_FALSE(nvtest::Exists(nv::launcher::RuntimeFolderPath() + "/" +
+                                nv::launcher::RunRecordName(run.pid())));
   }
 }
 
