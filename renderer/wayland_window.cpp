@@ -22,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+#include "renderer/key_hold.h"
 #include "renderer/monitors.h"
 #include "renderer/pacing.h"
 #include "renderer/renderer.h"
@@ -108,6 +109,7 @@ struct Seat {
   wl_pointer* pointer = nullptr;
   xkb_keymap* keymap = nullptr;
   xkb_state* state = nullptr;
+  std::vector<uint32_t> down;  // keys held while we have the focus
 };
 
 struct World {
@@ -117,6 +119,7 @@ struct World {
   wl_compositor* compositor = nullptr;
   zwlr_layer_shell_v1* layerShell = nullptr;
   xdg_wm_base* wmBase = nullptr;
+  wl_shm* shm = nullptr;
   std::vector<std::unique_ptr<Output>> outputs;  // in the order announced
   std::vector<std::unique_ptr<Seat>> seats;
   xkb_context* xkb = nullptr;
@@ -129,6 +132,10 @@ struct World {
 
   bool sceneReady = false;
   bool quit = false;
+  // The run is over and its picture gone; the keyboard stays ours until
+  // no key is down (or holdUntilNs).
+  bool holding = false;
+  int64_t holdUntilNs = 0;
   bool surfacesDirty = false;
   int64_t nextStartNs = 0;
   FramePacer pacer{0};
@@ -347,16 +354,27 @@ void KeyboardKeymap(void* data, wl_keyboard*, uint32_t format, int32_t fd, uint3
   seat->state = state;
 }
 
-void KeyboardEnter(void*, wl_keyboard*, uint32_t, wl_surface*, wl_array*) {}
-void KeyboardLeave(void*, wl_keyboard*, uint32_t, wl_surface*) {}
+void KeyboardEnter(void* data, wl_keyboard*, uint32_t, wl_surface*, wl_array* keys) {
+  auto* seat = static_cast<Seat*>(data);
+  seat->down.clear();
+  const auto* key = static_cast<const uint32_t*>(keys->data);
+  for (size_t i = 0; i < keys->size / sizeof(uint32_t); ++i) seat->down.push_back(key[i]);
+}
+
+// The keys are no longer ours to hold.
+void KeyboardLeave(void* data, wl_keyboard*, uint32_t, wl_surface*) {
+  static_cast<Seat*>(data)->down.clear();
+}
 
 // A key that gives a character ends the run (control characters such as
 // Escape, Return and Tab among them, as on X11); function, arrow and
 // modifier keys give none.
 void KeyboardKey(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_t state) {
   auto* seat = static_cast<Seat*>(data);
-  if (state != WL_KEYBOARD_KEY_STATE_PRESSED || !seat->state) return;
-  if (xkb_state_key_get_utf32(seat->state, key + 8) != 0) world.quit = true;
+  std::erase(seat->down, key);
+  if (state != WL_KEYBOARD_KEY_STATE_PRESSED) return;
+  seat->down.push_back(key);
+  if (seat->state && xkb_state_key_get_utf32(seat->state, key + 8) != 0) world.quit = true;
 }
 
 void KeyboardModifiers(void* data, wl_keyboard*, uint32_t, uint32_t depressed, uint32_t latched,
@@ -405,6 +423,8 @@ void Global(void*, wl_registry*, uint32_t name, const char* iface, uint32_t vers
     world.compositor = Bind<wl_compositor>(name, &wl_compositor_interface, version, 4);
   } else if (std::strcmp(iface, zwlr_layer_shell_v1_interface.name) == 0) {
     world.layerShell = Bind<zwlr_layer_shell_v1>(name, &zwlr_layer_shell_v1_interface, version, 4);
+  } else if (std::strcmp(iface, wl_shm_interface.name) == 0) {
+    world.shm = Bind<wl_shm>(name, &wl_shm_interface, version, 1);
   } else if (std::strcmp(iface, xdg_wm_base_interface.name) == 0) {
     world.wmBase = Bind<xdg_wm_base>(name, &xdg_wm_base_interface, version, 1);
     xdg_wm_base_add_listener(world.wmBase, &kWmBaseListener, nullptr);
@@ -714,6 +734,58 @@ void Dispatch(int timeoutMs) {
   if (wl_display_dispatch_pending(d) < 0) End();
 }
 
+// --- the end of a run ------------------------------------------------------
+
+// One transparent pixel: a surface showing it shows nothing, but stays
+// mapped and keeps the keyboard focus.
+wl_buffer* ClearPixel() {
+  if (!world.shm) return nullptr;
+  const int fd = memfd_create("nivorelle-clear", MFD_CLOEXEC);
+  if (fd < 0) return nullptr;
+  wl_buffer* buffer = nullptr;
+  if (ftruncate(fd, 4) == 0) {  // zero: ARGB all transparent
+    wl_shm_pool* pool = wl_shm_create_pool(world.shm, fd, 4);
+    buffer = wl_shm_pool_create_buffer(pool, 0, 1, 1, 4, WL_SHM_FORMAT_ARGB8888);
+    wl_shm_pool_destroy(pool);
+  }
+  close(fd);
+  return buffer;
+}
+
+// A character key ended the run: the picture goes at once, the run is
+// announced over (the launcher stops the music), and the process waits for
+// the keys to come up with the surfaces still holding the focus, so the
+// key and its repeat do not go to the window that would get it next.
+void BeginHold() {
+  world.holding = true;
+  world.holdUntilNs = MonotonicNs() + kKeyHoldNs;
+  wl_buffer* clear = ClearPixel();
+  for (auto& o : world.outputs) {
+    Surface* s = o->surface.get();
+    if (!s || !s->configured) continue;
+    if (clear) {
+      wl_surface_set_buffer_scale(s->surface, 1);
+      wl_surface_set_opaque_region(s->surface, nullptr);
+      wl_surface_attach(s->surface, clear, 0, 0);
+      wl_surface_damage(s->surface, 0, 0, INT32_MAX, INT32_MAX);
+      wl_surface_commit(s->surface);
+    } else if (s->eglSurface != EGL_NO_SURFACE) {
+      MakeCurrent(*s);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      eglSwapBuffers(world.egl, s->eglSurface);
+    }
+  }
+  wl_display_flush(world.display);
+  AnnounceRunOver();
+}
+
+bool KeysDown() {
+  for (auto& seat : world.seats) {
+    if (!seat->down.empty()) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string WaylandDisplayName() {
@@ -772,7 +844,14 @@ int RunWayland(Scene& scene, wl_display* display) {
   if (!SetUpEgl(display)) return 1;
 
   for (;;) {
-    if (stopRequested || world.quit) End();
+    if (stopRequested) End();
+    if (world.quit && !world.holding) BeginHold();
+    if (world.holding) {
+      const int64_t left = world.holdUntilNs - MonotonicNs();
+      if (!KeysDown() || left <= 0) End();
+      Dispatch(int(std::clamp<int64_t>(left / 1'000'000 + 1, 1, kMaxWaitMs)));
+      continue;
+    }
     if (world.surfacesDirty) UpdateSurfaces();
     for (Surface* s : [] {
            std::vector<Surface*> v;

@@ -89,6 +89,23 @@ TEST(SwayLauncher, ARunShowsOnEveryOutputPlaysOnceAndEndsOnAKey) {
   EXPECT_TRUE(nvtest::sway::WaitForSinkInputs(0, kEndMs)) << "the music still plays";
 }
 
+// A key held for over a second to end the run: the run is over at the
+// press (music stopped while the key is still down), the processes go once
+// it is up, with status 0.
+TEST(SwayLauncher, AHeldKeyStopsTheMusicAtThePress) {
+  FewerBills();
+  LoopingWav();
+  Proc run = Launch({"/s"});
+  ExpectSceneEverywhere();
+  ASSERT_TRUE(nvtest::sway::WaitForSinkInputs(1, kEndMs)) << "no music\n" << Log();
+  Proc hold = nvtest::Spawn({"wtype", "-s", "300", "-P", "a", "-s", "1800", "-p", "a"});
+  EXPECT_TRUE(nvtest::sway::WaitForSinkInputs(0, kEndMs)) << "the music still plays";
+  EXPECT_TRUE(hold.Running()) << "the music stopped only with the key's release";
+  EXPECT_EQ(hold.Wait(kEndMs), 0);
+  EXPECT_EQ(run.Wait(kEndMs), 0) << Log();
+  ExpectNothingLeft();
+}
+
 TEST(SwayLauncher, StopEndsTheRunAndLeavesNothing) {
   FewerBills();
   LoopingWav();
