@@ -26,6 +26,8 @@
 #include "renderer/monitors.h"
 #include "renderer/pacing.h"
 #include "renderer/renderer.h"
+#include "fractional-scale-v1-client-protocol.h"
+#include "viewporter-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 // The generated header names a parameter "namespace".
 #define namespace namespace_
@@ -82,7 +84,15 @@ struct Surface {
   xdg_toplevel* toplevel = nullptr;
   wl_egl_window* eglWindow = nullptr;
   EGLSurface eglSurface = EGL_NO_SURFACE;
-  int width = 0, height = 0;                // as configured
+  // A buffer of the output's own pixels: at a fractional scale through
+  // the viewport, else at the output's integer scale.
+  wp_viewport* viewport = nullptr;
+  wp_fractional_scale_v1* fractional = nullptr;
+  uint32_t fractionalScale = 0;             // in 120ths; 0 until told
+  int width = 0, height = 0;                // as configured (logical)
+  int bufferWidth = 0, bufferHeight = 0;    // what is drawn: pixels
+  int bufferScale = 0;                      // as set on the surface
+  bool viewportSet = false;
   int pendingWidth = 0, pendingHeight = 0;  // the toplevel's, until acked
   bool configured = false;
   bool closed = false;           // the compositor will show it no more
@@ -96,7 +106,9 @@ struct Surface {
 struct Output {
   uint32_t global = 0;
   wl_output* output = nullptr;
-  int modeWidth = 0, modeHeight = 0;
+  int modeWidth = 0, modeHeight = 0;  // pixels, before the transform
+  int32_t transform = WL_OUTPUT_TRANSFORM_NORMAL;
+  int scale = 1;
   bool done = false;     // its first description is whole
   bool refused = false;  // its surface was closed: not made again
   std::unique_ptr<Surface> surface;
@@ -120,6 +132,8 @@ struct World {
   zwlr_layer_shell_v1* layerShell = nullptr;
   xdg_wm_base* wmBase = nullptr;
   wl_shm* shm = nullptr;
+  wp_viewporter* viewporter = nullptr;
+  wp_fractional_scale_manager_v1* fractionalScales = nullptr;
   std::vector<std::unique_ptr<Output>> outputs;  // in the order announced
   std::vector<std::unique_ptr<Seat>> seats;
   xkb_context* xkb = nullptr;
@@ -145,8 +159,10 @@ World world;
 
 // --- outputs -----------------------------------------------------------
 
-void OutputGeometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*,
-                    const char*, int32_t) {}
+void OutputGeometry(void* data, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t,
+                    const char*, const char*, int32_t transform) {
+  static_cast<Output*>(data)->transform = transform;
+}
 
 void OutputMode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t height, int32_t) {
   auto* o = static_cast<Output*>(data);
@@ -156,12 +172,19 @@ void OutputMode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t h
   }
 }
 
+void FitBuffer(Surface& s);
+
 void OutputDone(void* data, wl_output*) {
-  static_cast<Output*>(data)->done = true;
+  auto* o = static_cast<Output*>(data);
+  o->done = true;
   world.surfacesDirty = true;
+  // A scale changed during the run is followed.
+  if (o->surface && o->surface->configured) FitBuffer(*o->surface);
 }
 
-void OutputScale(void*, wl_output*, int32_t) {}
+void OutputScale(void* data, wl_output*, int32_t scale) {
+  static_cast<Output*>(data)->scale = std::max(1, scale);
+}
 void OutputName(void*, wl_output*, const char*) {}
 void OutputDescription(void*, wl_output*, const char*) {}
 
@@ -170,18 +193,70 @@ const wl_output_listener kOutputListener = {OutputGeometry, OutputMode, OutputDo
 
 // --- the two shells ------------------------------------------------------
 
-// A configured size of 0 leaves the choice to us: the output's own.
+// The buffer's pixels for the configured (logical) size, and the surface
+// told how they map: a fractional scale through the viewport where the
+// compositor says one, else the output's integer scale. Applied with the
+// next frame's buffer.
+void FitBuffer(Surface& s) {
+  int bw, bh, scale = 1;
+  const bool fractional = s.viewport && s.fractionalScale > 0;
+  if (fractional) {
+    bw = std::max(1, int((int64_t(s.width) * s.fractionalScale + 60) / 120));
+    bh = std::max(1, int((int64_t(s.height) * s.fractionalScale + 60) / 120));
+  } else {
+    scale = s.output ? s.output->scale : 1;
+    bw = s.width * scale;
+    bh = s.height * scale;
+  }
+  if (fractional) {
+    wp_viewport_set_destination(s.viewport, s.width, s.height);
+    s.viewportSet = true;
+  } else if (s.viewportSet) {
+    wp_viewport_set_destination(s.viewport, -1, -1);
+    s.viewportSet = false;
+  }
+  if (scale != s.bufferScale) {
+    wl_surface_set_buffer_scale(s.surface, scale);
+    s.bufferScale = scale;
+  }
+  if (bw == s.bufferWidth && bh == s.bufferHeight) return;
+  s.bufferWidth = bw;
+  s.bufferHeight = bh;
+  s.blackShown = false;
+  if (s.eglWindow) wl_egl_window_resize(s.eglWindow, bw, bh, 0, 0);
+}
+
+// A configured size of 0 leaves the choice to us: the output's own, in
+// logical units (its mode turned by its transform, over its scale).
 void TakeSize(Surface& s, int width, int height) {
   if (width <= 0 || height <= 0) {
-    width = s.output->modeWidth > 0 ? s.output->modeWidth : 1024;
-    height = s.output->modeHeight > 0 ? s.output->modeHeight : 768;
+    const Output& o = *s.output;
+    width = o.modeWidth > 0 ? o.modeWidth : 1024;
+    height = o.modeHeight > 0 ? o.modeHeight : 768;
+    if (o.transform & 1) std::swap(width, height);  // 90 and 270, flipped or not
+    if (s.viewport && s.fractionalScale > 0) {
+      width = std::max(1, int(int64_t(width) * 120 / s.fractionalScale));
+      height = std::max(1, int(int64_t(height) * 120 / s.fractionalScale));
+    } else {
+      width = std::max(1, width / o.scale);
+      height = std::max(1, height / o.scale);
+    }
   }
   s.width = width;
   s.height = height;
   s.configured = true;
   s.blackShown = false;
-  if (s.eglWindow) wl_egl_window_resize(s.eglWindow, width, height, 0, 0);
+  FitBuffer(s);
 }
+
+void PreferredScale(void* data, wp_fractional_scale_v1*, uint32_t scale) {
+  auto* s = static_cast<Surface*>(data);
+  if (scale == s->fractionalScale) return;
+  s->fractionalScale = scale;
+  if (s->configured) FitBuffer(*s);
+}
+
+const wp_fractional_scale_v1_listener kFractionalScaleListener = {PreferredScale};
 
 void LayerConfigure(void* data, zwlr_layer_surface_v1* layer, uint32_t serial, uint32_t width,
                     uint32_t height) {
@@ -232,6 +307,12 @@ std::unique_ptr<Surface> MakeSurface(Output& o) {
     wl_surface_set_opaque_region(s->surface, opaque);
     wl_region_destroy(opaque);
   }
+  if (world.viewporter && world.fractionalScales) {
+    s->viewport = wp_viewporter_get_viewport(world.viewporter, s->surface);
+    s->fractional =
+        wp_fractional_scale_manager_v1_get_fractional_scale(world.fractionalScales, s->surface);
+    wp_fractional_scale_v1_add_listener(s->fractional, &kFractionalScaleListener, s.get());
+  }
   if (world.layerShell) {
     s->layer = zwlr_layer_shell_v1_get_layer_surface(world.layerShell, s->surface, o.output,
                                                      ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "nivorelle");
@@ -269,6 +350,8 @@ void DestroySurface(std::unique_ptr<Surface>& s) {
   }
   if (s->eglWindow) wl_egl_window_destroy(s->eglWindow);
   if (s->frame) wl_callback_destroy(s->frame);
+  if (s->fractional) wp_fractional_scale_v1_destroy(s->fractional);
+  if (s->viewport) wp_viewport_destroy(s->viewport);
   if (s->layer) zwlr_layer_surface_v1_destroy(s->layer);
   if (s->toplevel) xdg_toplevel_destroy(s->toplevel);
   if (s->xdgSurface) xdg_surface_destroy(s->xdgSurface);
@@ -423,6 +506,11 @@ void Global(void*, wl_registry*, uint32_t name, const char* iface, uint32_t vers
     world.compositor = Bind<wl_compositor>(name, &wl_compositor_interface, version, 4);
   } else if (std::strcmp(iface, zwlr_layer_shell_v1_interface.name) == 0) {
     world.layerShell = Bind<zwlr_layer_shell_v1>(name, &zwlr_layer_shell_v1_interface, version, 4);
+  } else if (std::strcmp(iface, wp_viewporter_interface.name) == 0) {
+    world.viewporter = Bind<wp_viewporter>(name, &wp_viewporter_interface, version, 1);
+  } else if (std::strcmp(iface, wp_fractional_scale_manager_v1_interface.name) == 0) {
+    world.fractionalScales = Bind<wp_fractional_scale_manager_v1>(
+        name, &wp_fractional_scale_manager_v1_interface, version, 1);
   } else if (std::strcmp(iface, wl_shm_interface.name) == 0) {
     world.shm = Bind<wl_shm>(name, &wl_shm_interface, version, 1);
   } else if (std::strcmp(iface, xdg_wm_base_interface.name) == 0) {
@@ -584,7 +672,7 @@ void MakeCurrent(Surface& s) {
 // compositor (our own frame callbacks pace the frames, so the loop stays
 // free for keys and signals).
 void MakeEglSurface(Surface& s) {
-  s.eglWindow = wl_egl_window_create(s.surface, s.width, s.height);
+  s.eglWindow = wl_egl_window_create(s.surface, s.bufferWidth, s.bufferHeight);
   if (!s.eglWindow) return;
   s.eglSurface = eglCreateWindowSurface(world.egl, world.config,
                                         reinterpret_cast<EGLNativeWindowType>(s.eglWindow), nullptr);
@@ -630,14 +718,16 @@ void SetUpScene(Surface& s) {
   world.surfacesDirty = true;
 }
 
-// The viewport (and for KeepAspect the projection) follow the surface
-// drawn into: set again only when its size differs from the last one's.
+// The viewport (and for KeepAspect the projection) follow the buffer
+// drawn into, in pixels: set again only when its size differs from the
+// last one's.
 void FitView(const Surface& s) {
-  if (world.viewWidth == s.width && world.viewHeight == s.height) return;
-  glViewport(0, 0, s.width, s.height);
-  if (world.scene->Options.keepAspect) SetProjection(SceneAspect(s.width, s.height, true));
-  world.viewWidth = s.width;
-  world.viewHeight = s.height;
+  const int w = s.bufferWidth, h = s.bufferHeight;
+  if (world.viewWidth == w && world.viewHeight == h) return;
+  glViewport(0, 0, w, h);
+  if (world.scene->Options.keepAspect) SetProjection(SceneAspect(w, h, true));
+  world.viewWidth = w;
+  world.viewHeight = h;
 }
 
 // Surfaces to draw the next frame into: those whose last frame has gone
@@ -764,6 +854,7 @@ void BeginHold() {
     Surface* s = o->surface.get();
     if (!s || !s->configured) continue;
     if (clear) {
+      if (s->viewportSet) wp_viewport_set_destination(s->viewport, -1, -1);
       wl_surface_set_buffer_scale(s->surface, 1);
       wl_surface_set_opaque_region(s->surface, nullptr);
       wl_surface_attach(s->surface, clear, 0, 0);
