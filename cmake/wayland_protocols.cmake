@@ -59,4 +59,7 @@ if(NOT TARGET nv_wl_xdg_shell)
   nv_wayland_protocol(nv_wl_viewporter ${NV_WAYLAND_PROTOCOLS_DIR}/stable/viewporter/viewporter.xml)
   nv_wayland_protocol(nv_wl_fractional_scale
     ${NV_WAYLAND_PROTOCOLS_DIR}/staging/fractional-scale/fractional-scale-v1.xml)
+  # Where each output lies in the compositor's layout.
+  nv_wayland_protocol(nv_wl_xdg_output
+    ${NV_WAYLAND_PROTOCOLS_DIR}/unstable/xdg-output/xdg-output-unstable-v1.xml)
 endif()

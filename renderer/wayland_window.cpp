@@ -28,6 +28,7 @@
 #include "renderer/renderer.h"
 #include "fractional-scale-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
+#include "xdg-output-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 // The generated header names a parameter "namespace".
 #define namespace namespace_
@@ -97,6 +98,11 @@ struct Surface {
   bool configured = false;
   bool closed = false;           // the compositor will show it no more
   bool blank = false;            // AllMonitors=0 and not the first output: black
+  // Configured larger than its output (cage's extend mode: every output's
+  // toplevel over the whole layout): one of them shows a scene in each
+  // output's part (views, in buffer pixels), the others are not shown.
+  std::vector<Viewport> views;
+  bool covered = false;
   bool blackShown = false;       // a blank surface's one black frame went out
   bool drawn = false;            // a frame in the back buffer, not yet swapped
   wl_callback* frame = nullptr;  // the frame callback not yet done
@@ -109,6 +115,9 @@ struct Output {
   int modeWidth = 0, modeHeight = 0;  // pixels, before the transform
   int32_t transform = WL_OUTPUT_TRANSFORM_NORMAL;
   int scale = 1;
+  int x = 0, y = 0;  // in the layout: wl_output's, else xdg-output's
+  zxdg_output_v1* xdgOutput = nullptr;
+  int logicalX = 0, logicalY = 0, logicalWidth = 0, logicalHeight = 0;
   bool done = false;     // its first description is whole
   bool refused = false;  // its surface was closed: not made again
   std::unique_ptr<Surface> surface;
@@ -134,6 +143,7 @@ struct World {
   wl_shm* shm = nullptr;
   wp_viewporter* viewporter = nullptr;
   wp_fractional_scale_manager_v1* fractionalScales = nullptr;
+  zxdg_output_manager_v1* xdgOutputs = nullptr;
   std::vector<std::unique_ptr<Output>> outputs;  // in the order announced
   std::vector<std::unique_ptr<Seat>> seats;
   xkb_context* xkb = nullptr;
@@ -159,9 +169,42 @@ World world;
 
 // --- outputs -----------------------------------------------------------
 
-void OutputGeometry(void* data, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t,
+void OutputGeometry(void* data, wl_output*, int32_t x, int32_t y, int32_t, int32_t, int32_t,
                     const char*, const char*, int32_t transform) {
-  static_cast<Output*>(data)->transform = transform;
+  auto* o = static_cast<Output*>(data);
+  o->transform = transform;
+  o->x = x;
+  o->y = y;
+}
+
+void XdgOutputPosition(void* data, zxdg_output_v1*, int32_t x, int32_t y) {
+  auto* o = static_cast<Output*>(data);
+  o->logicalX = x;
+  o->logicalY = y;
+}
+void XdgOutputSize(void* data, zxdg_output_v1*, int32_t width, int32_t height) {
+  auto* o = static_cast<Output*>(data);
+  o->logicalWidth = width;
+  o->logicalHeight = height;
+}
+void XdgOutputDone(void*, zxdg_output_v1*) { world.surfacesDirty = true; }
+void XdgOutputName(void*, zxdg_output_v1*, const char*) {}
+void XdgOutputDescription(void*, zxdg_output_v1*, const char*) {}
+
+const zxdg_output_v1_listener kXdgOutputListener = {XdgOutputPosition, XdgOutputSize,
+                                                   XdgOutputDone, XdgOutputName,
+                                                   XdgOutputDescription};
+
+// Where an output lies in the layout, in logical units: xdg-output's
+// word where it is offered (wlroots puts 0,0 in wl_output's), else its
+// mode turned by its transform over its scale.
+Rect LayoutRect(const Output& o) {
+  if (o.logicalWidth > 0 && o.logicalHeight > 0) {
+    return {o.logicalX, o.logicalY, o.logicalWidth, o.logicalHeight};
+  }
+  int w = o.modeWidth, h = o.modeHeight;
+  if (o.transform & 1) std::swap(w, h);
+  return {o.x, o.y, w / o.scale, h / o.scale};
 }
 
 void OutputMode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t height, int32_t) {
@@ -247,6 +290,7 @@ void TakeSize(Surface& s, int width, int height) {
   s.configured = true;
   s.blackShown = false;
   FitBuffer(s);
+  world.surfacesDirty = true;  // it may span several outputs
 }
 
 void PreferredScale(void* data, wp_fractional_scale_v1*, uint32_t scale) {
@@ -359,6 +403,60 @@ void DestroySurface(std::unique_ptr<Surface>& s) {
   s.reset();
 }
 
+// Surfaces configured larger than their output cover the others: the
+// first of them (the one already drawing so, if any) shows the scene once
+// in each output's part, as the X11 window over several monitors does; the
+// rest are not shown. Never the same picture twice, stretched.
+void ArrangeSpans() {
+  std::vector<Monitor> monitors;
+  for (auto& o : world.outputs) {
+    if (o->done && !o->refused) monitors.push_back({LayoutRect(*o), false});
+  }
+  if (!monitors.empty()) monitors.front().primary = true;
+  const Rect bounds = Bounds(monitors);
+  Surface* canvas = nullptr;
+  std::vector<Surface*> spanning;
+  for (auto& o : world.outputs) {
+    Surface* s = o->surface.get();
+    if (!s || !s->configured) continue;
+    const Rect own = LayoutRect(*o);
+    const bool spans = monitors.size() > 1 && (s->width > own.width || s->height > own.height);
+    if (!spans) {
+      s->views.clear();
+      s->covered = false;
+      continue;
+    }
+    spanning.push_back(s);
+    if (!s->views.empty() && !canvas) canvas = s;
+  }
+  if (spanning.empty()) return;
+  if (!canvas) canvas = spanning.front();
+  for (Surface* s : spanning) {
+    if (s != canvas) {
+      s->views.clear();
+      if (!s->covered && s->eglWindow) {  // shown before: no more
+        wl_surface_attach(s->surface, nullptr, 0, 0);
+        wl_surface_commit(s->surface);
+      }
+      s->covered = true;
+      continue;
+    }
+    s->covered = false;
+    // The layout's origin at the surface's top left, logical units to the
+    // buffer's pixels.
+    const Rect window{bounds.x, bounds.y, s->width, s->height};
+    std::vector<Viewport> views =
+        SceneViewports(monitors, window, world.scene->Options.allMonitors);
+    const double fx = double(s->bufferWidth) / s->width, fy = double(s->bufferHeight) / s->height;
+    for (Viewport& v : views) {
+      v = {int(v.x * fx + 0.5), int(v.y * fy + 0.5), int(v.width * fx + 0.5),
+           int(v.height * fy + 0.5)};
+    }
+    if (views != s->views) world.viewWidth = world.viewHeight = -1;
+    s->views = std::move(views);
+  }
+}
+
 // Every output described has a surface showing the scene, or with
 // AllMonitors=0 the first one announced only and the others black, as the
 // monitors on X11. All are made at once; the first one configured takes
@@ -382,6 +480,7 @@ void UpdateSurfaces() {
       o->surface->blackShown = false;
     }
   }
+  ArrangeSpans();
 }
 
 // --- input ---------------------------------------------------------------
@@ -511,6 +610,15 @@ void Global(void*, wl_registry*, uint32_t name, const char* iface, uint32_t vers
   } else if (std::strcmp(iface, wp_fractional_scale_manager_v1_interface.name) == 0) {
     world.fractionalScales = Bind<wp_fractional_scale_manager_v1>(
         name, &wp_fractional_scale_manager_v1_interface, version, 1);
+  } else if (std::strcmp(iface, zxdg_output_manager_v1_interface.name) == 0) {
+    world.xdgOutputs =
+        Bind<zxdg_output_manager_v1>(name, &zxdg_output_manager_v1_interface, version, 2);
+    for (auto& o : world.outputs) {
+      if (!o->xdgOutput) {
+        o->xdgOutput = zxdg_output_manager_v1_get_xdg_output(world.xdgOutputs, o->output);
+        zxdg_output_v1_add_listener(o->xdgOutput, &kXdgOutputListener, o.get());
+      }
+    }
   } else if (std::strcmp(iface, wl_shm_interface.name) == 0) {
     world.shm = Bind<wl_shm>(name, &wl_shm_interface, version, 1);
   } else if (std::strcmp(iface, xdg_wm_base_interface.name) == 0) {
@@ -521,6 +629,10 @@ void Global(void*, wl_registry*, uint32_t name, const char* iface, uint32_t vers
     o->global = name;
     o->output = Bind<wl_output>(name, &wl_output_interface, version, 4);
     wl_output_add_listener(o->output, &kOutputListener, o.get());
+    if (world.xdgOutputs) {
+      o->xdgOutput = zxdg_output_manager_v1_get_xdg_output(world.xdgOutputs, o->output);
+      zxdg_output_v1_add_listener(o->xdgOutput, &kXdgOutputListener, o.get());
+    }
     world.outputs.push_back(std::move(o));
   } else if (std::strcmp(iface, wl_seat_interface.name) == 0) {
     auto s = std::make_unique<Seat>();
@@ -535,6 +647,7 @@ void GlobalRemove(void*, wl_registry*, uint32_t name) {
   for (auto it = world.outputs.begin(); it != world.outputs.end(); ++it) {
     if ((*it)->global != name) continue;
     DestroySurface((*it)->surface);
+    if ((*it)->xdgOutput) zxdg_output_v1_destroy((*it)->xdgOutput);
     if (wl_output_get_version((*it)->output) >= WL_OUTPUT_RELEASE_SINCE_VERSION) {
       wl_output_release((*it)->output);
     } else {
@@ -699,7 +812,9 @@ std::vector<Surface*> DrawableSurfaces() {
   std::vector<Surface*> out;
   for (auto& o : world.outputs) {
     const Surface* s = o->surface.get();
-    if (s && s->eglSurface != EGL_NO_SURFACE && !s->blank) out.push_back(o->surface.get());
+    if (s && s->eglSurface != EGL_NO_SURFACE && !s->covered && (!s->blank || !s->views.empty())) {
+      out.push_back(o->surface.get());
+    }
   }
   return out;
 }
@@ -728,6 +843,21 @@ void FitView(const Surface& s) {
   if (world.scene->Options.keepAspect) SetProjection(SceneAspect(w, h, true));
   world.viewWidth = w;
   world.viewHeight = h;
+}
+
+// A spanning surface's scenes, one in each output's part.
+void DrawViews(const Surface& s) {
+  const bool keepAspect = world.scene->Options.keepAspect;
+  glEnable(GL_SCISSOR_TEST);
+  for (const Viewport& v : s.views) {
+    glViewport(v.x, v.y, v.width, v.height);
+    glScissor(v.x, v.y, v.width, v.height);
+    if (keepAspect) SetProjection(SceneAspect(v.width, v.height, true));
+    DrawScene(*world.scene);
+  }
+  glDisable(GL_SCISSOR_TEST);
+  // The next surface's FitView sets its own again.
+  world.viewWidth = world.viewHeight = -1;
 }
 
 // Surfaces to draw the next frame into: those whose last frame has gone
@@ -765,11 +895,15 @@ void DrawFrame(const std::vector<Surface*>& surfaces) {
     MakeCurrent(*s);
     FitView(*s);
     if (first) {
-      RenderFrame(scene);
+      StepScene(scene);
       first = false;
     } else {
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    if (s->views.empty()) {
       DrawScene(scene);
+    } else {
+      DrawViews(*s);
     }
     s->drawn = true;
   }
@@ -780,7 +914,10 @@ void DrawFrame(const std::vector<Surface*>& surfaces) {
 void ShowBlack() {
   for (auto& o : world.outputs) {
     Surface* s = o->surface.get();
-    if (!s || !s->blank || s->blackShown || s->eglSurface == EGL_NO_SURFACE) continue;
+    if (!s || !s->blank || s->blackShown || s->eglSurface == EGL_NO_SURFACE || s->covered ||
+        !s->views.empty()) {
+      continue;
+    }
     MakeCurrent(*s);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (!eglSwapBuffers(world.egl, s->eglSurface)) EndIfGone();
@@ -947,7 +1084,8 @@ int RunWayland(Scene& scene, wl_display* display) {
     for (Surface* s : [] {
            std::vector<Surface*> v;
            for (auto& o : world.outputs) {
-             if (o->surface && o->surface->configured && !o->surface->eglWindow) {
+             if (o->surface && o->surface->configured && !o->surface->eglWindow &&
+                 !o->surface->covered) {
                v.push_back(o->surface.get());
              }
            }
