@@ -55,4 +55,11 @@ if(NOT TARGET nv_wl_xdg_shell)
   nv_wayland_protocol(nv_wl_layer_shell ${NV_LAYER_SHELL_XML})
   target_link_libraries(nv_wl_layer_shell PUBLIC nv_wl_xdg_shell)
   nv_wayland_protocol(nv_wl_virtual_pointer ${NV_VIRTUAL_POINTER_XML})
+  # Buffers of an output's own pixels at a fractional scale.
+  nv_wayland_protocol(nv_wl_viewporter ${NV_WAYLAND_PROTOCOLS_DIR}/stable/viewporter/viewporter.xml)
+  nv_wayland_protocol(nv_wl_fractional_scale
+    ${NV_WAYLAND_PROTOCOLS_DIR}/staging/fractional-scale/fractional-scale-v1.xml)
+  # Where each output lies in the compositor's layout.
+  nv_wayland_protocol(nv_wl_xdg_output
+    ${NV_WAYLAND_PROTOCOLS_DIR}/unstable/xdg-output/xdg-output-unstable-v1.xml)
 endif()

@@ -13,6 +13,7 @@
 #include "platform/contract.h"
 #include "platform/cursor.h"
 #include "renderer/glx_setup.h"
+#include "renderer/key_hold.h"
 #include "renderer/renderer.h"
 #include "renderer/scene_views.h"
 #include "renderer/x_screen.h"
@@ -49,8 +50,13 @@ void IgnoreMotion(int, int) {}
 void IgnoreMouse(int, int, int, int) {}
 void IgnoreSpecial(int, int, int) {}
 
-// Any key that produces a character ends the run.
-void OnKeyboard(unsigned char, int, int) { QuitRenderer(*run.scene); }
+// Any key that produces a character ends the run: the picture goes at
+// once, the process once the keys are up again (else the key would repeat
+// into the window that gets the focus).
+void OnKeyboard(unsigned char, int, int) {
+  HoldKeyboardX(run.xDisplay, run.xWindow);
+  QuitRenderer(*run.scene);
+}
 
 // Fullscreen, and where one monitor is not the whole picture, over all.
 void CoverMonitors() {

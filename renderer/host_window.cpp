@@ -13,6 +13,7 @@
 
 #include "renderer/display_options.h"
 #include "renderer/glx_setup.h"
+#include "renderer/key_hold.h"
 #include "renderer/monitors.h"
 #include "renderer/renderer.h"
 #include "renderer/scene_views.h"
@@ -189,6 +190,14 @@ int RunHosted(Scene& scene, Display* dpy, Window host) {
     glXSwapBuffers(dpy, drawable);
     pacing.AfterSwap(&stopRequested);
   }
+  // Asked to end, as a host does on a key: the run is over now, but a key
+  // still down (the host's, which woke it) is waited for before the
+  // process ends, for a host that keeps its window and keyboard until
+  // then. The picture goes meanwhile.
+  AnnounceRunOver();
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glXSwapBuffers(dpy, drawable);
+  WaitKeysUpX(dpy);
   scene.BillTexture1.Release();
   std::exit(0);
 }

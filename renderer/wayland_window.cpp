@@ -22,9 +22,13 @@
 #include <memory>
 #include <vector>
 
+#include "renderer/key_hold.h"
 #include "renderer/monitors.h"
 #include "renderer/pacing.h"
 #include "renderer/renderer.h"
+#include "fractional-scale-v1-client-protocol.h"
+#include "viewporter-client-protocol.h"
+#include "xdg-output-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 // The generated header names a parameter "namespace".
 #define namespace namespace_
@@ -81,11 +85,24 @@ struct Surface {
   xdg_toplevel* toplevel = nullptr;
   wl_egl_window* eglWindow = nullptr;
   EGLSurface eglSurface = EGL_NO_SURFACE;
-  int width = 0, height = 0;                // as configured
+  // A buffer of the output's own pixels: at a fractional scale through
+  // the viewport, else at the output's integer scale.
+  wp_viewport* viewport = nullptr;
+  wp_fractional_scale_v1* fractional = nullptr;
+  uint32_t fractionalScale = 0;             // in 120ths; 0 until told
+  int width = 0, height = 0;                // as configured (logical)
+  int bufferWidth = 0, bufferHeight = 0;    // what is drawn: pixels
+  int bufferScale = 0;                      // as set on the surface
+  bool viewportSet = false;
   int pendingWidth = 0, pendingHeight = 0;  // the toplevel's, until acked
   bool configured = false;
   bool closed = false;           // the compositor will show it no more
   bool blank = false;            // AllMonitors=0 and not the first output: black
+  // Configured larger than its output (cage's extend mode: every output's
+  // toplevel over the whole layout): one of them shows a scene in each
+  // output's part (views, in buffer pixels), the others are not shown.
+  std::vector<Viewport> views;
+  bool covered = false;
   bool blackShown = false;       // a blank surface's one black frame went out
   bool drawn = false;            // a frame in the back buffer, not yet swapped
   wl_callback* frame = nullptr;  // the frame callback not yet done
@@ -95,7 +112,12 @@ struct Surface {
 struct Output {
   uint32_t global = 0;
   wl_output* output = nullptr;
-  int modeWidth = 0, modeHeight = 0;
+  int modeWidth = 0, modeHeight = 0;  // pixels, before the transform
+  int32_t transform = WL_OUTPUT_TRANSFORM_NORMAL;
+  int scale = 1;
+  int x = 0, y = 0;  // in the layout: wl_output's, else xdg-output's
+  zxdg_output_v1* xdgOutput = nullptr;
+  int logicalX = 0, logicalY = 0, logicalWidth = 0, logicalHeight = 0;
   bool done = false;     // its first description is whole
   bool refused = false;  // its surface was closed: not made again
   std::unique_ptr<Surface> surface;
@@ -108,6 +130,7 @@ struct Seat {
   wl_pointer* pointer = nullptr;
   xkb_keymap* keymap = nullptr;
   xkb_state* state = nullptr;
+  std::vector<uint32_t> down;  // keys held while we have the focus
 };
 
 struct World {
@@ -117,6 +140,10 @@ struct World {
   wl_compositor* compositor = nullptr;
   zwlr_layer_shell_v1* layerShell = nullptr;
   xdg_wm_base* wmBase = nullptr;
+  wl_shm* shm = nullptr;
+  wp_viewporter* viewporter = nullptr;
+  wp_fractional_scale_manager_v1* fractionalScales = nullptr;
+  zxdg_output_manager_v1* xdgOutputs = nullptr;
   std::vector<std::unique_ptr<Output>> outputs;  // in the order announced
   std::vector<std::unique_ptr<Seat>> seats;
   xkb_context* xkb = nullptr;
@@ -129,6 +156,10 @@ struct World {
 
   bool sceneReady = false;
   bool quit = false;
+  // The run is over and its picture gone; the keyboard stays ours until
+  // no key is down (or holdUntilNs).
+  bool holding = false;
+  int64_t holdUntilNs = 0;
   bool surfacesDirty = false;
   int64_t nextStartNs = 0;
   FramePacer pacer{0};
@@ -138,8 +169,43 @@ World world;
 
 // --- outputs -----------------------------------------------------------
 
-void OutputGeometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*,
-                    const char*, int32_t) {}
+void OutputGeometry(void* data, wl_output*, int32_t x, int32_t y, int32_t, int32_t, int32_t,
+                    const char*, const char*, int32_t transform) {
+  auto* o = static_cast<Output*>(data);
+  o->transform = transform;
+  o->x = x;
+  o->y = y;
+}
+
+void XdgOutputPosition(void* data, zxdg_output_v1*, int32_t x, int32_t y) {
+  auto* o = static_cast<Output*>(data);
+  o->logicalX = x;
+  o->logicalY = y;
+}
+void XdgOutputSize(void* data, zxdg_output_v1*, int32_t width, int32_t height) {
+  auto* o = static_cast<Output*>(data);
+  o->logicalWidth = width;
+  o->logicalHeight = height;
+}
+void XdgOutputDone(void*, zxdg_output_v1*) { world.surfacesDirty = true; }
+void XdgOutputName(void*, zxdg_output_v1*, const char*) {}
+void XdgOutputDescription(void*, zxdg_output_v1*, const char*) {}
+
+const zxdg_output_v1_listener kXdgOutputListener = {XdgOutputPosition, XdgOutputSize,
+                                                   XdgOutputDone, XdgOutputName,
+                                                   XdgOutputDescription};
+
+// Where an output lies in the layout, in logical units: xdg-output's
+// word where it is offered (wlroots puts 0,0 in wl_output's), else its
+// mode turned by its transform over its scale.
+Rect LayoutRect(const Output& o) {
+  if (o.logicalWidth > 0 && o.logicalHeight > 0) {
+    return {o.logicalX, o.logicalY, o.logicalWidth, o.logicalHeight};
+  }
+  int w = o.modeWidth, h = o.modeHeight;
+  if (o.transform & 1) std::swap(w, h);
+  return {o.x, o.y, w / o.scale, h / o.scale};
+}
 
 void OutputMode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t height, int32_t) {
   auto* o = static_cast<Output*>(data);
@@ -149,12 +215,19 @@ void OutputMode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t h
   }
 }
 
+void FitBuffer(Surface& s);
+
 void OutputDone(void* data, wl_output*) {
-  static_cast<Output*>(data)->done = true;
+  auto* o = static_cast<Output*>(data);
+  o->done = true;
   world.surfacesDirty = true;
+  // A scale changed during the run is followed.
+  if (o->surface && o->surface->configured) FitBuffer(*o->surface);
 }
 
-void OutputScale(void*, wl_output*, int32_t) {}
+void OutputScale(void* data, wl_output*, int32_t scale) {
+  static_cast<Output*>(data)->scale = std::max(1, scale);
+}
 void OutputName(void*, wl_output*, const char*) {}
 void OutputDescription(void*, wl_output*, const char*) {}
 
@@ -163,18 +236,71 @@ const wl_output_listener kOutputListener = {OutputGeometry, OutputMode, OutputDo
 
 // --- the two shells ------------------------------------------------------
 
-// A configured size of 0 leaves the choice to us: the output's own.
+// The buffer's pixels for the configured (logical) size, and the surface
+// told how they map: a fractional scale through the viewport where the
+// compositor says one, else the output's integer scale. Applied with the
+// next frame's buffer.
+void FitBuffer(Surface& s) {
+  int bw, bh, scale = 1;
+  const bool fractional = s.viewport && s.fractionalScale > 0;
+  if (fractional) {
+    bw = std::max(1, int((int64_t(s.width) * s.fractionalScale + 60) / 120));
+    bh = std::max(1, int((int64_t(s.height) * s.fractionalScale + 60) / 120));
+  } else {
+    scale = s.output ? s.output->scale : 1;
+    bw = s.width * scale;
+    bh = s.height * scale;
+  }
+  if (fractional) {
+    wp_viewport_set_destination(s.viewport, s.width, s.height);
+    s.viewportSet = true;
+  } else if (s.viewportSet) {
+    wp_viewport_set_destination(s.viewport, -1, -1);
+    s.viewportSet = false;
+  }
+  if (scale != s.bufferScale) {
+    wl_surface_set_buffer_scale(s.surface, scale);
+    s.bufferScale = scale;
+  }
+  if (bw == s.bufferWidth && bh == s.bufferHeight) return;
+  s.bufferWidth = bw;
+  s.bufferHeight = bh;
+  s.blackShown = false;
+  if (s.eglWindow) wl_egl_window_resize(s.eglWindow, bw, bh, 0, 0);
+}
+
+// A configured size of 0 leaves the choice to us: the output's own, in
+// logical units (its mode turned by its transform, over its scale).
 void TakeSize(Surface& s, int width, int height) {
   if (width <= 0 || height <= 0) {
-    width = s.output->modeWidth > 0 ? s.output->modeWidth : 1024;
-    height = s.output->modeHeight > 0 ? s.output->modeHeight : 768;
+    const Output& o = *s.output;
+    width = o.modeWidth > 0 ? o.modeWidth : 1024;
+    height = o.modeHeight > 0 ? o.modeHeight : 768;
+    if (o.transform & 1) std::swap(width, height);  // 90 and 270, flipped or not
+    if (s.viewport && s.fractionalScale > 0) {
+      width = std::max(1, int(int64_t(width) * 120 / s.fractionalScale));
+      height = std::max(1, int(int64_t(height) * 120 / s.fractionalScale));
+    } else {
+      width = std::max(1, width / o.scale);
+      height = std::max(1, height / o.scale);
+    }
   }
   s.width = width;
   s.height = height;
   s.configured = true;
   s.blackShown = false;
-  if (s.eglWindow) wl_egl_window_resize(s.eglWindow, width, height, 0, 0);
+  FitBuffer(s);
+  world.surfacesDirty = true;  // it may span several outputs
 }
+
+void PreferredScale(void* data, wp_fractional_scale_v1*, uint32_t scale) {
+  auto* s = static_cast<Surface*>(data);
+  if (scale == s->fractionalScale) return;
+  s->fractionalScale = scale;
+  if (s->configured) FitBuffer(*s);
+}
+
+const wp_fractional_scale_v1_listener kFractionalScaleListener = {PreferredScale};
 
 void LayerConfigure(void* data, zwlr_layer_surface_v1* layer, uint32_t serial, uint32_t width,
                     uint32_t height) {
@@ -225,6 +351,12 @@ std::unique_ptr<Surface> MakeSurface(Output& o) {
     wl_surface_set_opaque_region(s->surface, opaque);
     wl_region_destroy(opaque);
   }
+  if (world.viewporter && world.fractionalScales) {
+    s->viewport = wp_viewporter_get_viewport(world.viewporter, s->surface);
+    s->fractional =
+        wp_fractional_scale_manager_v1_get_fractional_scale(world.fractionalScales, s->surface);
+    wp_fractional_scale_v1_add_listener(s->fractional, &kFractionalScaleListener, s.get());
+  }
   if (world.layerShell) {
     s->layer = zwlr_layer_shell_v1_get_layer_surface(world.layerShell, s->surface, o.output,
                                                      ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "nivorelle");
@@ -262,11 +394,67 @@ void DestroySurface(std::unique_ptr<Surface>& s) {
   }
   if (s->eglWindow) wl_egl_window_destroy(s->eglWindow);
   if (s->frame) wl_callback_destroy(s->frame);
+  if (s->fractional) wp_fractional_scale_v1_destroy(s->fractional);
+  if (s->viewport) wp_viewport_destroy(s->viewport);
   if (s->layer) zwlr_layer_surface_v1_destroy(s->layer);
   if (s->toplevel) xdg_toplevel_destroy(s->toplevel);
   if (s->xdgSurface) xdg_surface_destroy(s->xdgSurface);
   if (s->surface) wl_surface_destroy(s->surface);
   s.reset();
+}
+
+// Surfaces configured larger than their output cover the others: the
+// first of them (the one already drawing so, if any) shows the scene once
+// in each output's part, as the X11 window over several monitors does; the
+// rest are not shown. Never the same picture twice, stretched.
+void ArrangeSpans() {
+  std::vector<Monitor> monitors;
+  for (auto& o : world.outputs) {
+    if (o->done && !o->refused) monitors.push_back({LayoutRect(*o), false});
+  }
+  if (!monitors.empty()) monitors.front().primary = true;
+  const Rect bounds = Bounds(monitors);
+  Surface* canvas = nullptr;
+  std::vector<Surface*> spanning;
+  for (auto& o : world.outputs) {
+    Surface* s = o->surface.get();
+    if (!s || !s->configured) continue;
+    const Rect own = LayoutRect(*o);
+    const bool spans = monitors.size() > 1 && (s->width > own.width || s->height > own.height);
+    if (!spans) {
+      s->views.clear();
+      s->covered = false;
+      continue;
+    }
+    spanning.push_back(s);
+    if (!s->views.empty() && !canvas) canvas = s;
+  }
+  if (spanning.empty()) return;
+  if (!canvas) canvas = spanning.front();
+  for (Surface* s : spanning) {
+    if (s != canvas) {
+      s->views.clear();
+      if (!s->covered && s->eglWindow) {  // shown before: no more
+        wl_surface_attach(s->surface, nullptr, 0, 0);
+        wl_surface_commit(s->surface);
+      }
+      s->covered = true;
+      continue;
+    }
+    s->covered = false;
+    // The layout's origin at the surface's top left, logical units to the
+    // buffer's pixels.
+    const Rect window{bounds.x, bounds.y, s->width, s->height};
+    std::vector<Viewport> views =
+        SceneViewports(monitors, window, world.scene->Options.allMonitors);
+    const double fx = double(s->bufferWidth) / s->width, fy = double(s->bufferHeight) / s->height;
+    for (Viewport& v : views) {
+      v = {int(v.x * fx + 0.5), int(v.y * fy + 0.5), int(v.width * fx + 0.5),
+           int(v.height * fy + 0.5)};
+    }
+    if (views != s->views) world.viewWidth = world.viewHeight = -1;
+    s->views = std::move(views);
+  }
 }
 
 // Every output described has a surface showing the scene, or with
@@ -292,6 +480,7 @@ void UpdateSurfaces() {
       o->surface->blackShown = false;
     }
   }
+  ArrangeSpans();
 }
 
 // --- input ---------------------------------------------------------------
@@ -347,16 +536,27 @@ void KeyboardKeymap(void* data, wl_keyboard*, uint32_t format, int32_t fd, uint3
   seat->state = state;
 }
 
-void KeyboardEnter(void*, wl_keyboard*, uint32_t, wl_surface*, wl_array*) {}
-void KeyboardLeave(void*, wl_keyboard*, uint32_t, wl_surface*) {}
+void KeyboardEnter(void* data, wl_keyboard*, uint32_t, wl_surface*, wl_array* keys) {
+  auto* seat = static_cast<Seat*>(data);
+  seat->down.clear();
+  const auto* key = static_cast<const uint32_t*>(keys->data);
+  for (size_t i = 0; i < keys->size / sizeof(uint32_t); ++i) seat->down.push_back(key[i]);
+}
+
+// The keys are no longer ours to hold.
+void KeyboardLeave(void* data, wl_keyboard*, uint32_t, wl_surface*) {
+  static_cast<Seat*>(data)->down.clear();
+}
 
 // A key that gives a character ends the run (control characters such as
 // Escape, Return and Tab among them, as on X11); function, arrow and
 // modifier keys give none.
 void KeyboardKey(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_t state) {
   auto* seat = static_cast<Seat*>(data);
-  if (state != WL_KEYBOARD_KEY_STATE_PRESSED || !seat->state) return;
-  if (xkb_state_key_get_utf32(seat->state, key + 8) != 0) world.quit = true;
+  std::erase(seat->down, key);
+  if (state != WL_KEYBOARD_KEY_STATE_PRESSED) return;
+  seat->down.push_back(key);
+  if (seat->state && xkb_state_key_get_utf32(seat->state, key + 8) != 0) world.quit = true;
 }
 
 void KeyboardModifiers(void* data, wl_keyboard*, uint32_t, uint32_t depressed, uint32_t latched,
@@ -405,6 +605,22 @@ void Global(void*, wl_registry*, uint32_t name, const char* iface, uint32_t vers
     world.compositor = Bind<wl_compositor>(name, &wl_compositor_interface, version, 4);
   } else if (std::strcmp(iface, zwlr_layer_shell_v1_interface.name) == 0) {
     world.layerShell = Bind<zwlr_layer_shell_v1>(name, &zwlr_layer_shell_v1_interface, version, 4);
+  } else if (std::strcmp(iface, wp_viewporter_interface.name) == 0) {
+    world.viewporter = Bind<wp_viewporter>(name, &wp_viewporter_interface, version, 1);
+  } else if (std::strcmp(iface, wp_fractional_scale_manager_v1_interface.name) == 0) {
+    world.fractionalScales = Bind<wp_fractional_scale_manager_v1>(
+        name, &wp_fractional_scale_manager_v1_interface, version, 1);
+  } else if (std::strcmp(iface, zxdg_output_manager_v1_interface.name) == 0) {
+    world.xdgOutputs =
+        Bind<zxdg_output_manager_v1>(name, &zxdg_output_manager_v1_interface, version, 2);
+    for (auto& o : world.outputs) {
+      if (!o->xdgOutput) {
+        o->xdgOutput = zxdg_output_manager_v1_get_xdg_output(world.xdgOutputs, o->output);
+        zxdg_output_v1_add_listener(o->xdgOutput, &kXdgOutputListener, o.get());
+      }
+    }
+  } else if (std::strcmp(iface, wl_shm_interface.name) == 0) {
+    world.shm = Bind<wl_shm>(name, &wl_shm_interface, version, 1);
   } else if (std::strcmp(iface, xdg_wm_base_interface.name) == 0) {
     world.wmBase = Bind<xdg_wm_base>(name, &xdg_wm_base_interface, version, 1);
     xdg_wm_base_add_listener(world.wmBase, &kWmBaseListener, nullptr);
@@ -413,6 +629,10 @@ void Global(void*, wl_registry*, uint32_t name, const char* iface, uint32_t vers
     o->global = name;
     o->output = Bind<wl_output>(name, &wl_output_interface, version, 4);
     wl_output_add_listener(o->output, &kOutputListener, o.get());
+    if (world.xdgOutputs) {
+      o->xdgOutput = zxdg_output_manager_v1_get_xdg_output(world.xdgOutputs, o->output);
+      zxdg_output_v1_add_listener(o->xdgOutput, &kXdgOutputListener, o.get());
+    }
     world.outputs.push_back(std::move(o));
   } else if (std::strcmp(iface, wl_seat_interface.name) == 0) {
     auto s = std::make_unique<Seat>();
@@ -427,6 +647,7 @@ void GlobalRemove(void*, wl_registry*, uint32_t name) {
   for (auto it = world.outputs.begin(); it != world.outputs.end(); ++it) {
     if ((*it)->global != name) continue;
     DestroySurface((*it)->surface);
+    if ((*it)->xdgOutput) zxdg_output_v1_destroy((*it)->xdgOutput);
     if (wl_output_get_version((*it)->output) >= WL_OUTPUT_RELEASE_SINCE_VERSION) {
       wl_output_release((*it)->output);
     } else {
@@ -564,7 +785,7 @@ void MakeCurrent(Surface& s) {
 // compositor (our own frame callbacks pace the frames, so the loop stays
 // free for keys and signals).
 void MakeEglSurface(Surface& s) {
-  s.eglWindow = wl_egl_window_create(s.surface, s.width, s.height);
+  s.eglWindow = wl_egl_window_create(s.surface, s.bufferWidth, s.bufferHeight);
   if (!s.eglWindow) return;
   s.eglSurface = eglCreateWindowSurface(world.egl, world.config,
                                         reinterpret_cast<EGLNativeWindowType>(s.eglWindow), nullptr);
@@ -591,7 +812,9 @@ std::vector<Surface*> DrawableSurfaces() {
   std::vector<Surface*> out;
   for (auto& o : world.outputs) {
     const Surface* s = o->surface.get();
-    if (s && s->eglSurface != EGL_NO_SURFACE && !s->blank) out.push_back(o->surface.get());
+    if (s && s->eglSurface != EGL_NO_SURFACE && !s->covered && (!s->blank || !s->views.empty())) {
+      out.push_back(o->surface.get());
+    }
   }
   return out;
 }
@@ -610,14 +833,31 @@ void SetUpScene(Surface& s) {
   world.surfacesDirty = true;
 }
 
-// The viewport (and for KeepAspect the projection) follow the surface
-// drawn into: set again only when its size differs from the last one's.
+// The viewport (and for KeepAspect the projection) follow the buffer
+// drawn into, in pixels: set again only when its size differs from the
+// last one's.
 void FitView(const Surface& s) {
-  if (world.viewWidth == s.width && world.viewHeight == s.height) return;
-  glViewport(0, 0, s.width, s.height);
-  if (world.scene->Options.keepAspect) SetProjection(SceneAspect(s.width, s.height, true));
-  world.viewWidth = s.width;
-  world.viewHeight = s.height;
+  const int w = s.bufferWidth, h = s.bufferHeight;
+  if (world.viewWidth == w && world.viewHeight == h) return;
+  glViewport(0, 0, w, h);
+  if (world.scene->Options.keepAspect) SetProjection(SceneAspect(w, h, true));
+  world.viewWidth = w;
+  world.viewHeight = h;
+}
+
+// A spanning surface's scenes, one in each output's part.
+void DrawViews(const Surface& s) {
+  const bool keepAspect = world.scene->Options.keepAspect;
+  glEnable(GL_SCISSOR_TEST);
+  for (const Viewport& v : s.views) {
+    glViewport(v.x, v.y, v.width, v.height);
+    glScissor(v.x, v.y, v.width, v.height);
+    if (keepAspect) SetProjection(SceneAspect(v.width, v.height, true));
+    DrawScene(*world.scene);
+  }
+  glDisable(GL_SCISSOR_TEST);
+  // The next surface's FitView sets its own again.
+  world.viewWidth = world.viewHeight = -1;
 }
 
 // Surfaces to draw the next frame into: those whose last frame has gone
@@ -655,11 +895,15 @@ void DrawFrame(const std::vector<Surface*>& surfaces) {
     MakeCurrent(*s);
     FitView(*s);
     if (first) {
-      RenderFrame(scene);
+      StepScene(scene);
       first = false;
     } else {
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    if (s->views.empty()) {
       DrawScene(scene);
+    } else {
+      DrawViews(*s);
     }
     s->drawn = true;
   }
@@ -670,7 +914,10 @@ void DrawFrame(const std::vector<Surface*>& surfaces) {
 void ShowBlack() {
   for (auto& o : world.outputs) {
     Surface* s = o->surface.get();
-    if (!s || !s->blank || s->blackShown || s->eglSurface == EGL_NO_SURFACE) continue;
+    if (!s || !s->blank || s->blackShown || s->eglSurface == EGL_NO_SURFACE || s->covered ||
+        !s->views.empty()) {
+      continue;
+    }
     MakeCurrent(*s);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (!eglSwapBuffers(world.egl, s->eglSurface)) EndIfGone();
@@ -712,6 +959,59 @@ void Dispatch(int timeoutMs) {
     wl_display_cancel_read(d);
   }
   if (wl_display_dispatch_pending(d) < 0) End();
+}
+
+// --- the end of a run ------------------------------------------------------
+
+// One transparent pixel: a surface showing it shows nothing, but stays
+// mapped and keeps the keyboard focus.
+wl_buffer* ClearPixel() {
+  if (!world.shm) return nullptr;
+  const int fd = memfd_create("nivorelle-clear", MFD_CLOEXEC);
+  if (fd < 0) return nullptr;
+  wl_buffer* buffer = nullptr;
+  if (ftruncate(fd, 4) == 0) {  // zero: ARGB all transparent
+    wl_shm_pool* pool = wl_shm_create_pool(world.shm, fd, 4);
+    buffer = wl_shm_pool_create_buffer(pool, 0, 1, 1, 4, WL_SHM_FORMAT_ARGB8888);
+    wl_shm_pool_destroy(pool);
+  }
+  close(fd);
+  return buffer;
+}
+
+// A character key ended the run: the picture goes at once, the run is
+// announced over (the launcher stops the music), and the process waits for
+// the keys to come up with the surfaces still holding the focus, so the
+// key and its repeat do not go to the window that would get it next.
+void BeginHold() {
+  world.holding = true;
+  world.holdUntilNs = MonotonicNs() + kKeyHoldNs;
+  wl_buffer* clear = ClearPixel();
+  for (auto& o : world.outputs) {
+    Surface* s = o->surface.get();
+    if (!s || !s->configured) continue;
+    if (clear) {
+      if (s->viewportSet) wp_viewport_set_destination(s->viewport, -1, -1);
+      wl_surface_set_buffer_scale(s->surface, 1);
+      wl_surface_set_opaque_region(s->surface, nullptr);
+      wl_surface_attach(s->surface, clear, 0, 0);
+      wl_surface_damage(s->surface, 0, 0, INT32_MAX, INT32_MAX);
+      wl_surface_commit(s->surface);
+    } else if (s->eglSurface != EGL_NO_SURFACE) {
+      MakeCurrent(*s);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      eglSwapBuffers(world.egl, s->eglSurface);
+    }
+  }
+  wl_display_flush(world.display);
+  AnnounceRunOver();
+}
+
+bool KeysDown() {
+  for (auto& seat : world.seats) {
+    if (!seat->down.empty()) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -772,12 +1072,20 @@ int RunWayland(Scene& scene, wl_display* display) {
   if (!SetUpEgl(display)) return 1;
 
   for (;;) {
-    if (stopRequested || world.quit) End();
+    if (stopRequested) End();
+    if (world.quit && !world.holding) BeginHold();
+    if (world.holding) {
+      const int64_t left = world.holdUntilNs - MonotonicNs();
+      if (!KeysDown() || left <= 0) End();
+      Dispatch(int(std::clamp<int64_t>(left / 1'000'000 + 1, 1, kMaxWaitMs)));
+      continue;
+    }
     if (world.surfacesDirty) UpdateSurfaces();
     for (Surface* s : [] {
            std::vector<Surface*> v;
            for (auto& o : world.outputs) {
-             if (o->surface && o->surface->configured && !o->surface->eglWindow) {
+             if (o->surface && o->surface->configured && !o->surface->eglWindow &&
+                 !o->surface->covered) {
                v.push_back(o->surface.get());
              }
            }

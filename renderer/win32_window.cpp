@@ -30,8 +30,35 @@ struct Run {
   SceneViews views;
   bool glReady = false;  // sizes before the context exists come again after
   SwapPacing pacing;
+  bool holding = false;  // the run is over; waiting for the key to come up
+  WPARAM lastKey = 0;    // the last key pressed (its WM_CHAR follows)
+  bool keyUp = false;    // that key released while holding
 };
 Run run;
+
+// The longest a key that ended the run is waited for.
+constexpr ULONGLONG kKeyHoldMs = 2000;
+
+// A key ended the run: the picture goes at once (black), the title too,
+// so the launcher ends the run now, but the window keeps the focus until
+// that key is up again (2 s at most), or it would repeat into the window
+// that gets the focus next.
+[[noreturn]] void EndByKey() {
+  run.holding = true;
+  SetWindowTextA(run.window, "");
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  SwapBuffers(run.dc);
+  const ULONGLONG until = GetTickCount64() + kKeyHoldMs;
+  while (GetTickCount64() < until && !run.keyUp && (GetAsyncKeyState(int(run.lastKey)) & 0x8000)) {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) QuitRenderer(*run.scene);
+      DispatchMessageA(&msg);
+    }
+    Sleep(5);
+  }
+  QuitRenderer(*run.scene);
+}
 
 [[noreturn]] void Fail(const char* what) {
   std::fprintf(stderr, "Nivorelle.dll: %s (error %lu)\n", what, GetLastError());
@@ -87,10 +114,17 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     // too); Delete makes none but counts as one. Clicks, arrows, function
     // keys, Shift, Ctrl and Alt alone do not.
     case WM_CHAR:
-    case WM_SYSCHAR: QuitRenderer(*run.scene);
-    case WM_KEYDOWN:
-      if (wParam == VK_DELETE) QuitRenderer(*run.scene);
+    case WM_SYSCHAR:
+      if (!run.holding) EndByKey();
       return 0;
+    case WM_KEYDOWN:
+      if (!run.holding) run.lastKey = wParam;
+      if (wParam == VK_DELETE && !run.holding) EndByKey();
+      return 0;
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+      if (run.holding && wParam == run.lastKey) run.keyUp = true;
+      return DefWindowProcA(hwnd, message, wParam, lParam);
     case WM_SIZE: OnReshape(LOWORD(lParam), HIWORD(lParam)); return 0;
     case WM_MOVE:
       if (run.glReady) run.views.Moved(run.scene->Options);
@@ -104,6 +138,10 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     case WM_PAINT: ValidateRect(hwnd, nullptr); return 0;
     // Closed from outside (Alt+F4, WM_CLOSE): the end of the main loop.
     case WM_CLOSE: QuitRenderer(*run.scene);
+    case WM_SYSKEYDOWN:  // while holding, nothing of the keys reaches the menu
+      if (run.holding) return 0;
+      run.lastKey = wParam;
+      return DefWindowProcA(hwnd, message, wParam, lParam);
     default: return DefWindowProcA(hwnd, message, wParam, lParam);
   }
 }

@@ -59,7 +59,7 @@ void Paced(const Row& r, double seconds) {
     std::sscanf(nvtest::ReadFile(dir + "/fps").c_str(), "%ld %lf", &frames, &elapsed);
     fps = elapsed > 0 ? frames / elapsed : 0;
   }
-  std::printf("%-34s %8.1f %12.1f\n", r.name, fps, cpu);
+  std::printf("%-34s %8.1f %12.1f %14.1f\n", r.name, fps, cpu, fps > 0 ? cpu * 10.0 / fps : 0);
   std::fflush(stdout);
   proc.Kill(15);
   proc.Wait(5000);
@@ -122,12 +122,50 @@ int main(int argc, char** argv) {
       "HEADLESS-2; shown (grim, polled) %.0f ms / %.0f ms\n",
       swap1.size(), Median(swap1), Median(swap2), Median(shown1), Median(shown2));
 
-  std::printf("%-34s %8s %12s\n", "paced (no MaxFps)", "fps", "CPU % core");
+  // A key held 1 s to end the run: the press to the picture gone (from
+  // the protocol log: the key event to the transparent buffer's commit),
+  // the release to the renderer's end (wtype ends at the release).
+  std::vector<double> gone, ended;
+  for (int i = 0; i < 3; ++i) {
+    const std::string log = nvtest::TmpDir() + "/hold.log";
+    nvtest::Proc proc = nvtest::Spawn({nvtest::RendererProgram(), "--wayland"},
+                                      {"DISPLAY", "WAYLAND_DEBUG=1"}, log);
+    if (!nvtest::sway::WaitForScene("HEADLESS-1", 30000)) break;
+    nvtest::Proc hold = nvtest::Spawn({"wtype", "-s", "300", "-P", "a", "-s", "1000", "-p", "a"});
+    while (hold.Running()) nvtest::SleepMs(2);
+    const int64_t released = nvtest::MonotonicNs();
+    while (proc.Running()) nvtest::SleepMs(2);
+    ended.push_back(double(nvtest::MonotonicNs() - released) / 1e6);
+    // "[ 1234.567] wl_keyboard@N.key(serial, time, key, 1)", later
+    // "[ 1234.890]  -> wl_surface@M.commit()" after the 1x1 buffer.
+    const std::string text = nvtest::ReadFile(log);
+    const size_t press = text.find(", 1)\n", text.find("wl_keyboard@"));
+    const size_t buffer = text.find(", 1, 1, 4, 0)", press);  // 1x1 ARGB8888
+    const size_t commit = text.find(".commit()", buffer);
+    if (press != std::string::npos && commit != std::string::npos) {
+      const auto stamp = [&](size_t at) {
+        const size_t open = text.rfind('[', at);
+        return std::atof(text.c_str() + open + 1);
+      };
+      gone.push_back(stamp(commit) - stamp(press));
+    }
+  }
+  std::printf(
+      "a key held 1 s (median of %zu): press to picture gone (committed) %.1f ms; "
+      "release to the renderer's end %.0f ms\n",
+      gone.size(), Median(gone), Median(ended));
+
+  std::printf("%-34s %8s %12s %14s\n", "paced (no MaxFps)", "fps", "CPU % core",
+              "CPU ms/frame");
   const Row rows[] = {
       {"Wayland, two outputs", {"--wayland"}, {"DISPLAY"}},
       {"Wayland, HEADLESS-1 only", {"--wayland", "--primary-only"}, {"DISPLAY"}},
       {"X11 (Xvfb 1024x768)", {"--x11"}, {}},
   };
   for (const Row& r : rows) Paced(r, seconds);
+  // The price of sharpness: the same logical size at scale 2, four times
+  // the pixels.
+  nvtest::Sh("swaymsg output HEADLESS-1 mode 2048x1536 scale 2 >/dev/null");
+  Paced({"Wayland, HEADLESS-1 at scale 2", {"--wayland", "--primary-only"}, {"DISPLAY"}}, seconds);
   return 0;
 }

@@ -33,6 +33,13 @@ bool RendererProcess::Start(const std::string& program, const std::vector<std::s
   // Tells us whether exec worked: closed by exec, or carries its errno.
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return false;
+  // Its stdout: closed by the renderer when its run is over.
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) {
+    close(report[0]);
+    close(report[1]);
+    return false;
+  }
 
   // Our end-signal handlers must not run in the child before exec resets
   // them: they would write into our signal pipe.
@@ -45,6 +52,7 @@ bool RendererProcess::Start(const std::string& program, const std::vector<std::s
   const pid_t pid = fork();
   if (pid == 0) {
     close(report[0]);
+    close(out[0]);
     for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) signal(sig, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
@@ -55,9 +63,9 @@ bool RendererProcess::Start(const std::string& program, const std::vector<std::s
     const int null = open("/dev/null", O_RDWR);
     if (null >= 0) {
       dup2(null, 0);
-      dup2(null, 1);
       if (null > 2) close(null);
     }
+    dup2(out[1], 1);
     execv(program.c_str(), argv.data());
     const int err = errno;
     [[maybe_unused]] ssize_t n = write(report[1], &err, sizeof err);
@@ -65,10 +73,15 @@ bool RendererProcess::Start(const std::string& program, const std::vector<std::s
   }
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
   close(report[1]);
+  close(out[1]);
   if (pid < 0) {
     close(report[0]);
+    close(out[0]);
     return false;
   }
+  fcntl(out[0], F_SETFL, O_NONBLOCK);
+  out_ = out[0];
+  outClosed_ = false;
   int err = 0;
   ssize_t n;
   do {
@@ -100,15 +113,40 @@ bool RendererProcess::Alive() {
   return running_;
 }
 
+RendererProcess::~RendererProcess() {
+  if (out_ >= 0) close(out_);
+}
+
+bool RendererProcess::RunOver() {
+  if (!Alive()) return true;
+  if (out_ < 0) return false;
+  // Whatever it writes there is not for us: read past it to the end.
+  char buf[256];
+  ssize_t n;
+  while ((n = read(out_, buf, sizeof buf)) > 0) {
+  }
+  if (n == 0) outClosed_ = true;
+  return outClosed_;
+}
+
+bool RendererProcess::WaitEnd(int ms) {
+  for (int waited = 0; waited < ms; waited += 10) {
+    if (!Alive()) return true;
+    SleepMs(10);
+  }
+  return !Alive();
+}
+
 bool RendererProcess::End(int graceMs) {
   if (!Alive()) return true;
   ourEnd_ = true;
   kill(pid_, SIGTERM);
+  // Its run over is enough: it may wait for a key's release before it ends.
   for (int waited = 0; waited < graceMs; waited += 10) {
-    if (!Alive()) return true;
+    if (RunOver()) return true;
     SleepMs(10);
   }
-  if (!Alive()) return true;
+  if (RunOver()) return true;
   Kill();
   return false;
 }

@@ -34,6 +34,24 @@ namespace nv::launcher {
 
 namespace {
 
+// Under Wayland the toolkit ends the process when the compositor goes
+// (status 1, after a warning), as at every logout: for a run that is its
+// normal end, so its end steps run instead, quietly.
+RunForm* runOnWayland = nullptr;
+QtMessageHandler qtMessages = nullptr;
+
+void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (runOnWayland && message.startsWith(QLatin1String("The Wayland connection"))) {
+    runOnWayland->Stop();
+  }
+  if (qtMessages) qtMessages(type, context, message);
+}
+
+void EndRunWithTheCompositor(RunForm* form) {
+  runOnWayland = form;
+  qtMessages = qInstallMessageHandler(OnQtMessage);
+}
+
 // The forms, the pointer and the screen through Qt on X11. A hosted run is
 // the run without a pointer step, drawn into the host's window.
 class QtFrontend : public Frontend {
@@ -102,6 +120,7 @@ class QtFrontend : public Frontend {
         window = uint32_t(OpenOwnWindow([form] { form->Stop(); })->winId());
       form->HostIn(window, options_.rendererArgs);
     }
+    if (OnWayland()) EndRunWithTheCompositor(form);
     form->Load();
     return app_->exec();
   }

@@ -29,6 +29,10 @@ namespace nv::launcher {
 
 namespace {
 
+// How long a renderer that has ended its run may hold the keyboard: its
+// own limit (2 s) and some slack.
+constexpr int kRendererHoldMs = 3000;
+
 // Signals reach the event loop through a pipe, so the end steps run as an
 // ordinary event rather than inside a signal handler.
 int signalPipe[2] = {-1, -1};
@@ -142,22 +146,40 @@ bool RunForm::StartRenderer() {
   }
   // From here an end request ends the renderer too: through the end steps.
   EndThroughTheEndSteps();
-  return renderer_.Start(FileSystemName(RendererPath()), args);
+  if (!renderer_.Start(FileSystemName(RendererPath()), args)) return false;
+  // Its run over is seen at once, not at the next poll: the music stops
+  // with the key that ended the run.
+  if (renderer_.runFd() >= 0) {
+    auto* ended = new QSocketNotifier(renderer_.runFd(), QSocketNotifier::Read, this);
+    connect(ended, &QSocketNotifier::activated, this, [this, ended] {
+      if (!renderer_.RunOver()) return;
+      ended->setEnabled(false);
+      if (steps_.OnTimer3()) steps_.Unload();
+    });
+  }
+  return true;
 }
 
-bool RunForm::RendererAlive() { return renderer_.Alive(); }
+// A renderer whose run is over (it has closed its stdout) may still hold
+// the keyboard until the key that ended it is released: for the run it has
+// gone.
+bool RunForm::RendererAlive() { return !renderer_.RunOver(); }
 
 bool RunForm::RendererWindowFound() {
   // A hosted renderer has no window of its own to look for, and under
   // Wayland no client sees another's: its process is the run.
-  if (hostWindow_ || OnWayland()) return renderer_.Alive();
-  return x11::WindowExists(kRendererWindowTitle);
+  if (hostWindow_ || OnWayland()) return !renderer_.RunOver();
+  return !renderer_.RunOver() && x11::WindowExists(kRendererWindowTitle);
 }
 
 void RunForm::EndRenderer(int graceMs) { renderer_.End(graceMs); }
 
 // The end steps' last call before the process ends (no exit handlers run).
+// A renderer that ended its run by itself is let go on its own: it keeps
+// the key that ended the run from the desktop until that key is released
+// (2 s at most).
 void RunForm::KillRenderer() {
+  if (renderer_.RunOver()) renderer_.WaitEnd(kRendererHoldMs);
   renderer_.Kill();
   RemoveRunRecord();
   // Else a crash would look like a run ended by a key.

@@ -112,7 +112,12 @@ class Services : public RunServices {
     if (WaitForSingleObject(process_, DWORD(graceMs)) == WAIT_TIMEOUT) KillRenderer();
   }
 
+  // A renderer whose window title is gone has ended its run by a key and
+  // waits, out of sight, for that key's release (2 s at most): it is let
+  // go on its own.
   void KillRenderer() override {
+    if (!RendererAlive()) return;
+    if (!FindWindowA(nullptr, kRendererWindowTitle)) WaitForSingleObject(process_, 3000);
     if (!RendererAlive()) return;
     TerminateProcess(process_, 1);
     WaitForSingleObject(process_, 5000);

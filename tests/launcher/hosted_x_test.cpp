@@ -98,7 +98,9 @@ TEST_P(HostedWindow, RendererGetsTheWindowAndTheRunEndsWithIt) {
   EXPECT_EQ(ReportValues("seen"), (std::vector<std::string>{whole, whole}));
   EXPECT_EQ(HandedWindow(), c.toRoot ? TheRootWindow() : host.id())
       << nvtest::ReadFile(ReportPath());
-  EXPECT_EQ(ReportValues("stdout"), std::vector<std::string>{"/dev/null"});
+  // Its stdout is the launcher's pipe, closed when its run is over.
+  ASSERT_EQ(ReportValues("stdout").size(), 1u);
+  EXPECT_EQ(ReportValues("stdout")[0].rfind("pipe:", 0), 0u);
   EXPECT_EQ(ReportValues("stderr"), std::vector<std::string>{nvtest::TmpDir() + "/launcher.log"});
 
   // The run's files, as in a run of its own.

@@ -165,11 +165,12 @@ TEST_P(LauncherModes, DispatchOnTheSecondCharacter) {
     EXPECT_TRUE(launcher.Running());
     PressKey(w, "a");
     EXPECT_EQ(launcher.Wait(10000), 0);
-    // Started with no arguments; its output goes nowhere, its error output
-    // is the launcher's (here /dev/null too).
+    // Started with no arguments; its output goes to the launcher's pipe
+    // (closed when its run is over), its error output is the launcher's
+    // (here /dev/null).
     const std::string report = RendererReport();
     EXPECT_NE(report.find("argc=1\n"), std::string::npos) << report;
-    EXPECT_NE(report.find("stdout=/dev/null\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("stdout=pipe:"), std::string::npos) << report;
     EXPECT_NE(report.find("stderr=/dev/null\n"), std::string::npos) << report;
   } else if (c.args[0].rfind("/c", 0) == 0) {
     // The settings dialog, modal; nothing of a run happens.

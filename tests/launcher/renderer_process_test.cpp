@@ -42,8 +42,37 @@ TEST(RendererProcess, StartsTheProgramWithItsArgumentsAndOurErrorStream) {
   ASSERT_TRUE(EventuallyDead(p, 10000));
   char ours[512] = {0};
   ASSERT_GT(readlink("/proc/self/fd/2", ours, sizeof ours - 1), 0);
-  EXPECT_EQ(nvtest::ReadFile(out),
-            "--window-id 0x2a /dev/null /dev/null " + std::string(ours) + "\n");
+  const std::string line = nvtest::ReadFile(out);
+  EXPECT_EQ(line.rfind("--window-id 0x2a /dev/null pipe:", 0), 0u) << line;
+  EXPECT_NE(line.find("] " + std::string(ours) + "\n"), std::string::npos) << line;
+}
+
+// A renderer that ended its run by a key closes its stdout and lives on
+// until the key is released: the run is over then, and End asks no more.
+TEST(RendererProcess, ItsRunIsOverWhenItClosesItsStdout) {
+  RendererProcess p;
+  ASSERT_TRUE(p.Start("/bin/sh", {"-c", "echo chatter; sleep 0.3; exec >&-; sleep 1.5"}));
+  EXPECT_FALSE(p.RunOver());
+  bool over = false;
+  for (int i = 0; i < 500 && !over; ++i) {
+    over = p.RunOver();
+    if (!over) nvtest::SleepMs(10);
+  }
+  ASSERT_TRUE(over);
+  EXPECT_TRUE(p.Alive());
+  EXPECT_TRUE(p.WaitEnd(10000));
+  EXPECT_FALSE(p.Alive());
+
+  // Asked to end, it closes its stdout and lingers: End returns then.
+  RendererProcess q;
+  ASSERT_TRUE(q.Start("/bin/sh", {"-c", "trap 'exec >&-; sleep 1; exit 0' TERM; "
+                                        "while :; do sleep 0.05; done"}));
+  nvtest::SleepMs(200);
+  const auto began = Clock::now();
+  EXPECT_TRUE(q.End(5000));
+  EXPECT_LT(ElapsedMs(began), 900);
+  EXPECT_TRUE(q.Alive());
+  EXPECT_TRUE(q.WaitEnd(10000));
 }
 
 TEST(RendererProcess, ProgramThatCannotRunIsNotStarted) {

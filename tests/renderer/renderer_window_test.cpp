@@ -7,6 +7,9 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <string>
 
 #include "platform/contract.h"
@@ -97,6 +100,61 @@ TEST(RendererInput, ClicksArrowsFunctionKeysAndModifiersAreIgnored) {
   EXPECT_NE(nvtest::WaitForWindow(kTitle, 1000), 0u);
   nvtest::Sh("xdotool key --window " + id + " q >/dev/null 2>&1");
   EXPECT_EQ(proc.Wait(20000), 0);
+}
+
+long FileSize(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? long(st.st_size) : -1;
+}
+
+// A key held for a second to end the run, with an xterm below (focused
+// under openbox, under the pointer without a window manager): the window
+// goes at the press, the process at the release, and the xterm, whose
+// input goes byte by byte to a file, gets nothing of the key's repeat. A
+// tap still ends the run at once.
+TEST(RendererInput, AKeyHeldToEndTheRunIsNotTypedIntoTheWindowBelow) {
+  const std::string typed = nvtest::TmpDir() + "/typed";
+  nvtest::Proc xterm = nvtest::Spawn({"xterm", "-geometry", "80x24+0+0", "-e", "sh", "-c",
+                                      "stty raw -echo; exec cat > \"$0\"", typed});
+  nvtest::Sh("xdotool mousemove 100 100 >/dev/null 2>&1");
+  long before = -1;
+  for (int i = 0; i < 100 && before <= 0; ++i) {
+    if (FileSize(typed) == 0) nvtest::Sh("xdotool key b >/dev/null 2>&1");
+    nvtest::SleepMs(100);
+    before = FileSize(typed);
+  }
+  ASSERT_GT(before, 0) << "the xterm never took a key";
+
+  nvtest::Proc proc;
+  const unsigned long w = StartAndFind(proc);
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(nvtest::WaitViewable(w, 20000));
+  nvtest::SleepMs(500);  // fullscreen and focused
+  ASSERT_EQ(nvtest::Sh("xdotool keydown a"), 0);
+  // Gone from the screen at the press, the process still there.
+  bool hidden = false;
+  for (int i = 0; i < 80 && !hidden; ++i) {
+    nvtest::SleepMs(10);
+    hidden = !nvtest::Viewable(w);
+  }
+  EXPECT_TRUE(hidden);
+  EXPECT_TRUE(proc.Running()) << "ended before the key's release";
+  nvtest::SleepMs(1000);
+  EXPECT_TRUE(proc.Running()) << "ended before the key's release";
+  ASSERT_EQ(nvtest::Sh("xdotool keyup a"), 0);
+  EXPECT_EQ(proc.Wait(5000), 0);
+  nvtest::SleepMs(1000);  // a repeat would have come by now
+  EXPECT_EQ(FileSize(typed), before) << nvtest::ReadFile(typed);
+
+  // A tap: the run ends as soon as the key is up.
+  ASSERT_NE(StartAndFind(proc), 0u);
+  ASSERT_TRUE(nvtest::WaitViewable(nvtest::WaitForWindow(kTitle, 20000), 20000));
+  nvtest::SleepMs(500);
+  const auto tapped = std::chrono::steady_clock::now();
+  ASSERT_EQ(nvtest::Sh("xdotool key a"), 0);
+  EXPECT_EQ(proc.Wait(5000), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - tapped, std::chrono::seconds(2));
+  xterm.Kill();
 }
 
 }  // namespace

@@ -90,6 +90,23 @@ TEST(SwayLauncher, ARunShowsOnEveryOutputPlaysOnceAndEndsOnAKey) {
   EXPECT_TRUE(nvtest::sway::WaitForSinkInputs(0, kEndMs)) << "the music still plays";
 }
 
+// A key held for over a second to end the run: the run is over at the
+// press (music stopped while the key is still down), the processes go once
+// it is up, with status 0.
+TEST(SwayLauncher, AHeldKeyStopsTheMusicAtThePress) {
+  FewerBills();
+  LoopingWav();
+  Proc run = Launch({"/s"});
+  ExpectSceneEverywhere();
+  ASSERT_TRUE(nvtest::sway::WaitForSinkInputs(1, kEndMs)) << "no music\n" << Log();
+  Proc hold = nvtest::Spawn({"wtype", "-s", "300", "-P", "a", "-s", "1800", "-p", "a"});
+  EXPECT_TRUE(nvtest::sway::WaitForSinkInputs(0, kEndMs)) << "the music still plays";
+  EXPECT_TRUE(hold.Running()) << "the music stopped only with the key's release";
+  EXPECT_EQ(hold.Wait(kEndMs), 0);
+  EXPECT_EQ(run.Wait(kEndMs), 0) << Log();
+  ExpectNothingLeft();
+}
+
 TEST(SwayLauncher, StopEndsTheRunAndLeavesNothing) {
   FewerBills();
   LoopingWav();
@@ -105,45 +122,48 @@ TEST(SwayLauncher, StopEndsTheRunAndLeavesNothing) {
   EXPECT_EQ(nvtest::Run(nvtest::LauncherProgram() + " --stop").status, 0) << "nothing going";
 }
 
-// SIGTERM to the launcher runs its end steps; the compositor gone ends Qt's
-// Wayland platform and the launcher with it (status 1, as when the X server
-// goes on X11), its renderer too. Either way nothing of ours runs on, the
-// music is gone, and the settings file is whole.
-TEST(SwayLauncher, SigtermOrTheCompositorGoneLeavesNothing) {
-  for (bool compositor : {false, true}) {
-    SCOPED_TRACE(compositor ? "sway killed" : "SIGTERM");
+// SIGTERM to the launcher runs its end steps, and so does the compositor
+// going (killed, or a logout's swaymsg exit): status 0, nothing said,
+// nothing of ours runs on, the music is gone, the run's record removed,
+// and the settings file is whole.
+void ExpectANormalEnd(const std::vector<const char*>& hows) {
+  for (const char* how : hows) {
+    SCOPED_TRACE(how);
+    const std::string end = how;
     FewerBills();
     LoopingWav();
     Proc run = Launch({"/s"});
     ASSERT_TRUE(WaitForScene("HEADLESS-2", kShowMs)) << Log();
     ASSERT_TRUE(nvtest::sway::WaitForSinkInputs(1, kEndMs)) << "no music\n" << Log();
-    if (compositor) {
+    if (end == "sway killed") {
       const int sway = nvtest::sway::SwayPid();
       ASSERT_GT(sway, 0);
       ASSERT_EQ(kill(sway, SIGKILL), 0);
+    } else if (end == "swaymsg exit") {
+      // Its answer may not come: sway is gone first.
+      nvtest::sway::SwayMsg("exit");
     } else {
       ASSERT_EQ(kill(run.pid(), SIGTERM), 0);
     }
-    const int status = run.Wait(kEndMs);
-    EXPECT_NE(status, -1) << "the launcher still runs\n" << Log();
-    if (!compositor) {
-      EXPECT_EQ(status, 0) << Log();
-    }
+    EXPECT_EQ(run.Wait(kEndMs), 0) << Log();
+    EXPECT_EQ(Log(), "");
     EXPECT_TRUE(nvtest::sway::WaitNothingOurs(kEndMs)) << Describe(OursNow());
     EXPECT_TRUE(nvtest::sway::WaitForSinkInputs(0, kEndMs)) << "the music still plays";
+    EXPECT_FALSE(nvtest::Exists(nv::launcher::RuntimeFolderPath() + "/" +
+                                nv::launcher::RunRecordName(run.pid())));
     // Width and Height (the first output's) are written before the run; the
     // rest stays.
     const std::string after = nvtest::ReadFile(nv::HandoverPath(nv::kSettingsFileName));
     for (const char* line : {"Width= 1024\r\n", "Height= 768\r\n", "Num= 600\r\n", "tone.wav\r\n"})
       EXPECT_NE(after.find(line), std::string::npos) << line << " in\n" << after;
-    // A run ended without its end steps leaves its note: --stop finds it
-    // stale, removes it, and says nothing.
-    const nvtest::Outcome stop = nvtest::Run(nvtest::LauncherProgram() + " --stop");
-    EXPECT_EQ(stop.status, 0) << stop.err;
-    EXPECT_FALSE(nvtest::Exists(nv::launcher::RuntimeFolderPath() + "/" +
-                                nv::launcher::RunRecordName(run.pid())));
   }
 }
+
+TEST(SwayLauncher, SigtermOrTheCompositorKilledIsANormalEnd) {
+  ExpectANormalEnd({"SIGTERM", "sway killed"});
+}
+
+TEST(SwayLauncher, ALogoutIsANormalEnd) { ExpectANormalEnd({"swaymsg exit"}); }
 
 TEST(SwayLauncher, ARunGoingEndsEveryOtherStartAtOnce) {
   FewerBills();

@@ -280,6 +280,75 @@ TEST(SwayRenderer, FollowsAnOutputReallyRemoved) {
   EXPECT_EQ(proc.Wait(10000), 0);
 }
 
+// Of the aligned 2x2 blocks of a shot with anything lit, the share whose
+// four pixels are alike: 1.0 for a picture drawn at half the output's
+// pixels and doubled, about 0.55 for one drawn at its own.
+double UniformBlocks(const nvtest::Image& shot) {
+  long lit = 0, uniform = 0;
+  for (int y = 0; y + 1 < shot.height; y += 2) {
+    for (int x = 0; x + 1 < shot.width; x += 2) {
+      const uint8_t* p[4] = {shot.At(x, y), shot.At(x + 1, y), shot.At(x, y + 1),
+                             shot.At(x + 1, y + 1)};
+      bool any = false, same = true;
+      for (const uint8_t* q : p) {
+        any |= q[0] || q[1] || q[2];
+        same &= q[0] == p[0][0] && q[1] == p[0][1] && q[2] == p[0][2];
+      }
+      lit += any;
+      uniform += any && same;
+    }
+  }
+  return lit ? double(uniform) / double(lit) : 1.0;
+}
+
+// Polls until HEADLESS-1 shows a scene of this pixel size drawn at its own
+// pixels; the last census.
+double WaitForSharpScene(int width, int height) {
+  double census = 1.0;
+  for (int i = 0; i < 300; ++i) {
+    const nvtest::Image shot = Shot("HEADLESS-1");
+    if (shot.width == width && shot.height == height && LookAt(shot).scene()) {
+      census = UniformBlocks(shot);
+      if (census < 0.9) break;
+    }
+    nvtest::SleepMs(100);
+  }
+  return census;
+}
+
+// A buffer of w x h pixels made for a surface, in the protocol log.
+bool BufferMade(const std::string& log, int w, int h) {
+  return log.find("create_buffer(new id wl_buffer@") != std::string::npos &&
+         log.find(", " + std::to_string(w) + ", " + std::to_string(h) + ", ") != std::string::npos;
+}
+
+// An output at scale 2 gets a buffer of its own pixels, from the first
+// configure on and when its scale or its transform changes during the
+// run; the other output at scale 1 keeps its own.
+TEST(SwayRenderer, SharpOnAScaleTwoOutputTurnedOrNot) {
+  Proc proc = StartRenderer({}, {"WAYLAND_DEBUG=1"});
+  ASSERT_TRUE(WaitForScene("HEADLESS-1", kShowMs)) << Log().substr(0, 2000);
+  ASSERT_EQ(nvtest::sway::SwayMsg("output HEADLESS-1 mode 2048x1536 scale 2"), 0);
+  EXPECT_LT(WaitForSharpScene(2048, 1536), 0.9);
+  EXPECT_TRUE(BufferMade(Log(), 2048, 1536));
+  EXPECT_NE(Log().find("set_buffer_scale(2)"), std::string::npos);
+  EXPECT_TRUE(LookAt(Shot("HEADLESS-2")).scene());
+  EXPECT_EQ(Shot("HEADLESS-2").width, 800);
+
+  ASSERT_EQ(nvtest::sway::SwayMsg("output HEADLESS-1 transform 90"), 0);
+  EXPECT_LT(WaitForSharpScene(1536, 2048), 0.9);
+  EXPECT_TRUE(BufferMade(Log(), 1536, 2048));
+  kill(proc.pid(), SIGTERM);
+  EXPECT_EQ(proc.Wait(10000), 0);
+
+  // Started on the turned scale-2 output: so from its first frame.
+  ASSERT_TRUE(nvtest::sway::WaitForNoScene("HEADLESS-1", kShowMs));
+  Proc again = StartRenderer({}, {"WAYLAND_DEBUG=1"});
+  EXPECT_LT(WaitForSharpScene(1536, 2048), 0.9) << Log().substr(0, 2000);
+  EXPECT_TRUE(BufferMade(Log(), 1536, 2048));
+  EXPECT_TRUE(again.Running());
+}
+
 // MaxFps holds the frames below it on Wayland too (frames counted on the
 // first output by the frame probe).
 TEST(SwayRenderer, MaxFpsHoldsTheRate) {
