@@ -141,14 +141,17 @@ stage() {
   fi
   rm -f "$log"
   results+=("$(report "$name" "$before" "$after" "$t")")
+  echo "${results[-1]}"
 }
 
 results=()
 stage "./dev run" ./dev run
 shotfile=$root/root/nivorelle/build/screenshot.png
 [ -s "$shotfile" ] || { echo "fresh_system: ./dev run wrote no screenshot" >&2; exit 1; }
-results+=("  screenshot: $(stat -c %s "$shotfile") bytes")
 [ -z "$shot" ] || cp "$shotfile" "$shot"
+brightest=$(in_root convert /root/nivorelle/build/screenshot.png -format '%[fx:maxima]' info:)
+[ "$brightest" != 0 ] || { echo "fresh_system: the screenshot is black" >&2; exit 1; }
+results+=("  screenshot: $(stat -c %s "$shotfile") bytes, brightest $brightest")
 build_size=$(du -sxb "$root/root/nivorelle/build" | cut -f1)
 results+=("  of the disk: the build folder $(mb "$build_size")")
 if [ "$want_test" = 1 ]; then
