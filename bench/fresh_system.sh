@@ -43,6 +43,8 @@ if [ -z "$mirror" ]; then
 fi
 
 root=$(mktemp -d "${TMPDIR:-/var/tmp}/nvfresh.XXXXXX")
+# Its root folder as any system's: the tests run programs as other users.
+chmod 755 "$root"
 mounted=()
 cleanup() {
   local pid i
