@@ -2,12 +2,22 @@
 // Where the idle watcher (`nivorelle --idle SECONDS`) learns that the user
 // has left and come back. One source per session kind; the watcher polls
 // its descriptors and asks it what happened.
+#include <time.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace nv::idle {
+
+// The monotonic clock in milliseconds: the deadlines of the sources and of
+// the inhibition service.
+inline int64_t NowMs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
 
 enum class IdleEvent {
   None,    // nothing the watcher must act on

@@ -26,12 +26,6 @@ namespace {
 constexpr int kActivePollMs = 150;
 constexpr XID kNoXid = 0;
 
-int64_t NowMs() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
 // The server gone is the session's end: the run, a child that ends with
 // the watcher, goes with it.
 int OnDisplayLost(Display*) { _exit(0); }

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "launcher/idle/idle_source.h"
+
 namespace nv::idle {
 
 namespace {
@@ -18,12 +20,6 @@ constexpr const char* kPaths[] = {"/org/freedesktop/ScreenSaver", "/ScreenSaver"
 // Messages handled per turn of the watcher's loop.
 constexpr int kBatch = 64;
 constexpr int kRetryMs = 2000;
-
-int64_t NowMs() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
 
 uint32_t RandomCookie() {
   uint32_t v = 0;
