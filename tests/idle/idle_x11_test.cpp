@@ -149,7 +149,7 @@ TEST(IdleX11, TheServersOwnSaverDoesNotHideTheRun) {
   nvtest::Proc watcher = StartWatcher("3");
   ASSERT_NE(WaitForDrawnRun(kLongMs), 0u) << nvtest::ReadFile(Log());
   nvtest::SleepMs(3000);
-  EXPECT_NE(WaitForDrawnRun(1), 0u) << "blanked over";
+  EXPECT_NE(WaitForDrawnRun(1), 0u) << "blanked over\n" << nvtest::ReadFile(Log());
   watcher.Kill(SIGTERM);
   EXPECT_EQ(watcher.Wait(10000), 0);
   // Left as the user set it.
