@@ -53,11 +53,9 @@ as_nobody() {
 }
 
 ours() {  # pids whose program file lies under $OURS
-  local p e
-  for p in /proc/[0-9]*; do
-    e=$(readlink "$p/exe" 2>/dev/null) || continue
-    case "$e" in "$OURS"*) echo "${p#/proc/}" ;; esac
-  done
+  # One find, not a readlink per process: a busy machine has thousands.
+  find /proc -mindepth 2 -maxdepth 2 -name exe -lname "$OURS*" 2>/dev/null |
+    sed -n 's|^/proc/\([0-9][0-9]*\)/exe$|\1|p'
 }
 lit() {  # fraction of lit pixels on the screen, in thousandths
   import -window root "$T/shot.png" 2>/dev/null || { echo 0; return; }

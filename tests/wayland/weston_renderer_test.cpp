@@ -111,7 +111,8 @@ TEST_F(Weston, AnIdleCompositorHoldsNothingBack) {
     } else {
       EXPECT_EQ(nvtest::Sh("xdotool key a"), 0);
     }
-    EXPECT_EQ(proc.Wait(3000), 0) << Log();
+    // Well before weston would wake by itself (never): a busy machine is slow.
+    EXPECT_EQ(proc.Wait(10000), 0) << Log();
     weston_.Kill(SIGTERM);
     weston_.Wait(5000);
   }
