@@ -109,7 +109,12 @@ TEST_F(Weston, AnIdleCompositorHoldsNothingBack) {
     if (std::string(how) == "SIGTERM") {
       kill(proc.pid(), SIGTERM);
     } else {
+      // The key that wakes an idle weston may stay weston's own (its shell
+      // locks on idle and unlocks on that key): a second one is the run's.
       EXPECT_EQ(nvtest::Sh("xdotool key a"), 0);
+      if (proc.Wait(5000) == -1) {
+        EXPECT_EQ(nvtest::Sh("xdotool key a"), 0);
+      }
     }
     // Well before weston would wake by itself (never): a busy machine is slow.
     EXPECT_EQ(proc.Wait(10000), 0) << Log();
