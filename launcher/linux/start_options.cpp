@@ -39,14 +39,16 @@ std::string Misspelt(const std::vector<std::string>& args) {
     name = first.substr(2, first.find('=') == std::string::npos ? std::string::npos
                                                                 : first.find('=') - 2);
     if (name.empty() || !std::isalpha(static_cast<unsigned char>(name[0]))) return "";
-    if (!Known(name)) return "Nivorelle.scr: unknown option \"" + first + "\" (see --help)";
+    if (!Known(name))
+      return "Nivorelle.scr: unknown option " + nv::QuotedValue(first) + " (see --help)";
     return "";
   }
   if (first[0] == '-' || first[0] == '/') {
     name = first.substr(1, first.find('=') == std::string::npos ? std::string::npos
                                                                 : first.find('=') - 1);
     if (name == "idle")
-      return "Nivorelle.scr: unknown option \"" + first + "\" (the idle watcher is --idle SECONDS)";
+      return "Nivorelle.scr: unknown option " + nv::QuotedValue(first) +
+             " (the idle watcher is --idle SECONDS)";
   }
   return "";
 }

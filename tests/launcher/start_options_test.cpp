@@ -44,7 +44,7 @@ TEST_P(CommandLines, StartModeAndWindow) {
   }
   if (c.start == Start::Bad) {
     EXPECT_EQ(line.error.rfind("Nivorelle.scr: ", 0), 0u) << line.error;
-    EXPECT_EQ(line.error.find('\n'), std::string::npos);
+    EXPECT_EQ(line.error.find_first_of("\r\n"), std::string::npos);
   }
 }
 
@@ -216,7 +216,7 @@ TEST_P(Overrides, StartAndRendererArguments) {
   }
   if (c.start == Start::Bad) {
     EXPECT_EQ(line.error.rfind("Nivorelle.scr: ", 0), 0u) << line.error;
-    EXPECT_EQ(line.error.find('\n'), std::string::npos);
+    EXPECT_EQ(line.error.find_first_of("\r\n"), std::string::npos);
   } else if (c.start != Start::Help) {
     EXPECT_EQ(line.error, "");
   }
@@ -260,6 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
         OverrideCase{"count_empty", {"--root", "--count="}, Bad, {}},
         OverrideCase{"count_missing", {"--root", "--count"}, Bad, {}},
         OverrideCase{"count_line_break", {"--root", "--count=300\nx"}, Bad, {}},
+        OverrideCase{"unknown_option_line_break", {"--rtox-\r\nm"}, Bad, {}},
         OverrideCase{"count_huge", {"--root", "--count", "99999999999"}, Bad, {}},
         OverrideCase{"fps_high", {"--root", "--max-fps", "1001"}, Bad, {}},
         OverrideCase{"fps_negative", {"--root", "--max-fps=-1"}, Bad, {}},
