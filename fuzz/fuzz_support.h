@@ -3,6 +3,7 @@
 // whole-file reads and writes in the target's own folder.
 #include <dirent.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -40,6 +41,21 @@ inline std::vector<std::string> Entries(const std::string& dir) {
     closedir(d);
   }
   return names;
+}
+
+// The input as command-line words: NUL bytes end each one; a last word
+// without one counts unless it is empty. Appended to args.
+inline void SplitWords(const uint8_t* data, size_t size, std::vector<std::string>& args) {
+  std::string word;
+  for (size_t i = 0; i < size; ++i) {
+    if (data[i] == 0) {
+      args.push_back(word);
+      word.clear();
+    } else {
+      word += char(data[i]);
+    }
+  }
+  if (!word.empty()) args.push_back(word);
 }
 
 inline std::string Slurp(const std::string& path) {

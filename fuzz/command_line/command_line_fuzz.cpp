@@ -34,16 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const uint8_t flags = data[0];
   std::vector<std::string> args;
-  std::string word;
-  for (size_t i = 1; i < size; ++i) {
-    if (data[i] == 0) {
-      args.push_back(word);
-      word.clear();
-    } else {
-      word += char(data[i]);
-    }
-  }
-  if (!word.empty()) args.push_back(word);
+  fuzzsupport::SplitWords(data + 1, size - 1, args);
   std::string window;
   const bool hasWindow = (flags & 1) && !args.empty();
   if (hasWindow) {

@@ -15,16 +15,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> args{"--idle"};
-  std::string word;
-  for (size_t i = 0; i < size; ++i) {
-    if (data[i] == 0) {
-      args.push_back(word);
-      word.clear();
-    } else {
-      word += char(data[i]);
-    }
-  }
-  if (!word.empty()) args.push_back(word);
+  fuzzsupport::SplitWords(data, size, args);
   const std::string text = args.size() > 1 ? args[1] : std::string();
 
   const auto seconds = nv::idle::ParseIdleSeconds(text);

@@ -43,11 +43,8 @@ OURS=$(readlink -f "$program")
 OURS=${OURS%/*}/
 echo "$program -> $OURS"
 
-ours() {  # pids whose program file lies in the package's folder
-  # One find, not a readlink per process: a busy machine has thousands.
-  find /proc -mindepth 2 -maxdepth 2 -name exe -lname "$OURS*" 2>/dev/null |
-    sed -n 's|^/proc/\([0-9][0-9]*\)/exe$|\1|p'
-}
+# shellcheck source=tests/package/package_lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/package_lib.sh"
 lit() {  # fraction of lit pixels on the screen, in thousandths
   import -window root "$T/shot.png" 2>/dev/null || { echo 0; return; }
   convert "$T/shot.png" -colorspace gray -threshold 12% -format '%[fx:int(mean*1000)]' info:

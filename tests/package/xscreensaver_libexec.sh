@@ -52,11 +52,8 @@ as_nobody() {
     LP_NUM_THREADS=2 PATH="$ROOT/usr/libexec/xscreensaver:$ROOT/usr/bin:/usr/bin:/bin" "$@"
 }
 
-ours() {  # pids whose program file lies under $OURS
-  # One find, not a readlink per process: a busy machine has thousands.
-  find /proc -mindepth 2 -maxdepth 2 -name exe -lname "$OURS*" 2>/dev/null |
-    sed -n 's|^/proc/\([0-9][0-9]*\)/exe$|\1|p'
-}
+# shellcheck source=tests/package/package_lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/package_lib.sh"
 lit() {  # fraction of lit pixels on the screen, in thousandths
   import -window root "$T/shot.png" 2>/dev/null || { echo 0; return; }
   convert "$T/shot.png" -colorspace gray -threshold 12% -format '%[fx:int(mean*1000)]' info:

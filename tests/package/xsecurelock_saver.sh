@@ -21,11 +21,8 @@ SAVER=$ROOT/usr/bin/nivorelle
 [ -x "$SAVER" ] || fail "no $SAVER in the package"
 OURS=$ROOT/
 
-ours() {  # pids whose program file lies under $OURS
-  # One find, not a readlink per process: a busy machine has thousands.
-  find /proc -mindepth 2 -maxdepth 2 -name exe -lname "$OURS*" 2>/dev/null |
-    sed -n 's|^/proc/\([0-9][0-9]*\)/exe$|\1|p'
-}
+# shellcheck source=tests/package/package_lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/package_lib.sh"
 renderers() {  # the renderers' command lines, one a line
   local p e
   for p in $(ours); do
