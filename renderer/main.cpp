@@ -12,14 +12,14 @@
 
 #include "platform/handover.h"
 #include "platform/window_id.h"
-#include "renderer/display_options.h"
-#include "renderer/glut_window.h"
-#include "renderer/glx_setup.h"
-#include "renderer/host_window.h"
-#include "renderer/renderer.h"
-#include "renderer/usage.h"
-#include "renderer/wayland_window.h"
-#include "renderer/x_screen.h"
+#include "renderer/scene/display_options.h"
+#include "renderer/x11/glut_window.h"
+#include "renderer/x11/glx_setup.h"
+#include "renderer/x11/host_window.h"
+#include "renderer/gl/renderer.h"
+#include "renderer/scene/usage.h"
+#include "renderer/wayland/wayland_window.h"
+#include "renderer/x11/x_screen.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/window_find.h"
+#include "platform/x11/window_find.h"
 #include "tests/support/nvtest.h"
 
 namespace {

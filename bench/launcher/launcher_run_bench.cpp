@@ -24,7 +24,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/window_find.h"
+#include "platform/x11/window_find.h"
 #include "tests/support/nvtest.h"
 
 namespace {

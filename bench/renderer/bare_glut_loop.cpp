@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "renderer/simulation.h"
+#include "renderer/scene/simulation.h"
 
 namespace {
 

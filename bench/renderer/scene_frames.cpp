@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "renderer/renderer.h"
-#include "renderer/scene_views.h"
+#include "renderer/gl/renderer.h"
+#include "renderer/gl/scene_views.h"
 #include "tests/renderer/gl_recorder.h"
 
 namespace {

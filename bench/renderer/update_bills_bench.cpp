@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "renderer/simulation.h"
+#include "renderer/scene/simulation.h"
 
 namespace {
 std::atomic<long> allocations{0};

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "renderer/bitmap.h"
+#include "renderer/scene/bitmap.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const int fd = memfd_create("bmp", 0);

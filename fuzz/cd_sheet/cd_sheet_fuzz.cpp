@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/cd_image.h"
+#include "platform/sound/cd_image.h"
 
 namespace {
 

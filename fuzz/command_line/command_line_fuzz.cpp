@@ -15,7 +15,7 @@
 #include "fuzz/fuzz_support.h"
 #include "launcher/core/command_line.h"
 #include "launcher/linux/start_options.h"
-#include "renderer/display_options.h"
+#include "renderer/scene/display_options.h"
 
 namespace {
 

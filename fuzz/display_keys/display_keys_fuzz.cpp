@@ -16,7 +16,7 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/contract.h"
 #include "platform/profile.h"
-#include "renderer/display_options.h"
+#include "renderer/scene/display_options.h"
 
 using nv::renderer::DisplayOptions;
 

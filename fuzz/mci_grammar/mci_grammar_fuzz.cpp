@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/mci_cd.h"
-#include "platform/mci_grammar.h"
+#include "platform/sound/mci_cd.h"
+#include "platform/sound/mci_grammar.h"
 
 using namespace nv::mci;
 

@@ -12,7 +12,7 @@
 #include "fuzz/fuzz_support.h"
 #include "launcher/core/command_line.h"
 #include "platform/window_id.h"
-#include "renderer/display_options.h"
+#include "renderer/scene/display_options.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include "launcher/music/bgm_services.h"
 #include "platform/codepage.h"
-#include "platform/mci.h"
+#include "platform/sound/mci.h"
 #include "platform/utf8_text.h"
-#include "platform/wave_player.h"
+#include "platform/sound/wave_player.h"
 
 namespace nv::launcher {
 

@@ -27,8 +27,8 @@
 #include "launcher/qt/run_form.h"
 #include "launcher/qt/session_bus.h"
 #include "platform/contract.h"
-#include "platform/pointer.h"
-#include "platform/window_find.h"
+#include "platform/x11/pointer.h"
+#include "platform/x11/window_find.h"
 
 namespace nv::launcher {
 

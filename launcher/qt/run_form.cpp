@@ -20,10 +20,10 @@
 #include "launcher/linux/session.h"
 #include "platform/contract.h"
 #include "platform/handover.h"
-#include "platform/pointer.h"
+#include "platform/x11/pointer.h"
 #include "platform/program_path.h"
 #include "platform/safe_open.h"
-#include "platform/window_find.h"
+#include "platform/x11/window_find.h"
 
 namespace nv::launcher {
 

@@ -10,7 +10,7 @@
 #include "launcher/win32/win32_frontend.h"
 #include "platform/codepage.h"
 #include "platform/contract.h"
-#include "platform/win_text.h"
+#include "platform/win32/win_text.h"
 
 namespace nv::launcher::win32 {
 

@@ -4,7 +4,7 @@
 
 #include "launcher/win32/resources.h"
 #include "launcher/win32/win32_frontend.h"
-#include "platform/win_text.h"
+#include "platform/win32/win_text.h"
 
 namespace nv::launcher::win32 {
 

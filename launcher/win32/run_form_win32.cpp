@@ -15,7 +15,7 @@
 #include "platform/handover.h"
 #include "platform/program_path.h"
 #include "platform/safe_open.h"
-#include "platform/win_text.h"
+#include "platform/win32/win_text.h"
 
 namespace nv::launcher::win32 {
 

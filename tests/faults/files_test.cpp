@@ -29,7 +29,7 @@
 #include "platform/handover.h"
 #include "platform/profile.h"
 #include "platform/safe_open.h"
-#include "renderer/bitmap.h"
+#include "renderer/scene/bitmap.h"
 #include "tests/renderer/bmp_writer.h"
 #include "tests/support/nvtest.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "platform/handover.h"
-#include "platform/mci.h"
-#include "platform/wave_player.h"
+#include "platform/sound/mci.h"
+#include "platform/sound/wave_player.h"
 #include "tests/music/music_support.h"
 #include "tests/support/nvtest.h"
 

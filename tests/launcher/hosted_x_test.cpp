@@ -18,7 +18,7 @@
 
 #include "platform/contract.h"
 #include "platform/handover.h"
-#include "platform/window_find.h"
+#include "platform/x11/window_find.h"
 #include "tests/launcher/launcher_support.h"
 #include "tests/support/nvtest.h"
 

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "platform/handover.h"
-#include "platform/window_find.h"
-#include "renderer/bitmap.h"
+#include "platform/x11/window_find.h"
+#include "renderer/scene/bitmap.h"
 #include "tests/renderer/renderer_support.h"
 #include "tests/support/nvtest.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "launcher/music/bgm.h"
-#include "platform/mci.h"
+#include "platform/sound/mci.h"
 #include "tests/music/music_support.h"
 
 using namespace nv;

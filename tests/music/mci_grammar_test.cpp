@@ -9,8 +9,8 @@
 
 #include "launcher/music/bgm.h"
 #include "launcher/music/bgm_services.h"
-#include "platform/mci.h"
-#include "platform/mci_cd.h"
+#include "platform/sound/mci.h"
+#include "platform/sound/mci_cd.h"
 
 using namespace nv;
 using namespace nv::launcher;

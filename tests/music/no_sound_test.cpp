@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "launcher/music/bgm.h"
-#include "platform/mci.h"
-#include "platform/wave_player.h"
+#include "platform/sound/mci.h"
+#include "platform/sound/wave_player.h"
 #include "tests/music/music_support.h"
 
 using namespace nv;

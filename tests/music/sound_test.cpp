@@ -10,7 +10,7 @@
 
 #include "launcher/music/bgm.h"
 #include "platform/codepage.h"
-#include "platform/mci.h"
+#include "platform/sound/mci.h"
 #include "tests/music/music_support.h"
 
 using namespace nv;

@@ -2,7 +2,7 @@
 // without a window manager (the same tests run in both worlds).
 #include <gtest/gtest.h>
 
-#include "platform/window_find.h"
+#include "platform/x11/window_find.h"
 #include "tests/support/nvtest.h"
 
 #include <X11/Xatom.h>

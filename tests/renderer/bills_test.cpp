@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "renderer/simulation.h"
+#include "renderer/scene/simulation.h"
 
 namespace nv::renderer {
 namespace {

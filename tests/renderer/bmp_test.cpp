@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "renderer/bitmap.h"
+#include "renderer/scene/bitmap.h"
 #include "tests/renderer/bmp_writer.h"
 #include "tests/support/test_world.h"
 

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "renderer/display_options.h"
-#include "renderer/monitors.h"
-#include "renderer/pacing.h"
+#include "renderer/scene/display_options.h"
+#include "renderer/scene/monitors.h"
+#include "renderer/scene/pacing.h"
 
 namespace nv::renderer {
 namespace {

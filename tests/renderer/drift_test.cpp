@@ -4,7 +4,7 @@
 #include <cmath>
 #include <memory>
 
-#include "renderer/simulation.h"
+#include "renderer/scene/simulation.h"
 
 namespace nv::renderer {
 namespace {

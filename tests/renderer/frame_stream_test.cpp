@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/handover.h"
-#include "renderer/renderer.h"
+#include "renderer/gl/renderer.h"
 #include "tests/renderer/gl_recorder.h"
 #include "tests/renderer/glut_start.h"
 #include "tests/support/nvtest.h"

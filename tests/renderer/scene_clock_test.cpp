@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "renderer/scene_clock.h"
-#include "renderer/simulation.h"
+#include "renderer/scene/scene_clock.h"
+#include "renderer/scene/simulation.h"
 
 namespace nv::renderer {
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/handover.h"
-#include "renderer/renderer.h"
+#include "renderer/gl/renderer.h"
 #include "tests/renderer/bmp_writer.h"
 #include "tests/renderer/glut_start.h"
 #include "tests/support/nvtest.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "renderer/texture.h"
+#include "renderer/gl/texture.h"
 #include "tests/renderer/bmp_writer.h"
 #include "tests/renderer/glut_start.h"
 #include "tests/support/nvtest.h"

@@ -1,6 +1,6 @@
 #include "tests/support/nvtest.h"
 
-#include "platform/window_find.h"
+#include "platform/x11/window_find.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

@@ -15,7 +15,7 @@
 #include "launcher/dialog/win32/control_ids.h"
 #include "launcher/dialog/win32/dialog_resources.h"
 #include "platform/contract.h"
-#include "platform/win_text.h"
+#include "platform/win32/win_text.h"
 #include "tests/windows/wine_support.h"
 
 namespace {

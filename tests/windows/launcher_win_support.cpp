@@ -4,7 +4,7 @@
 #include "platform/contract.h"
 #include "platform/handover.h"
 #include "platform/profile.h"
-#include "platform/win_text.h"
+#include "platform/win32/win_text.h"
 
 namespace nvwin {
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/contract.h"
-#include "platform/win_text.h"
+#include "platform/win32/win_text.h"
 #include "tests/windows/launcher_win_support.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "platform/codepage.h"
-#include "platform/mci.h"
+#include "platform/sound/mci.h"
 #include "platform/program_path.h"
-#include "platform/wave_player.h"
+#include "platform/sound/wave_player.h"
 #include "tests/windows/wine_support.h"
 
 namespace {

@@ -24,7 +24,7 @@
 #include "platform/codepage.h"
 #include "platform/contract.h"
 #include "platform/program_path.h"
-#include "platform/win_text.h"
+#include "platform/win32/win_text.h"
 
 namespace nv::launcher {
 
