@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/core/run_steps.h"
+#include "launcher/run/run_steps.h"
 #include "launcher/linux/renderer_process.h"
 
 class QSocketNotifier;

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "launcher/core/run_steps.h"
+#include "launcher/run/run_steps.h"
 #include "launcher/core/settings.h"
 #include "launcher/win32/resources.h"
 #include "launcher/win32/win32_frontend.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/core/run_steps.h"
+#include "launcher/run/run_steps.h"
 #include "launcher/core/settings.h"
 #include "launcher/music/bgm.h"
 #include "launcher/music/bgm_services.h"

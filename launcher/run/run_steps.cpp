@@ -1,4 +1,4 @@
-#include "launcher/core/run_steps.h"
+#include "launcher/run/run_steps.h"
 
 #include "launcher/core/forms_rt.h"
 #include "launcher/music/bgm.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "launcher/core/liveness.h"
+#include "launcher/run/liveness.h"
 
 namespace nv::launcher {
 
