@@ -27,7 +27,7 @@
 #include "launcher/qt/run_form.h"
 #include "launcher/qt/session_bus.h"
 #include "platform/contract.h"
-#include "platform/x11/pointer.h"
+#include "platform/x11/pointer_hiding.h"
 #include "platform/x11/window_find.h"
 
 namespace nv::launcher {
@@ -63,8 +63,8 @@ class QtFrontend : public Frontend {
     // Both lookups are made, as the dialog may carry either title. They need
     // no toolkit. Under Wayland no client sees another's titles.
     if (!OnWayland()) {
-      const bool main = x11::WindowExists(kMainWindowTitle);
-      const bool dialog = x11::WindowExists(kDialogWindowTitle);
+      const bool main = x11::WindowWithTitleExists(kMainWindowTitle);
+      const bool dialog = x11::WindowWithTitleExists(kDialogWindowTitle);
       if (main || dialog) return true;
     }
     return !ClaimStart(mode_, Hosted());
@@ -161,7 +161,7 @@ int LauncherMain(int argc, char** argv) {
   }
   if (!args.empty() && args[0] == "--stop") return StopCommand(args, stderr);
   // Only a window that is really there makes an empty line hosted.
-  if (options.hostedByEnvironment && !WindowExists(argc, argv, options.window))
+  if (options.hostedByEnvironment && !WindowIdExists(argc, argv, options.window))
     options = ParseStartOptions(args, nullptr);
   const bool hosted = options.start == Start::Hosted;
   const Mode mode = hosted ? Mode::Run : ModeFor(command);
