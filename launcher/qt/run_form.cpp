@@ -15,15 +15,13 @@
 
 #include "launcher/core/forms_rt.h"
 #include "launcher/core/settings.h"
+#include "launcher/linux/desktop_session.h"
 #include "launcher/linux/music_lock.h"
 #include "launcher/linux/run_record.h"
-#include "launcher/linux/session.h"
 #include "platform/contract.h"
 #include "platform/handover.h"
-#include "platform/x11/pointer_hiding.h"
 #include "platform/program_path.h"
 #include "platform/safe_open.h"
-#include "platform/x11/window_find.h"
 
 namespace nv::launcher {
 
@@ -166,10 +164,10 @@ bool RunForm::StartRenderer() {
 bool RunForm::RendererAlive() { return !renderer_.RunOver(); }
 
 bool RunForm::RendererWindowFound() {
-  // A hosted renderer has no window of its own to look for, and under
-  // Wayland no client sees another's: its process is the run.
-  if (hostWindow_ || OnWayland()) return !renderer_.RunOver();
-  return !renderer_.RunOver() && x11::WindowWithTitleExists(kRendererWindowTitle);
+  // A hosted renderer has no window of its own to look for: its process is
+  // the run.
+  if (hostWindow_) return !renderer_.RunOver();
+  return !renderer_.RunOver() && CurrentSession().RendererWindowOpen();
 }
 
 void RunForm::EndRenderer(int graceMs) { renderer_.End(graceMs); }
@@ -210,8 +208,6 @@ bool RunForm::TimerActive(Timer timer) { return TimerFor(timer).isActive(); }
 
 bool RunForm::MusicAllowed() { return !hostWindow_ || TakeMusicLock(); }
 
-void RunForm::ShowPointer() {
-  if (!OnWayland()) x11::ShowPointer(true);
-}
+void RunForm::ShowPointer() { CurrentSession().ShowPointer(); }
 
 }  // namespace nv::launcher

@@ -1,4 +1,4 @@
-#include "launcher/qt/hosted_start.h"
+#include "launcher/x11/hosted_start.h"
 
 #include <QEvent>
 #include <QGuiApplication>
