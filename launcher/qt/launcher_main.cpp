@@ -17,56 +17,37 @@
 #include "launcher/dialog/core/settings_dialog.h"
 #include "launcher/dialog/qt/qt_dialogs.h"
 #include "launcher/idle/idle_command.h"
+#include "launcher/linux/desktop_session.h"
 #include "launcher/linux/instance_lock.h"
 #include "launcher/linux/run_record.h"
 #include "launcher/linux/session.h"
 #include "launcher/linux/start_options.h"
 #include "launcher/linux/usage_text.h"
-#include "launcher/qt/hosted_start.h"
-#include "launcher/qt/preview.h"
 #include "launcher/qt/run_form.h"
-#include "launcher/qt/session_bus.h"
+#include "launcher/x11/hosted_start.h"
+#include "launcher/x11/preview.h"
 #include "platform/contract.h"
-#include "platform/x11/pointer.h"
-#include "platform/x11/window_find.h"
 
 namespace nv::launcher {
 
 namespace {
 
-// Under Wayland the toolkit ends the process when the compositor goes
-// (status 1, after a warning), as at every logout: for a run that is its
-// normal end, so its end steps run instead, quietly.
-RunForm* runOnWayland = nullptr;
-QtMessageHandler qtMessages = nullptr;
-
-void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  if (runOnWayland && message.startsWith(QLatin1String("The Wayland connection"))) {
-    runOnWayland->Stop();
-  }
-  if (qtMessages) qtMessages(type, context, message);
-}
-
-void EndRunWithTheCompositor(RunForm* form) {
-  runOnWayland = form;
-  qtMessages = qInstallMessageHandler(OnQtMessage);
-}
-
-// The forms, the pointer and the screen through Qt on X11. A hosted run is
-// the run without a pointer step, drawn into the host's window.
+// The forms and the screen through Qt, what differs between X11 and Wayland
+// through the session. A hosted run is the run without a pointer step,
+// drawn into the host's window.
 class QtFrontend : public Frontend {
  public:
-  QtFrontend(int& argc, char** argv, const StartOptions& options, uint32_t rootWindow, Mode mode)
-      : argc_(argc), argv_(argv), options_(options), rootWindow_(rootWindow), mode_(mode) {}
+  QtFrontend(int& argc, char** argv, const StartOptions& options, uint32_t rootWindow, Mode mode,
+             DesktopSession& session)
+      : argc_(argc),
+        argv_(argv),
+        options_(options),
+        rootWindow_(rootWindow),
+        mode_(mode),
+        session_(session) {}
 
   bool AnotherInstance() override {
-    // Both lookups are made, as the dialog may carry either title. They need
-    // no toolkit. Under Wayland no client sees another's titles.
-    if (!OnWayland()) {
-      const bool main = x11::WindowExists(kMainWindowTitle);
-      const bool dialog = x11::WindowExists(kDialogWindowTitle);
-      if (main || dialog) return true;
-    }
+    if (session_.LauncherWindowOpen()) return true;
     return !ClaimStart(mode_, Hosted());
   }
 
@@ -96,13 +77,8 @@ class QtFrontend : public Frontend {
 
   void ShowSettingsDialog() override { ShowSettingsDialogModal(); }
 
-  // Under Wayland the renderer hides it over its own surfaces.
-  void HidePointer() override {
-    if (OnWayland()) return;
-    // Shown again by the end steps, not only by the server once we are gone.
-    EndThroughTheEndSteps();
-    x11::ShowPointer(false);
-  }
+  // Shown again by the end steps, not only by the server once we are gone.
+  void HidePointer() override { session_.HidePointer(EndThroughTheEndSteps); }
 
   std::pair<int, int> ScreenSize() override {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -120,7 +96,7 @@ class QtFrontend : public Frontend {
         window = uint32_t(OpenOwnWindow([form] { form->Stop(); })->winId());
       form->HostIn(window, options_.rendererArgs);
     }
-    if (OnWayland()) EndRunWithTheCompositor(form);
+    session_.EndRunWithTheSession([form] { form->Stop(); });
     form->Load();
     return app_->exec();
   }
@@ -133,6 +109,7 @@ class QtFrontend : public Frontend {
   const StartOptions& options_;
   uint32_t rootWindow_;
   Mode mode_;
+  DesktopSession& session_;
   std::optional<QApplication> app_;
 };
 
@@ -161,7 +138,7 @@ int LauncherMain(int argc, char** argv) {
   }
   if (!args.empty() && args[0] == "--stop") return StopCommand(args, stderr);
   // Only a window that is really there makes an empty line hosted.
-  if (options.hostedByEnvironment && !WindowExists(argc, argv, options.window))
+  if (options.hostedByEnvironment && !WindowIdExists(argc, argv, options.window))
     options = ParseStartOptions(args, nullptr);
   const bool hosted = options.start == Start::Hosted;
   const Mode mode = hosted ? Mode::Run : ModeFor(command);
@@ -171,13 +148,14 @@ int LauncherMain(int argc, char** argv) {
   if (mode == Mode::Run || mode == Mode::RunHidePointer) CatchEndSignals();
   // The toolkit aborts on a display it cannot open: say which, and leave
   // every file alone.
+  DesktopSession& session = CurrentSession();
   uint32_t rootWindow = 0;
-  if (!OnWayland() && !DisplayOpens(argc, argv, &rootWindow)) return 1;
+  if (!session.DisplayOpens(argc, argv, &rootWindow)) return 1;
   // Before the toolkit and the sound library reach for a session bus: with
   // none named, libdbus would start one.
-  NameSessionBus(OnWayland() ? nullptr : DisplayName(argc, argv));
+  session.NameSessionBus(argc, argv);
 
-  QtFrontend frontend(argc, argv, options, rootWindow, mode);
+  QtFrontend frontend(argc, argv, options, rootWindow, mode, session);
   return Dispatch(mode, HostWindowNumber(command), frontend);
 }
 

@@ -15,15 +15,13 @@
 
 #include "launcher/core/forms_rt.h"
 #include "launcher/core/settings.h"
+#include "launcher/linux/desktop_session.h"
 #include "launcher/linux/music_lock.h"
 #include "launcher/linux/run_record.h"
-#include "launcher/linux/session.h"
 #include "platform/contract.h"
 #include "platform/handover.h"
-#include "platform/x11/pointer.h"
 #include "platform/program_path.h"
 #include "platform/safe_open.h"
-#include "platform/x11/window_find.h"
 
 namespace nv::launcher {
 
@@ -80,10 +78,10 @@ RunForm::RunForm(bool hidePointer, QObject* parent) : QObject(parent), steps_(*t
   master_[1] = QImage(QStringLiteral(":/bill/back.jpg"));
   clock_.start();
 
-  connect(&timer1_, &QTimer::timeout, this, [this] { steps_.OnTimer1(); });
-  connect(&timer2_, &QTimer::timeout, this, [this] { steps_.OnTimer2(); });
-  connect(&timer3_, &QTimer::timeout, this, [this] {
-    if (steps_.OnTimer3()) steps_.Unload();
+  connect(&musicRestartTimer_, &QTimer::timeout, this, [this] { steps_.OnMusicRestartTimer(); });
+  connect(&cdRepeatTimer_, &QTimer::timeout, this, [this] { steps_.OnCdRepeatTimer(); });
+  connect(&livenessTimer_, &QTimer::timeout, this, [this] {
+    if (steps_.OnLivenessTimer()) steps_.Unload();
   });
   // A test seam, read only when set: end-to-end tests of a renderer that
   // never shows its window need not wait the whole grace period.
@@ -154,7 +152,7 @@ bool RunForm::StartRenderer() {
     connect(ended, &QSocketNotifier::activated, this, [this, ended] {
       if (!renderer_.RunOver()) return;
       ended->setEnabled(false);
-      if (steps_.OnTimer3()) steps_.Unload();
+      if (steps_.OnLivenessTimer()) steps_.Unload();
     });
   }
   return true;
@@ -166,10 +164,10 @@ bool RunForm::StartRenderer() {
 bool RunForm::RendererAlive() { return !renderer_.RunOver(); }
 
 bool RunForm::RendererWindowFound() {
-  // A hosted renderer has no window of its own to look for, and under
-  // Wayland no client sees another's: its process is the run.
-  if (hostWindow_ || OnWayland()) return !renderer_.RunOver();
-  return !renderer_.RunOver() && x11::WindowExists(kRendererWindowTitle);
+  // A hosted renderer has no window of its own to look for: its process is
+  // the run.
+  if (hostWindow_) return !renderer_.RunOver();
+  return !renderer_.RunOver() && CurrentSession().RendererWindowOpen();
 }
 
 void RunForm::EndRenderer(int graceMs) { renderer_.End(graceMs); }
@@ -195,11 +193,11 @@ int64_t RunForm::NowMs() { return clock_.elapsed(); }
 
 QTimer& RunForm::TimerFor(Timer timer) {
   switch (timer) {
-    case Timer::Mp3: return timer1_;
-    case Timer::Cd: return timer2_;
+    case Timer::Mp3: return musicRestartTimer_;
+    case Timer::Cd: return cdRepeatTimer_;
     case Timer::Liveness: break;
   }
-  return timer3_;
+  return livenessTimer_;
 }
 
 void RunForm::StartTimer(Timer timer, int intervalMs) { TimerFor(timer).start(intervalMs); }
@@ -210,8 +208,6 @@ bool RunForm::TimerActive(Timer timer) { return TimerFor(timer).isActive(); }
 
 bool RunForm::MusicAllowed() { return !hostWindow_ || TakeMusicLock(); }
 
-void RunForm::ShowPointer() {
-  if (!OnWayland()) x11::ShowPointer(true);
-}
+void RunForm::ShowPointer() { CurrentSession().ShowPointer(); }
 
 }  // namespace nv::launcher

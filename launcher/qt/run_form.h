@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/core/run_steps.h"
+#include "launcher/run/run_steps.h"
 #include "launcher/linux/renderer_process.h"
 
 class QSocketNotifier;
@@ -69,7 +69,7 @@ class RunForm : public QObject, private RunServices {
 
   RunSteps steps_;
   QImage master_[2];
-  QTimer timer1_, timer2_, timer3_;
+  QTimer musicRestartTimer_, cdRepeatTimer_, livenessTimer_;
   QElapsedTimer clock_;
   launcher::RendererProcess renderer_;
   uint32_t hostWindow_ = 0;

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/win32/win32_frontend.h"
+#include "launcher/win32/frontend_win32.h"
 #include "platform/codepage.h"
 
 namespace nv::launcher::win32 {

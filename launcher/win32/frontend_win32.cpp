@@ -7,7 +7,7 @@
 #include "launcher/core/texts.h"
 #include "launcher/dialog/core/settings_dialog.h"
 #include "launcher/translations/text_table.h"
-#include "launcher/win32/win32_frontend.h"
+#include "launcher/win32/frontend_win32.h"
 #include "platform/codepage.h"
 #include "platform/contract.h"
 #include "platform/win32/win_text.h"

@@ -4,7 +4,7 @@
 
 #include "launcher/core/command_line.h"
 #include "launcher/core/dispatch.h"
-#include "launcher/win32/win32_frontend.h"
+#include "launcher/win32/frontend_win32.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   using namespace nv::launcher;

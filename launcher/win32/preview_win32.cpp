@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "launcher/win32/resources.h"
-#include "launcher/win32/win32_frontend.h"
+#include "launcher/win32/frontend_win32.h"
 #include "platform/win32/win_text.h"
 
 namespace nv::launcher::win32 {

@@ -6,10 +6,10 @@
 #include <set>
 #include <string>
 
-#include "launcher/core/run_steps.h"
+#include "launcher/run/run_steps.h"
 #include "launcher/core/settings.h"
 #include "launcher/win32/resources.h"
-#include "launcher/win32/win32_frontend.h"
+#include "launcher/win32/frontend_win32.h"
 #include "platform/codepage.h"
 #include "platform/contract.h"
 #include "platform/handover.h"
@@ -159,9 +159,9 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
   switch (message) {
     case WM_TIMER:
       if (!steps) break;
-      if (wp == UINT_PTR(RunServices::Timer::Mp3)) steps->OnTimer1();
-      if (wp == UINT_PTR(RunServices::Timer::Cd)) steps->OnTimer2();
-      if (wp == UINT_PTR(RunServices::Timer::Liveness) && steps->OnTimer3()) steps->Unload();
+      if (wp == UINT_PTR(RunServices::Timer::Mp3)) steps->OnMusicRestartTimer();
+      if (wp == UINT_PTR(RunServices::Timer::Cd)) steps->OnCdRepeatTimer();
+      if (wp == UINT_PTR(RunServices::Timer::Liveness) && steps->OnLivenessTimer()) steps->Unload();
       return 0;
     // Unloaded for another reason (closed, the session ends): the renderer
     // first, then the end steps.

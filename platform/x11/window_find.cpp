@@ -125,7 +125,7 @@ unsigned long FindWindowByTitle(Display* dpy, std::string_view title) {
   return 0;
 }
 
-bool WindowExists(std::string_view title) {
+bool WindowWithTitleExists(std::string_view title) {
   static Display* dpy = XOpenDisplay(nullptr);
   return dpy && FindWindowByTitle(dpy, title) != 0;
 }

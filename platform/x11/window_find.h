@@ -15,7 +15,7 @@ unsigned long FindWindowByTitle(Display* dpy, std::string_view title);
 
 // The same over a connection of its own to $DISPLAY, kept open for later
 // calls. False when no such window exists or no display can be reached.
-bool WindowExists(std::string_view title);
+bool WindowWithTitleExists(std::string_view title);
 
 // The title of a window as FindWindowByTitle compares it.
 std::string WindowTitle(Display* dpy, unsigned long window);

@@ -1,7 +1,7 @@
 // The run form's liveness poll and its grace rule.
 #include <gtest/gtest.h>
 
-#include "launcher/core/liveness.h"
+#include "launcher/run/liveness.h"
 
 namespace {
 

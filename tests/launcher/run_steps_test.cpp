@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/core/run_steps.h"
+#include "launcher/run/run_steps.h"
 #include "launcher/core/settings.h"
 #include "launcher/music/bgm.h"
 #include "launcher/music/bgm_services.h"
@@ -175,13 +175,13 @@ TEST_F(RunStepsTest, CreateStartsTheLivenessTimerAndThePollEndsTheRun) {
   steps.Load();
   // Within the grace a missing window keeps the run; once seen, its end ends it.
   s.now = 1500;
-  EXPECT_FALSE(steps.OnTimer3());
+  EXPECT_FALSE(steps.OnLivenessTimer());
   s.window = true;
   s.now = 2000;
-  EXPECT_FALSE(steps.OnTimer3());
+  EXPECT_FALSE(steps.OnLivenessTimer());
   EXPECT_TRUE(s.active[int(Timer::Liveness)]);
   s.window = false;
-  EXPECT_TRUE(steps.OnTimer3());
+  EXPECT_TRUE(steps.OnLivenessTimer());
   EXPECT_FALSE(s.active[int(Timer::Liveness)]);
 
   // A renderer that could not start ends the run at the first tick.
@@ -190,7 +190,7 @@ TEST_F(RunStepsTest, CreateStartsTheLivenessTimerAndThePollEndsTheRun) {
   RunSteps other(failed, false);
   other.Create();
   other.Load();
-  EXPECT_TRUE(other.OnTimer3());
+  EXPECT_TRUE(other.OnLivenessTimer());
 }
 
 TEST_F(RunStepsTest, CdTimerStopsOnceTheDiscGivesUpAndRestartsWhileItPlays) {
@@ -198,10 +198,10 @@ TEST_F(RunStepsTest, CdTimerStopsOnceTheDiscGivesUpAndRestartsWhileItPlays) {
   RunSteps steps(s, false);
   steps.Load();
   s.active[int(Timer::Cd)] = false;  // as a timer the front end found stopped
-  steps.OnTimer2();
+  steps.OnCdRepeatTimer();
   EXPECT_TRUE(s.active[int(Timer::Cd)]);
   cdMode = nullptr;  // no disc: the status query fails
-  steps.OnTimer2();
+  steps.OnCdRepeatTimer();
   EXPECT_FALSE(s.active[int(Timer::Cd)]);
   EXPECT_EQ(s.calls.back(), "StopTimer 2");
 }

@@ -71,9 +71,9 @@ TEST(WindowFind, ExactTitlesFromAnotherProcess) {
   EXPECT_NE(nvtest::WaitForWindow("Bill_Main", 10000), 0u);
   for (const char* near : {"Tavorine_V", "Tavorine_VC ", "tavorine_vc", "Nivorelle", "■Nivorelle",
                            nv::kMainWindowTitle, ""}) {
-    EXPECT_FALSE(nv::x11::WindowExists(near)) << '"' << near << '"';
+    EXPECT_FALSE(nv::x11::WindowWithTitleExists(near)) << '"' << near << '"';
   }
-  EXPECT_TRUE(nv::x11::WindowExists(nv::kDialogWindowTitle));
+  EXPECT_TRUE(nv::x11::WindowWithTitleExists(nv::kDialogWindowTitle));
   maker.Close();
   EXPECT_TRUE(nvtest::WaitForNoWindow(nv::kRendererWindowTitle, 10000));
   EXPECT_TRUE(nvtest::WaitForNoWindow(nv::kDialogWindowTitle, 10000));

@@ -87,7 +87,7 @@ int NoteXError(Display*, XErrorEvent*) {
   return 0;
 }
 
-bool WindowExists(Display* dpy, Window w) {
+bool WindowIdExists(Display* dpy, Window w) {
   XSync(dpy, False);
   xErrorSeen = false;
   auto* previous = XSetErrorHandler(NoteXError);
@@ -129,7 +129,7 @@ bool LeaveStaleWmCheck(StaleWm how) {
     const Window before = RootWmCheck(dpy);
     Proc wm = Spawn({"openbox", "--replace", "--sm-disable"});
     const bool up = WaitForRootWmCheck(dpy, [&](Window w) {
-      return w != before && WindowExists(dpy, w);
+      return w != before && WindowIdExists(dpy, w);
     });
     wm.Kill(9);
     wm.Wait(5000);
@@ -138,7 +138,7 @@ bool LeaveStaleWmCheck(StaleWm how) {
       return false;
     }
   }
-  const bool stale = WaitForRootWmCheck(dpy, [&](Window w) { return !WindowExists(dpy, w); });
+  const bool stale = WaitForRootWmCheck(dpy, [&](Window w) { return !WindowIdExists(dpy, w); });
   XCloseDisplay(dpy);
   return stale;
 }

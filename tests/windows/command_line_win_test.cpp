@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "launcher/core/command_line.h"
-#include "launcher/win32/win32_frontend.h"
+#include "launcher/win32/frontend_win32.h"
 
 namespace {
 

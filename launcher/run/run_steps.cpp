@@ -1,4 +1,4 @@
-#include "launcher/core/run_steps.h"
+#include "launcher/run/run_steps.h"
 
 #include "launcher/core/forms_rt.h"
 #include "launcher/music/bgm.h"
@@ -49,9 +49,9 @@ void RunSteps::Load() {
   }
 }
 
-void RunSteps::OnTimer1() { Mp3RepeatTick(); }
+void RunSteps::OnMusicRestartTimer() { Mp3RepeatTick(); }
 
-void RunSteps::OnTimer2() {
+void RunSteps::OnCdRepeatTimer() {
   if (CdRepeatTick(BgmRepeatTrack)) {
     if (!services_.TimerActive(RunServices::Timer::Cd))
       services_.StartTimer(RunServices::Timer::Cd, kCdMs);
@@ -60,7 +60,7 @@ void RunSteps::OnTimer2() {
   }
 }
 
-bool RunSteps::OnTimer3() {
+bool RunSteps::OnLivenessTimer() {
   const bool alive = services_.RendererAlive();
   const bool found = services_.RendererWindowFound();
   if (!poll_.Tick(services_.NowMs(), found, alive)) return false;

@@ -1,4 +1,4 @@
-#include "launcher/core/liveness.h"
+#include "launcher/run/liveness.h"
 
 namespace nv::launcher {
 

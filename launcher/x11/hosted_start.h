@@ -19,7 +19,7 @@ const char* DisplayName(int argc, char** argv);
 bool DisplayOpens(int argc, char** argv, uint32_t* root);
 
 // Whether window exists on that display now.
-bool WindowExists(int argc, char** argv, uint32_t window);
+bool WindowIdExists(int argc, char** argv, uint32_t window);
 
 // A plain top-level window titled "Nivorelle", shown; onClose runs when it
 // is closed. Nothing of ours paints into it: the renderer draws there.

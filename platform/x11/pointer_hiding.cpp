@@ -1,4 +1,4 @@
-#include "platform/x11/pointer.h"
+#include "platform/x11/pointer_hiding.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>

@@ -1,4 +1,4 @@
-#include "launcher/qt/hosted_start.h"
+#include "launcher/x11/hosted_start.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -52,7 +52,7 @@ bool DisplayOpens(int argc, char** argv, uint32_t* root) {
   return true;
 }
 
-bool WindowExists(int argc, char** argv, uint32_t window) {
+bool WindowIdExists(int argc, char** argv, uint32_t window) {
   const char* name = DisplayName(argc, argv);
   Display* dpy = name ? XOpenDisplay(name) : nullptr;
   if (!dpy) return false;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "launcher/core/liveness.h"
+#include "launcher/run/liveness.h"
 
 namespace nv::launcher {
 
@@ -13,9 +13,9 @@ class RunServices {
  public:
   // The run form's three timers.
   enum class Timer {
-    Mp3 = 1,       // Timer1, 1000 ms: restarts an MP3 that has ended
-    Cd = 2,        // Timer2, 200 ms: keeps the audio CD playing
-    Liveness = 3,  // Timer3, 500 ms: ends the run once the renderer is gone
+    Mp3 = 1,       // 1000 ms: restarts an MP3 that has ended
+    Cd = 2,        // 200 ms: keeps the audio CD playing
+    Liveness = 3,  // 500 ms: ends the run once the renderer is gone
   };
 
   virtual ~RunServices() = default;
@@ -49,7 +49,7 @@ class RunSteps {
   // hidePointer: the pointer was hidden at start-up and is shown at the end.
   RunSteps(RunServices& services, bool hidePointer);
 
-  // The form's creation: Timer3 starts (its first tick comes once the load
+  // The form's creation: the liveness timer starts (its first tick comes once the load
   // steps have returned to the event loop).
   void Create();
   // The load steps: pictures, pause, renderer, music. An end request
@@ -64,10 +64,10 @@ class RunSteps {
   // (LivenessPoll::kGraceMs unless set, before Load).
   void SetRendererGraceMs(int64_t graceMs) { poll_.SetGraceMs(graceMs); }
 
-  void OnTimer1();
-  void OnTimer2();
+  void OnMusicRestartTimer();
+  void OnCdRepeatTimer();
   // True when the run must end (the front end then calls Unload).
-  bool OnTimer3();
+  bool OnLivenessTimer();
 
   // Ending on request (a signal, a host's window closed): the renderer
   // first, then the end steps.

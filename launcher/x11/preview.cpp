@@ -1,4 +1,4 @@
-#include "launcher/qt/preview.h"
+#include "launcher/x11/preview.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
@@ -14,7 +14,7 @@
 #include <xcb/xcb.h>
 
 #include "launcher/core/forms_rt.h"
-#include "launcher/qt/qt_x11.h"
+#include "launcher/x11/qt_x_connection.h"
 
 namespace nv::launcher {
 

@@ -1,49 +1,16 @@
-#include "launcher/qt/session_bus.h"
+#include "launcher/x11/published_bus.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <string>
 
 namespace nv::launcher {
 
 namespace {
-
-// A value in a D-Bus address: these bytes stand for themselves, the rest
-// as %XX.
-std::string AddressValue(const std::string& s) {
-  static const char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (const unsigned char c : s) {
-    const bool plain = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                       (c && std::strchr("-_/.\\*", c));
-    if (plain) {
-      out += char(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
-
-// libdbus's own first choice: a socket of ours named "bus" in the runtime
-// folder.
-std::string UserBus() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (!runtime || !*runtime) return "";
-  const std::string path = std::string(runtime) + "/bus";
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0 || st.st_uid != getuid() || !S_ISSOCK(st.st_mode)) return "";
-  return "unix:path=" + AddressValue(path);
-}
 
 std::string MachineId() {
   for (const char* file : {"/var/lib/dbus/machine-id", "/etc/machine-id"}) {
@@ -54,9 +21,10 @@ std::string MachineId() {
   return "";
 }
 
-// What dbus-launch looks for before it starts a bus: the owner of this
-// user's selection on the display carries the bus's address.
+}  // namespace
+
 std::string PublishedBus(const char* displayName) {
+  if (!displayName) return "";
   const std::string machine = MachineId();
   const passwd* pw = getpwuid(getuid());
   if (machine.empty() || !pw || !pw->pw_name) return "";
@@ -85,17 +53,6 @@ std::string PublishedBus(const char* displayName) {
   XSetErrorHandler(old);
   XCloseDisplay(dpy);
   return address;
-}
-
-}  // namespace
-
-void NameSessionBus(const char* displayName) {
-  const char* named = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-  if (named && *named) return;
-  std::string address = UserBus();
-  if (address.empty() && displayName) address = PublishedBus(displayName);
-  if (address.empty()) address = "disabled:";
-  setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
 }
 
 }  // namespace nv::launcher
