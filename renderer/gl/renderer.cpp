@@ -9,7 +9,6 @@
 #include <string>
 
 #include "platform/contract.h"
-#include "platform/cursor.h"
 #include "platform/handover.h"
 #include "platform/monotonic_clock.h"
 #include "platform/profile.h"
@@ -173,7 +172,6 @@ void SetProjection(double aspect) {
 }
 
 void QuitRenderer(Scene& scene) {
-  cursor::Show(true);
   scene.BillTexture1.Release();
   std::exit(0);
 }
