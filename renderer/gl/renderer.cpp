@@ -9,9 +9,8 @@
 #include <string>
 
 #include "platform/contract.h"
-#include "platform/cursor.h"
-#include "platform/frame_clock.h"
 #include "platform/handover.h"
+#include "platform/monotonic_clock.h"
 #include "platform/profile.h"
 #include "renderer/gl/bills_gl.h"
 #include "renderer/gl/lights.h"
@@ -140,11 +139,11 @@ void DrawScene(const Scene& scene) {
 }
 
 void StartFrameClock(Scene& scene) {
-  const int64_t frequency = FrameCounterFrequency();
-  StartFrameClock(scene, frequency, FrameCounter());
+  const int64_t frequency = MonotonicTicksPerSecond();
+  StartFrameClock(scene, frequency, MonotonicTicks());
 }
 
-void ReadFrameClock(Scene& scene) { ReadFrameClock(scene, FrameCounter()); }
+void ReadFrameClock(Scene& scene) { ReadFrameClock(scene, MonotonicTicks()); }
 
 void RenderFrame(Scene& scene) {
   StepScene(scene);
@@ -173,7 +172,6 @@ void SetProjection(double aspect) {
 }
 
 void QuitRenderer(Scene& scene) {
-  cursor::Show(true);
   scene.BillTexture1.Release();
   std::exit(0);
 }

@@ -62,7 +62,8 @@ void DrawScene(const Scene& scene);
 // The scene's projection at that aspect (the model-view matrix selected after).
 void SetProjection(double aspect);
 
-// Cursor shown, first texture released, exit status 0. Does not return.
+// First texture released, exit status 0 (the window shows its cursor
+// again before). Does not return.
 [[noreturn]] void QuitRenderer(Scene& scene);
 
 }  // namespace nv::renderer

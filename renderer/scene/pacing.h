@@ -1,11 +1,12 @@
 #pragma once
 // Frame pacing: the target rate, when the next frame may start, and whether
 // the driver's swap interval is holding frames back at all. Pure logic on
-// monotonic nanoseconds (CLOCK_MONOTONIC; the performance counter on Windows).
+// the nanoseconds of MonotonicNs().
 #include <csignal>
 #include <cstdint>
 #include <functional>
 
+#include "platform/monotonic_clock.h"
 #include "renderer/scene/display_options.h"
 
 namespace nv::renderer {
@@ -59,13 +60,6 @@ class SwapJudge {
   int fast_ = 0;
   bool unpaced_ = false;
 };
-
-// Sleeps until the absolute MonotonicNs() time, through interruptions
-// unless stop becomes true (a signal handler's flag). No spinning.
-void SleepUntil(int64_t deadlineNs, const volatile std::sig_atomic_t* stop = nullptr);
-
-// The monotonic clock now, in nanoseconds.
-int64_t MonotonicNs();
 
 // Whether the renderer paces itself, frame by frame: MaxFps always does;
 // otherwise the driver's swap interval is trusted until the swaps show it

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "platform/contract.h"
-#include "platform/cursor.h"
 #include "renderer/scene/monitors.h"
 #include "renderer/scene/pacing.h"
 #include "renderer/gl/renderer.h"
 #include "renderer/gl/scene_views.h"
+#include "renderer/win32/cursor_win32.h"
 
 namespace nv::renderer {
 
@@ -36,6 +36,12 @@ struct Run {
 };
 Run run;
 
+// Every way out: the cursor shown again, then the scene's end.
+[[noreturn]] void Quit(Scene& scene) {
+  ShowWindowsCursor(true);
+  QuitRenderer(scene);
+}
+
 // The longest a key that ended the run is waited for.
 constexpr ULONGLONG kKeyHoldMs = 2000;
 
@@ -52,12 +58,12 @@ constexpr ULONGLONG kKeyHoldMs = 2000;
   while (GetTickCount64() < until && !run.keyUp && (GetAsyncKeyState(int(run.lastKey)) & 0x8000)) {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) QuitRenderer(*run.scene);
+      if (msg.message == WM_QUIT) Quit(*run.scene);
       DispatchMessageA(&msg);
     }
     Sleep(5);
   }
-  QuitRenderer(*run.scene);
+  Quit(*run.scene);
 }
 
 [[noreturn]] void Fail(const char* what) {
@@ -137,7 +143,7 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     case WM_ERASEBKGND: return 1;  // every frame covers it
     case WM_PAINT: ValidateRect(hwnd, nullptr); return 0;
     // Closed from outside (Alt+F4, WM_CLOSE): the end of the main loop.
-    case WM_CLOSE: QuitRenderer(*run.scene);
+    case WM_CLOSE: Quit(*run.scene);
     case WM_SYSKEYDOWN:  // while holding, nothing of the keys reaches the menu
       if (run.holding) return 0;
       run.lastKey = wParam;
@@ -274,7 +280,7 @@ void RunWin32(Scene& scene) {
   SetFocus(run.window);
 
   StartFrameClock(scene);
-  cursor::Show(false);
+  ShowWindowsCursor(false);
   if (!InitScene(scene)) std::exit(1);
   run.glReady = true;
   RECT client{};
@@ -285,7 +291,7 @@ void RunWin32(Scene& scene) {
   for (;;) {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) QuitRenderer(scene);
+      if (msg.message == WM_QUIT) Quit(scene);
       TranslateMessage(&msg);
       DispatchMessageA(&msg);
     }

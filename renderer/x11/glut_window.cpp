@@ -11,11 +11,11 @@
 #include <cstdlib>
 
 #include "platform/contract.h"
-#include "platform/cursor.h"
 #include "renderer/x11/glx_setup.h"
 #include "renderer/x11/key_hold.h"
 #include "renderer/gl/renderer.h"
 #include "renderer/gl/scene_views.h"
+#include "renderer/x11/glut_cursor.h"
 #include "renderer/x11/x_screen.h"
 
 namespace nv::renderer {
@@ -31,6 +31,12 @@ struct Run {
   SwapPacing pacing;
 };
 Run run;
+
+// Every way out: the cursor shown again, then the scene's end.
+[[noreturn]] void Quit(Scene& scene) {
+  ShowGlutCursor(true);
+  QuitRenderer(scene);
+}
 
 void OnReshape(int width, int height) { run.views.Resize(run.scene->Options, width, height); }
 
@@ -55,7 +61,7 @@ void IgnoreSpecial(int, int, int) {}
 // into the window that gets the focus).
 void OnKeyboard(unsigned char, int, int) {
   HoldKeyboardX(run.xDisplay, run.xWindow);
-  QuitRenderer(*run.scene);
+  Quit(*run.scene);
 }
 
 // Fullscreen, and where one monitor is not the whole picture, over all.
@@ -151,13 +157,13 @@ void RunStandalone(Scene& scene, int argc, char** argv, std::vector<Monitor> mon
   if (run.views.spansMonitors()) glutPositionFunc(OnMoved);
 
   StartFrameClock(scene);
-  cursor::Show(false);
+  ShowGlutCursor(false);
   CoverMonitors();
   if (!InitScene(scene)) std::exit(1);
   run.pacing.Setup(scene.Options, refreshHz,
                    [] { return RequestSwapInterval1(run.xDisplay, run.xWindow); });
   glutMainLoop();
-  QuitRenderer(scene);
+  Quit(scene);
 }
 
 }  // namespace nv::renderer

@@ -1,25 +1,10 @@
 #include "renderer/x11/key_hold.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <ctime>
 
-#include "renderer/scene/pacing.h"
+#include "platform/monotonic_clock.h"
 
 namespace nv::renderer {
-
-void AnnounceRunOver() {
-  std::fflush(stdout);
-  const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (null >= 0) {
-    dup2(null, 1);
-    close(null);
-  } else {
-    close(1);
-  }
-}
 
 namespace {
 

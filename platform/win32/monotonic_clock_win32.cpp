@@ -1,6 +1,6 @@
-// The pacing clock on Windows: the performance counter, and a waitable
-// timer for the sleep (high resolution where the system has it).
-#include "renderer/scene/pacing.h"
+// The performance counter, and a waitable timer for the sleep (high
+// resolution where the system has it).
+#include "platform/monotonic_clock.h"
 
 #include <windows.h>
 
@@ -8,19 +8,29 @@
 #define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
 #endif
 
-namespace nv::renderer {
+namespace nv {
 
-int64_t MonotonicNs() {
+int64_t MonotonicTicksPerSecond() {
   static const int64_t frequency = [] {
     LARGE_INTEGER f;
     QueryPerformanceFrequency(&f);
     return int64_t(f.QuadPart);
   }();
+  return frequency;
+}
+
+int64_t MonotonicTicks() {
   LARGE_INTEGER c;
   QueryPerformanceCounter(&c);
+  return c.QuadPart;
+}
+
+int64_t MonotonicNs() {
+  const int64_t frequency = MonotonicTicksPerSecond();
+  const int64_t ticks = MonotonicTicks();
   // In two steps, so the product stays within 64 bits.
-  const int64_t seconds = c.QuadPart / frequency;
-  const int64_t rest = c.QuadPart % frequency;
+  const int64_t seconds = ticks / frequency;
+  const int64_t rest = ticks % frequency;
   return seconds * 1000000000 + rest * 1000000000 / frequency;
 }
 
@@ -42,4 +52,4 @@ void SleepUntil(int64_t deadlineNs, const volatile std::sig_atomic_t*) {
   }
 }
 
-}  // namespace nv::renderer
+}  // namespace nv
