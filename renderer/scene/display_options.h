@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/run_overrides.h"
+
 namespace nv::renderer {
 
 struct DisplayOptions {
@@ -18,14 +20,7 @@ struct DisplayOptions {
 // profile reads numbers; a negative MaxFps counts as absent.
 DisplayOptions ReadDisplayOptions(std::string_view settingsContents);
 
-// A run's overrides of the settings file, from the command line; the file
-// itself is never written for them.
-struct RunOverrides {
-  std::optional<int> count;   // --count N: Num, 100 to 5000
-  std::optional<int> maxFps;  // --max-fps N: MaxFps, 0 (unpaced) to 1000
-  bool primaryOnly = false;   // --primary-only: AllMonitors=0
-  bool keepAspect = false;    // --keep-aspect: KeepAspect=1
-};
+using nv::RunOverrides;
 
 // The renderer's command line (after its name): --window-id ID, the
 // overrides above (one or two dashes, "--count N" or "--count=N"), --help.
