@@ -7,13 +7,16 @@
 #include <vector>
 
 #include "platform/run_overrides.h"
+#include "platform/settings_schema.h"
 
 namespace nv::renderer {
 
 struct DisplayOptions {
-  bool allMonitors = true;  // AllMonitors: the scene on every monitor
-  bool keepAspect = false;  // KeepAspect: the viewport's own shape, not 4:3
-  int maxFps = -1;          // MaxFps: -1 the refresh rate, 0 unpaced, N at most N
+  // AllMonitors: the scene on every monitor
+  bool allMonitors = settings::kAllMonitors.absent != 0;
+  // KeepAspect: the viewport's own shape, not 4:3
+  bool keepAspect = settings::kKeepAspect.absent != 0;
+  int maxFps = settings::kMaxFps.absent;  // MaxFps: -1 the refresh rate, 0 unpaced, N at most N
 };
 
 // The keys AllMonitors, KeepAspect and MaxFps of [Section], read as the
