@@ -1,7 +1,7 @@
 #pragma once
 // What the two programs share and nothing else: the hand-over folder with
-// its files, the settings key the renderer reads, the window titles each
-// program looks for, and the programs' file names.
+// its files, the window titles each program looks for, and the programs'
+// file names. The settings file's keys are in settings_schema.h.
 
 namespace nv {
 
@@ -10,11 +10,6 @@ inline constexpr const char* kHandoverFolderName = "t_vosk_temp";
 inline constexpr const char* kSettingsFileName = "Nivorelle.ini";
 inline constexpr const char* kFrontTextureName = "Tavorine1.alo";
 inline constexpr const char* kBackTextureName = "Tavorine2.alo";
-inline constexpr const char* kSettingsSection = "Section";
-// The most bills on screen: written by the dialog, read by both programs.
-inline constexpr const char* kBillCountKey = "Num";
-// Its value when the file has none (or 0, for the renderer).
-inline constexpr int kDefaultBillCount = 2000;
 
 // Window titles, UTF-8. The renderer's window lives as long as its run; the
 // launcher refuses to start while a window has either of the other two.

@@ -1,7 +1,5 @@
 #include "platform/window_id.h"
 
-#include <charconv>
-
 namespace nv {
 
 namespace {
@@ -32,14 +30,6 @@ std::optional<uint32_t> ParseWindowId(std::string_view text) {
   const auto n = hex ? Digits(text.substr(2), 16) : Digits(text, 10);
   if (!n || *n == 0) return std::nullopt;
   return static_cast<uint32_t>(*n);
-}
-
-std::optional<int> NumberIn(std::string_view text, int low, int high) {
-  int n = 0;
-  const char* end = text.data() + text.size();
-  const auto [at, ec] = std::from_chars(text.data(), end, n);
-  if (text.empty() || ec != std::errc() || at != end || n < low || n > high) return std::nullopt;
-  return n;
 }
 
 std::string QuotedValue(std::string_view value) {

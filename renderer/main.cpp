@@ -12,6 +12,7 @@
 
 #include "platform/handover.h"
 #include "platform/window_id.h"
+#include "platform/window_system.h"
 #include "renderer/scene/display_options.h"
 #include "renderer/x11/glut_window.h"
 #include "renderer/x11/glx_setup.h"
@@ -34,7 +35,7 @@ const char* DisplayOption(int argc, char** argv) {
   return nullptr;
 }
 
-using nv::renderer::Backend;
+using nv::Backend;
 
 // --wayland and --x11 (one or two dashes, the last one counts), taken out
 // of the line the rest of the program reads.
@@ -60,13 +61,12 @@ Backend TakeBackendOption(int& argc, char** argv) {
 // line on stderr, for a value it does not know.
 std::optional<Backend> ChooseBackend(Backend fromLine) {
   if (fromLine != Backend::Auto) return fromLine;
-  const char* env = std::getenv("NIVORELLE_BACKEND");
-  if (!env || !*env || std::strcmp(env, "auto") == 0) return Backend::Auto;
-  if (std::strcmp(env, "wayland") == 0) return Backend::Wayland;
-  if (std::strcmp(env, "x11") == 0) return Backend::X11;
-  std::fprintf(stderr, "Nivorelle.dll: NIVORELLE_BACKEND is wayland, x11 or auto, not \"%s\"\n",
-               env);
-  return std::nullopt;
+  const char* env = nv::BackendVariable();
+  const std::optional<Backend> chosen = nv::BackendFromWord(env);
+  if (!chosen)
+    std::fprintf(stderr, "Nivorelle.dll: %s is wayland, x11 or auto, not \"%s\"\n",
+                 nv::kBackendVariable, env);
+  return chosen;
 }
 
 // Below this address-space limit (ulimit -v) the GL driver's set-up fails

@@ -16,6 +16,7 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/contract.h"
 #include "platform/profile.h"
+#include "platform/settings_schema.h"
 #include "renderer/scene/display_options.h"
 
 using nv::renderer::DisplayOptions;
@@ -56,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Written as the profile writes them, read back.
   std::string written = contents;
-  const char* section = nv::kSettingsSection;
+  const char* section = nv::settings::kSection;
   if (which & 1)
     written = nv::profile::SetValue(written, section, "AllMonitors", " " + std::to_string(all));
   if (which & 2)

@@ -11,6 +11,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "launcher/core/command_line.h"
+#include "platform/run_overrides.h"
 #include "platform/window_id.h"
 #include "renderer/scene/display_options.h"
 

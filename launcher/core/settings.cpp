@@ -130,21 +130,21 @@ void LoadSettings() {
 
   std::string text = ReadIniString(kSection, kKeyNum, file);
   if (text.empty()) {
-    BillCount = kDefaultBillCount;
+    BillCount = settings::kNum.absent;
   } else if (auto n = SettingNumber(text)) {
     BillCount = *n;
   }
 
   text = ReadIniString(kSection, kKeyBgmMode, file);
   if (text.empty()) {
-    BgmMode = 0;
+    BgmMode = settings::kBgmMode.absent;
   } else if (auto n = SettingNumber(text)) {
     BgmMode = *n;
   }
 
   text = ReadIniString(kSection, kKeyBgmRepeat, file);
   if (text.empty()) {
-    BgmRepeatTrack = 0;
+    BgmRepeatTrack = settings::kBgmRepeat.absent;
   } else if (auto n = SettingNumber(text)) {
     BgmRepeatTrack = *n;
   }

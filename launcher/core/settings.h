@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/contract.h"
+#include "platform/settings_schema.h"
 
 namespace nv::launcher {
 
@@ -25,14 +26,14 @@ extern std::string BgmFolder;
 // Every settings variable back to 0 and empty, as before LoadSettings.
 void ResetSettings();
 
-// Names in the settings file.
-inline const std::string kSection = kSettingsSection;
-inline const std::string kKeyNum = kBillCountKey;
-inline const std::string kKeyBgmMode = "BGM区分";
-inline const std::string kKeyBgmRepeat = "BGMﾘﾋﾟｰﾄ";
-inline const std::string kKeyBgmFile = "BGMﾌｧｲﾙ";
-inline const std::string kKeyWidth = "Width";
-inline const std::string kKeyHeight = "Height";
+// The launcher's names of the settings file's keys, in UTF-8.
+inline const std::string kSection = settings::kSection;
+inline const std::string kKeyNum = settings::kNum.utf8;
+inline const std::string kKeyBgmMode = settings::kBgmMode.utf8;
+inline const std::string kKeyBgmRepeat = settings::kBgmRepeat.utf8;
+inline const std::string kKeyBgmFile = settings::kBgmFile.utf8;
+inline const std::string kKeyWidth = settings::kWidth.utf8;
+inline const std::string kKeyHeight = settings::kHeight.utf8;
 
 // A file in the hand-over folder.
 std::string HandoverFilePath(const char* name);

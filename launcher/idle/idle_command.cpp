@@ -173,7 +173,7 @@ int IdleCommand(const std::vector<std::string>& args, std::FILE* err) {
     return 1;
   }
   const launcher::SessionChoice session =
-      launcher::ChooseSession(std::getenv(launcher::kBackendVariable),
+      launcher::ChooseSession(BackendVariable(),
                               std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_RUNTIME_DIR"));
   if (!session.error.empty()) {
     std::fprintf(err, "%s: %s\n", kProgram, session.error.c_str());

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "platform/contract.h"
 
@@ -44,18 +45,17 @@ bool SocketAccepts(const std::string& path) {
 
 SessionChoice ChooseSession(const char* backend, const char* waylandDisplay, const char* runtimeDir) {
   SessionChoice choice;
-  std::string forced = backend ? backend : "";
-  if (forced == "auto") forced.clear();
-  if (forced == "x11") return choice;
-  if (!forced.empty() && forced != "wayland") {
-    choice.error = std::string(kBackendVariable) + " is \"" + forced +
+  const std::optional<Backend> forced = BackendFromWord(backend);
+  if (!forced) {
+    choice.error = std::string(kBackendVariable) + " is \"" + backend +
                    "\": use wayland, x11 or auto";
     return choice;
   }
+  if (*forced == Backend::X11) return choice;
   const std::string socket = WaylandSocketPath(waylandDisplay, runtimeDir);
   if (SocketAccepts(socket)) {
     choice.backend = Backend::Wayland;
-  } else if (!forced.empty()) {
+  } else if (*forced == Backend::Wayland) {
     choice.error = std::string(kBackendVariable) + "=wayland, but " +
                    (socket.empty() ? std::string("WAYLAND_DISPLAY names no compositor socket")
                                    : "no compositor answers at " + socket);
@@ -72,7 +72,7 @@ std::string QtPlatformFor(Backend backend, const char* qtQpaPlatform) {
 }
 
 bool EnterSession(Mode mode, bool hosted, std::FILE* err) {
-  SessionChoice choice = ChooseSession(std::getenv(kBackendVariable), std::getenv("WAYLAND_DISPLAY"),
+  SessionChoice choice = ChooseSession(BackendVariable(), std::getenv("WAYLAND_DISPLAY"),
                                        std::getenv("XDG_RUNTIME_DIR"));
   if (!choice.error.empty()) {
     std::fprintf(err, "%s: %s\n", kLauncherFileName, choice.error.c_str());
@@ -87,10 +87,9 @@ bool EnterSession(Mode mode, bool hosted, std::FILE* err) {
     return false;
   }
   SetSessionBackend(choice.backend);
-  const bool wayland = choice.backend == Backend::Wayland;
   setenv("QT_QPA_PLATFORM", QtPlatformFor(choice.backend, std::getenv("QT_QPA_PLATFORM")).c_str(),
          1);
-  setenv(kBackendVariable, wayland ? "wayland" : "x11", 1);
+  setenv(kBackendVariable, BackendWord(choice.backend), 1);
   return true;
 }
 

@@ -2,17 +2,17 @@
 // Which window system the launcher works with: Wayland when WAYLAND_DISPLAY
 // names a compositor's socket that takes a connection, X11 otherwise; the
 // renderer decides by the same rule. NIVORELLE_BACKEND=wayland or x11
-// forces either.
+// forces either (platform/window_system.h).
 #include <cstdio>
 #include <string>
 
 #include "launcher/core/command_line.h"
+#include "platform/window_system.h"
 
 namespace nv::launcher {
 
-enum class Backend { X11, Wayland };
-
-inline constexpr const char* kBackendVariable = "NIVORELLE_BACKEND";
+// X11 or Wayland, once decided (never Auto).
+using nv::Backend;
 
 // The socket WAYLAND_DISPLAY names: the value itself when it is absolute,
 // else $XDG_RUNTIME_DIR/value (the runtime folder must be absolute). Empty

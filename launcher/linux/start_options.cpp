@@ -3,18 +3,12 @@
 #include <cctype>
 #include <optional>
 
+#include "platform/run_overrides.h"
 #include "platform/window_id.h"
 
 namespace nv::launcher {
 
 namespace {
-
-// The option's name without its one or two dashes; empty for a non-option.
-std::string OptionName(const std::string& arg) {
-  if (arg.rfind("--", 0) == 0) return arg.substr(2);
-  if (arg.rfind('-', 0) == 0) return arg.substr(1);
-  return std::string();
-}
 
 // The launcher's own long options, hosted or not.
 constexpr const char* kKnownOptions[] = {"help",  "root",    "window",       "window-id",
@@ -71,62 +65,46 @@ StartOptions ParseStartOptions(const std::vector<std::string>& args, const char*
   }
   if (line.mode != Mode::End) return line;
 
-  bool help = false, root = false, own = false, primaryOnly = false, keepAspect = false;
+  bool help = false, root = false, own = false;
   std::optional<uint32_t> id;
-  std::optional<int> count, maxFps;
+  RunOverrides overrides;
   for (size_t i = 0; i < args.size(); ++i) {
-    std::string name = OptionName(args[i]);
-    std::string value;
-    bool inlineValue = false;
-    if (const size_t eq = name.find('='); eq != std::string::npos) {
-      value = name.substr(eq + 1);
-      name = name.substr(0, eq);
-      inlineValue = true;
-    }
+    const std::optional<OptionWord> word = SplitOption(args[i]);
+    const std::string name = word ? word->name : std::string();
     if (name == "help" || args[i] == "-h") {
       help = true;
     } else if (name == "root") {
       root = true;
     } else if (name == "window") {
       own = true;
-    } else if (name == "primary-only") {
-      primaryOnly = true;
-    } else if (name == "keep-aspect") {
-      keepAspect = true;
-    } else if (name == "count" || name == "max-fps") {
-      const bool isCount = name == "count";
-      const char* wants = isCount ? "a number of banknotes, 100 to 5000"
-                                  : "frames a second, 0 (unpaced) to 1000";
-      if (!inlineValue) {
-        if (i + 1 >= args.size()) {
-          line.error = "Nivorelle.scr: " + args[i] + " needs " + wants;
-          line.start = Start::Bad;
-          continue;
-        }
-        value = args[++i];
-      }
-      const auto n = isCount ? NumberIn(value, 100, 5000) : NumberIn(value, 0, 1000);
-      if (!n) {
-        line.error = "Nivorelle.scr: " + std::string(isCount ? "--count" : "--max-fps") +
-                     " takes " + wants + ", not " + nv::QuotedValue(value);
-        line.start = Start::Bad;
-      }
-      (isCount ? count : maxFps) = n;
     } else if (name == "window-id") {
-      if (!inlineValue) {
-        if (i + 1 >= args.size()) {
-          line.error = "Nivorelle.scr: " + args[i] + " needs a window id (decimal or 0x hex)";
-          line.start = Start::Bad;
-          continue;
-        }
-        value = args[++i];
+      const std::optional<std::string> value = TakeValue(args, i, *word);
+      if (!value) {
+        line.error = "Nivorelle.scr: " + args[i] + " needs a window id (decimal or 0x hex)";
+        line.start = Start::Bad;
+        continue;
       }
-      id = nv::ParseWindowId(value);
+      id = nv::ParseWindowId(*value);
       if (!id) {
-        line.error = "Nivorelle.scr: " + nv::QuotedValue(value) +
+        line.error = "Nivorelle.scr: " + nv::QuotedValue(*value) +
                      " is not a window id (decimal or 0x hex)";
         line.start = Start::Bad;
       }
+    } else if (word) {
+      const OverrideRead read = ReadOverride(args, i, *word, overrides);
+      if (read.fault == OverrideFault::Ok) continue;
+      const bool isCount = read.option == Override::Count;
+      const std::string wants =
+          isCount ? "a number of banknotes, " + std::to_string(settings::kNum.low) + " to " +
+                        std::to_string(settings::kNum.high)
+                  : "frames a second, " + std::to_string(settings::kMaxFps.low) + " (unpaced) to " +
+                        std::to_string(kMaxFpsOverrideHigh);
+      if (read.fault == OverrideFault::ValueMissing)
+        line.error = "Nivorelle.scr: " + args[i] + " needs " + wants;
+      else
+        line.error = "Nivorelle.scr: " + std::string(isCount ? "--count" : "--max-fps") +
+                     " takes " + wants + ", not " + nv::QuotedValue(read.value);
+      line.start = Start::Bad;
     }
   }
   if (help) {
@@ -144,11 +122,7 @@ StartOptions ParseStartOptions(const std::vector<std::string>& args, const char*
   line.start = Start::Hosted;
   line.mode = Mode::Run;
   // In the renderer's own spelling, whatever the host's.
-  if (count) line.rendererArgs.insert(line.rendererArgs.end(), {"--count", std::to_string(*count)});
-  if (maxFps)
-    line.rendererArgs.insert(line.rendererArgs.end(), {"--max-fps", std::to_string(*maxFps)});
-  if (primaryOnly) line.rendererArgs.push_back("--primary-only");
-  if (keepAspect) line.rendererArgs.push_back("--keep-aspect");
+  line.rendererArgs = OverrideArgs(overrides);
   if (id) {
     line.target = Target::WindowId;
     line.window = *id;

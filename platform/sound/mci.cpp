@@ -21,6 +21,7 @@
 #include "platform/sound/mci_cd.h"
 #include "platform/profile.h"
 #include "platform/safe_open.h"
+#include "platform/settings_schema.h"
 #include "platform/sound/sound_output.h"
 
 namespace nv {
@@ -28,9 +29,6 @@ namespace nv {
 using namespace mci;
 
 namespace {
-
-// The setting that names another CD drive or a CD image for "cdaudio".
-constexpr const char* kCdDeviceKey = "CDDevice";
 
 class Device {
  public:
@@ -126,7 +124,7 @@ class CdDevice final : public Device, public sound::MusicUser {
  public:
   // The drive or image the settings name, else the system's default drive.
   static uint32_t Open(std::unique_ptr<Device>& out) {
-    const std::string source = Cp932ToUtf8(profile::GetString(kSettingsSection, kCdDeviceKey, "",
+    const std::string source = Cp932ToUtf8(profile::GetString(settings::kSection, settings::kCdDevice.name, settings::kCdDevice.absentText,
                                                               HandoverPath(kSettingsFileName)));
     cdio_loglevel_default = CDIO_LOG_ERROR;
     CdIo_t* p = nullptr;

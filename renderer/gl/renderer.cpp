@@ -12,6 +12,7 @@
 #include "platform/handover.h"
 #include "platform/monotonic_clock.h"
 #include "platform/profile.h"
+#include "platform/settings_schema.h"
 #include "renderer/gl/bills_gl.h"
 #include "renderer/gl/lights.h"
 
@@ -55,8 +56,8 @@ bool InitScene(Scene& scene) {
   if (!unfit.empty())
     std::fprintf(stderr, "Nivorelle.dll: the folder %s is not used: %s\n", HandoverFolder().c_str(),
                  unfit.c_str());
-  scene.BillCount = BillCountFromSetting(profile::GetInt(kSettingsSection, kBillCountKey,
-                                                         kDefaultBillCount, handover,
+  scene.BillCount = BillCountFromSetting(profile::GetInt(settings::kSection, settings::kNum.name,
+                                                         settings::kNum.absent, handover,
                                                          kSettingsFileName));
   scene.Options = ReadDisplayOptions(profile::ReadFile(handover, kSettingsFileName).value_or(""));
   ApplyOverrides(scene.Overrides, scene.BillCount, scene.Options);

@@ -7,7 +7,7 @@
 namespace nv::renderer {
 
 int BillCountFromSetting(int num) {
-  if (num == 0) return kDefaultBillCount;
+  if (num == 0) return settings::kNum.absent;
   return num > MaxBills ? MaxBills : num;
 }
 

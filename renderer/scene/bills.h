@@ -1,6 +1,7 @@
 #pragma once
 // The falling bills: a fixed pool of records advanced once per frame.
 // Nothing here touches OpenGL (see bills_gl.h for the drawing).
+#include "platform/settings_schema.h"
 
 namespace nv::renderer {
 
@@ -14,7 +15,7 @@ struct Bill {
   float spinX, spinY, spinZ;     // degrees per tick
 };
 
-inline constexpr int MaxBills = 5000;
+inline constexpr int MaxBills = settings::kNum.high;
 
 // The count read from the settings: 0 means the default, anything above
 // MaxBills is limited to it, a negative count stays (empty scene).

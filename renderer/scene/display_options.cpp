@@ -1,10 +1,10 @@
 #include "renderer/scene/display_options.h"
 
-
 #include "renderer/scene/bills.h"
 
 #include "platform/handover.h"
 #include "platform/profile.h"
+#include "platform/settings_schema.h"
 #include "platform/window_id.h"
 
 namespace nv::renderer {
@@ -12,9 +12,13 @@ namespace nv::renderer {
 namespace {
 
 std::optional<int> Key(std::string_view contents, std::string_view key) {
-  const auto value = profile::FindValue(contents, kSettingsSection, key);
+  const auto value = profile::FindValue(contents, settings::kSection, key);
   if (!value) return std::nullopt;
   return profile::ParseInt(*value);
+}
+
+std::string Range(int low, int high) {
+  return std::to_string(low) + " to " + std::to_string(high);
 }
 
 }  // namespace
@@ -30,40 +34,23 @@ RendererLine ParseRendererLine(const std::vector<std::string>& args) {
       line.help = true;
       continue;
     }
-    std::string name;
-    if (a.rfind("--", 0) == 0)
-      name = a.substr(2);
-    else if (a.rfind('-', 0) == 0)
-      name = a.substr(1);
-    else
+    const std::optional<OptionWord> word = SplitOption(a);
+    if (!word) continue;
+    if (word->name == "window-id") {
+      if (auto value = TakeValue(args, i, *word))
+        line.windowArg = std::move(*value);
+      else
+        fail(a + " needs a window id");
       continue;
-    std::optional<std::string> value;
-    if (const size_t eq = name.find('='); eq != std::string::npos) {
-      value = name.substr(eq + 1);
-      name.resize(eq);
     }
-    const bool number = name == "count" || name == "max-fps";
-    if (name == "primary-only") {
-      line.overrides.primaryOnly = true;
-    } else if (name == "keep-aspect") {
-      line.overrides.keepAspect = true;
-    } else if (number || name == "window-id") {
-      if (!value) {
-        if (i + 1 == args.size()) {
-          fail(a + (number ? " needs a number" : " needs a window id"));
-          continue;
-        }
-        value = args[++i];
-      }
-      if (name == "window-id") {
-        line.windowArg = *value;
-      } else if (name == "count") {
-        line.overrides.count = NumberIn(*value, 100, 5000);
-        if (!line.overrides.count) fail("--count takes 100 to 5000, not " + QuotedValue(*value));
-      } else {
-        line.overrides.maxFps = NumberIn(*value, 0, 1000);
-        if (!line.overrides.maxFps) fail("--max-fps takes 0 to 1000, not " + QuotedValue(*value));
-      }
+    const OverrideRead read = ReadOverride(args, i, *word, line.overrides);
+    if (read.fault == OverrideFault::ValueMissing) {
+      fail(a + " needs a number");
+    } else if (read.fault == OverrideFault::ValueRefused) {
+      const bool count = read.option == Override::Count;
+      fail((count ? "--count takes " + Range(settings::kNum.low, settings::kNum.high)
+                  : "--max-fps takes " + Range(settings::kMaxFps.low, kMaxFpsOverrideHigh)) +
+           ", not " + QuotedValue(read.value));
     }
   }
   return line;
@@ -78,9 +65,9 @@ void ApplyOverrides(const RunOverrides& overrides, int& billCount, DisplayOption
 
 DisplayOptions ReadDisplayOptions(std::string_view contents) {
   DisplayOptions o;
-  if (const auto v = Key(contents, "AllMonitors")) o.allMonitors = *v != 0;
-  if (const auto v = Key(contents, "KeepAspect")) o.keepAspect = *v != 0;
-  if (const auto v = Key(contents, "MaxFps"); v && *v >= 0) o.maxFps = *v;
+  if (const auto v = Key(contents, settings::kAllMonitors.name)) o.allMonitors = *v != 0;
+  if (const auto v = Key(contents, settings::kKeepAspect.name)) o.keepAspect = *v != 0;
+  if (const auto v = Key(contents, settings::kMaxFps.name); v && *v >= 0) o.maxFps = *v;
   return o;
 }
 

@@ -6,26 +6,24 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/run_overrides.h"
+#include "platform/settings_schema.h"
+
 namespace nv::renderer {
 
 struct DisplayOptions {
-  bool allMonitors = true;  // AllMonitors: the scene on every monitor
-  bool keepAspect = false;  // KeepAspect: the viewport's own shape, not 4:3
-  int maxFps = -1;          // MaxFps: -1 the refresh rate, 0 unpaced, N at most N
+  // AllMonitors: the scene on every monitor
+  bool allMonitors = settings::kAllMonitors.absent != 0;
+  // KeepAspect: the viewport's own shape, not 4:3
+  bool keepAspect = settings::kKeepAspect.absent != 0;
+  int maxFps = settings::kMaxFps.absent;  // MaxFps: -1 the refresh rate, 0 unpaced, N at most N
 };
 
 // The keys AllMonitors, KeepAspect and MaxFps of [Section], read as the
 // profile reads numbers; a negative MaxFps counts as absent.
 DisplayOptions ReadDisplayOptions(std::string_view settingsContents);
 
-// A run's overrides of the settings file, from the command line; the file
-// itself is never written for them.
-struct RunOverrides {
-  std::optional<int> count;   // --count N: Num, 100 to 5000
-  std::optional<int> maxFps;  // --max-fps N: MaxFps, 0 (unpaced) to 1000
-  bool primaryOnly = false;   // --primary-only: AllMonitors=0
-  bool keepAspect = false;    // --keep-aspect: KeepAspect=1
-};
+using nv::RunOverrides;
 
 // The renderer's command line (after its name): --window-id ID, the
 // overrides above (one or two dashes, "--count N" or "--count=N"), --help.

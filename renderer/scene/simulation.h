@@ -1,7 +1,7 @@
 #pragma once
 // What the scene's arithmetic steps: the random source, the bill pool and
 // the drift bank. No GL; the whole scene (renderer.h) builds on it.
-#include "platform/contract.h"
+#include "platform/settings_schema.h"
 #include "renderer/scene/bills.h"
 #include "renderer/scene/drift.h"
 #include "renderer/scene/random.h"
@@ -21,7 +21,7 @@ struct Simulation {
 
   // Bills in play, records 0 to BillCount - 1. Never above MaxBills; 0 or
   // below means an empty scene.
-  int BillCount = kDefaultBillCount;
+  int BillCount = settings::kNum.absent;
 
   DriftBank Drift{};
 

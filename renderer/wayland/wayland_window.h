@@ -11,11 +11,6 @@ struct wl_display;
 
 namespace nv::renderer {
 
-// Which window system a run draws through: what the command line
-// (--wayland, --x11) and then NIVORELLE_BACKEND (wayland, x11) ask for;
-// Auto: Wayland when a compositor answers, X11 otherwise.
-enum class Backend { Auto, Wayland, X11 };
-
 // The compositor the environment names (WAYLAND_DISPLAY, else wayland-0),
 // as shown in messages.
 std::string WaylandDisplayName();

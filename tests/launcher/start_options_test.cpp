@@ -11,6 +11,7 @@
 #include "launcher/core/forms_rt.h"
 #include "launcher/linux/start_options.h"
 #include "launcher/linux/usage_text.h"
+#include "platform/settings_schema.h"
 #include "tests/support/nvtest.h"
 
 namespace {
@@ -329,9 +330,9 @@ TEST(SettingsToolEntry, EveryLineItBuildsIsAHostedStartWithItsOverrides) {
       EXPECT_EQ(line.rendererArgs, (Args{option, value})) << built;
     }
     if (option == "--count") {
-      EXPECT_EQ(attr(tag, "low"), "100");
-      EXPECT_EQ(attr(tag, "high"), "5000");
-      EXPECT_EQ(attr(tag, "default"), "2000");  // Num's default when absent
+      EXPECT_EQ(attr(tag, "low"), std::to_string(nv::settings::kNum.low));
+      EXPECT_EQ(attr(tag, "high"), std::to_string(nv::settings::kNum.high));
+      EXPECT_EQ(attr(tag, "default"), std::to_string(nv::settings::kNum.absent));
     }
     seen.push_back(option);
   }

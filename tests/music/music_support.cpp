@@ -11,6 +11,7 @@
 #include "platform/codepage.h"
 #include "platform/handover.h"
 #include "platform/profile.h"
+#include "platform/settings_schema.h"
 
 namespace musictest {
 
@@ -87,7 +88,7 @@ std::string WriteCdImage(const std::string& dir, const std::vector<int>& freqs, 
 
 void SetSetting(const std::string& key, const std::string& value) {
   nv::CreateHandoverFolder();
-  nv::profile::WriteString(nv::kSettingsSection, *nv::Utf8ToCp932(key), *nv::Utf8ToCp932(value),
+  nv::profile::WriteString(nv::settings::kSection, *nv::Utf8ToCp932(key), *nv::Utf8ToCp932(value),
                            nv::HandoverPath(nv::kSettingsFileName));
 }
 

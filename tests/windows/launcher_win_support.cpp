@@ -4,6 +4,7 @@
 #include "platform/contract.h"
 #include "platform/handover.h"
 #include "platform/profile.h"
+#include "platform/settings_schema.h"
 #include "platform/win32/win_text.h"
 
 namespace nvwin {
@@ -77,7 +78,7 @@ std::string SettingsBytes() {
 
 void SetSetting(const std::string& key, const std::string& value) {
   nv::CreateHandoverFolder();
-  nv::profile::WriteString(nv::kSettingsSection, *nv::Utf8ToCp932(key), *nv::Utf8ToCp932(value),
+  nv::profile::WriteString(nv::settings::kSection, *nv::Utf8ToCp932(key), *nv::Utf8ToCp932(value),
                            nv::HandoverPath(nv::kSettingsFileName));
 }
 

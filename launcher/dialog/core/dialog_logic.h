@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/settings_schema.h"
+
 namespace nv::launcher::dialog {
 
 inline constexpr int kTwipsPerPixel = 15;
@@ -56,7 +58,7 @@ BannerChange BannerAdvance(int16_t tick);
 bool IsWebAddress(const std::string& address);
 
 // The home page used when the settings file has none (or an unusable one).
-inline const std::string kDefaultHomePage = "https://nivorelle.example/";
-inline const std::string kKeyHomePage = "HomePage";
+inline const std::string kDefaultHomePage = settings::kHomePage.absentText;
+inline const std::string kKeyHomePage = settings::kHomePage.utf8;
 
 }  // namespace nv::launcher::dialog

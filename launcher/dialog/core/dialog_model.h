@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/settings_schema.h"
+
 namespace nv::launcher::dialog {
 
-inline constexpr int kCountMin = 100;  // HS_Num's range
-inline constexpr int kCountMax = 5000;
+inline constexpr int kCountMin = settings::kNum.low;  // HS_Num's range
+inline constexpr int kCountMax = settings::kNum.high;
 inline constexpr int kCountPage = 100;
 
 struct DialogView {
