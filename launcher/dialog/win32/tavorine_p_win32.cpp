@@ -16,7 +16,7 @@
 #include "launcher/dialog/core/dialog_logic.h"
 #include "launcher/dialog/core/dialog_model.h"
 #include "launcher/dialog/core/dialog_texts.h"
-#include "launcher/dialog/core/settings_dialog.h"
+#include "launcher/dialog/core/show_settings_dialog.h"
 #include "launcher/dialog/win32/control_ids.h"
 #include "launcher/dialog/win32/dialog_resources.h"
 #include "launcher/dialog/win32/zoom_win32.h"

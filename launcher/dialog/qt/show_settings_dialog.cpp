@@ -1,4 +1,4 @@
-#include "launcher/dialog/core/settings_dialog.h"
+#include "launcher/dialog/core/show_settings_dialog.h"
 
 #include "launcher/dialog/qt/tavorine_p.h"
 
