@@ -21,9 +21,9 @@
 #include <string>
 
 #include "launcher/core/settings.h"
-#include "launcher/dialog/qt/cc_xp_button.h"
-#include "launcher/dialog/qt/gfx_frame_x.h"
-#include "launcher/dialog/qt/tavorine_p.h"
+#include "launcher/dialog/qt/rounded_button.h"
+#include "launcher/dialog/qt/shadow_frame.h"
+#include "launcher/dialog/qt/settings_dialog.h"
 #include "platform/codepage.h"
 #include "platform/handover.h"
 #include "tests/support/nvtest.h"

@@ -20,8 +20,8 @@
 #include <random>
 
 #include "launcher/dialog/core/dialog_logic.h"
-#include "launcher/dialog/qt/cc_xp_button.h"
-#include "launcher/dialog/qt/gfx_frame_x.h"
+#include "launcher/dialog/qt/rounded_button.h"
+#include "launcher/dialog/qt/shadow_frame.h"
 #include "launcher/dialog/qt/web_address.h"
 #include "launcher/dialog/qt/zoom.h"
 #include "tests/dialog/dialog_fixture.h"

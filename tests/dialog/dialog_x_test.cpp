@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "launcher/dialog/core/dialog_logic.h"
-#include "launcher/dialog/qt/cc_xp_button.h"
+#include "launcher/dialog/qt/rounded_button.h"
 #include "launcher/dialog/qt/zoom.h"
 #include "tests/dialog/dialog_fixture.h"
 #include "tests/support/nvtest.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/dialog/qt/cc_xp_button.h"
+#include "launcher/dialog/qt/rounded_button.h"
 #include "tests/dialog/dialog_fixture.h"
 #include "tests/support/nvtest.h"
 

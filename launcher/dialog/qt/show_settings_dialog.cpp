@@ -1,6 +1,6 @@
 #include "launcher/dialog/core/show_settings_dialog.h"
 
-#include "launcher/dialog/qt/tavorine_p.h"
+#include "launcher/dialog/qt/settings_dialog.h"
 
 namespace nv::launcher {
 

@@ -1,4 +1,4 @@
-#include "launcher/dialog/qt/tavorine_p.h"
+#include "launcher/dialog/qt/settings_dialog.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -29,8 +29,8 @@
 #include "launcher/dialog/core/dialog_logic.h"
 #include "launcher/dialog/core/dialog_model.h"
 #include "launcher/dialog/core/dialog_texts.h"
-#include "launcher/dialog/qt/cc_xp_button.h"
-#include "launcher/dialog/qt/gfx_frame_x.h"
+#include "launcher/dialog/qt/rounded_button.h"
+#include "launcher/dialog/qt/shadow_frame.h"
 #include "launcher/dialog/qt/qt_dialogs.h"
 #include "launcher/dialog/qt/web_address.h"
 #include "launcher/dialog/qt/zoom.h"

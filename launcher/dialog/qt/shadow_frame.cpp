@@ -1,4 +1,4 @@
-#include "launcher/dialog/qt/gfx_frame_x.h"
+#include "launcher/dialog/qt/shadow_frame.h"
 
 #include <QPainter>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "launcher/dialog/qt/cc_xp_button.h"
+#include "launcher/dialog/qt/rounded_button.h"
 
 #include <QKeyEvent>
 #include <QLinearGradient>
