@@ -1,16 +1,16 @@
 #pragma once
-// ccXPButton: a push button with a themed look of its own: rounded face with
-// a soft gradient, warm rim while the pointer is over it, pressed face while
-// held, and a muted look when disabled. Caption, font, enabled state and the
+// A push button with a look of its own: a rounded face with a soft
+// gradient, a warm rim while the pointer is over it, a pressed face while
+// held, a muted look when disabled. Caption, font, enabled state and the
 // click signal are QPushButton's.
 #include <QPushButton>
 
 namespace nv::launcher {
 
-class ccXPButton : public QPushButton {
+class RoundedButton : public QPushButton {
   Q_OBJECT
  public:
-  explicit ccXPButton(const QString& caption, QWidget* parent = nullptr);
+  explicit RoundedButton(const QString& caption, QWidget* parent = nullptr);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -19,7 +19,7 @@ class ccXPButton : public QPushButton {
   void leaveEvent(QEvent* event) override;
 
  private:
-  bool hot_ = false;
+  bool hovered_ = false;
 };
 
 }  // namespace nv::launcher

@@ -51,10 +51,10 @@ QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 QString T(const Text& text) { return Q(Translate(text)); }
 
 // A place given in twips, as pixels.
-QRect Tw(int left, int top, int width, int height) {
+QRect TwipsRect(int left, int top, int width, int height) {
   return QRect(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height));
 }
-QPoint TwPoint(int left, int top) { return QPoint(TwipsToPixels(left), TwipsToPixels(top)); }
+QPoint TwipsPos(int left, int top) { return QPoint(TwipsToPixels(left), TwipsToPixels(top)); }
 
 QLabel* MakeLabel(QWidget* parent, const QString& caption) {
   auto* l = new QLabel(parent);
@@ -157,7 +157,6 @@ QPixmap HandPointerPicture() { return QPixmap(QStringLiteral(":/nv_dialog/hand.p
 QPixmap DialogIcon() { return QPixmap(QStringLiteral(":/nv_dialog/icon.png")); }
 
 QFont DialogFont() {
-  // The desktop's face, unless the captions' language needs another.
   QFont f = QApplication::font();
   const QString language = TextLanguage();
   if (language.startsWith(QLatin1String("ja"))) {
@@ -193,7 +192,7 @@ void BannerBox::setPicture(const QPixmap& picture) {
   update();
 }
 
-void BannerBox::Cls() {
+void BannerBox::Clear() {
   // Nothing is ever drawn over the picture, so there is nothing to erase;
   // a repaint shows the box as it stands.
   update();
@@ -218,9 +217,9 @@ void BannerBox::mouseReleaseEvent(QMouseEvent* event) {
   if (click) emit clicked();
 }
 
-// --- Tavorine_P ----------------------------------------------------------------
+// --- SettingsDialog ----------------------------------------------------------
 
-Tavorine_P::Tavorine_P(QWidget* parent)
+SettingsDialog::SettingsDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint) {
   launcher::PrepareQtDialogs();
@@ -229,9 +228,9 @@ Tavorine_P::Tavorine_P(QWidget* parent)
   Load();
 }
 
-Tavorine_P::~Tavorine_P() = default;
+SettingsDialog::~SettingsDialog() = default;
 
-void Tavorine_P::BuildControls() {
+void SettingsDialog::BuildControls() {
   setWindowTitle(QString::fromUtf8(kDialogWindowTitle));
   setWindowIcon(QIcon(DialogIcon()));
   setFont(DialogFont());
@@ -244,151 +243,149 @@ void Tavorine_P::BuildControls() {
   setAutoFillBackground(true);
   setFixedSize(TwipsToPixels(8205), TwipsToPixels(3900));
 
-  for (int n = 1; n <= 24; ++n) Pic_t[size_t(n)] = BannerFrame(n);
-  Img_Ra[0] = RadioMark(false);
-  Img_Ra[1] = RadioMark(true);
+  for (int n = 1; n <= 24; ++n) bannerFrames_[size_t(n)] = BannerFrame(n);
+  radioMarks_[0] = RadioMark(false);
+  radioMarks_[1] = RadioMark(true);
 
-  GFXFrameX1 = new GFXFrameX(this);
-  GFXFrameX1->setObjectName(QStringLiteral("GFXFrameX1"));
-  GFXFrameX1->setShadowDepth(7);
-  GFXFrameX1->setGeometry(Tw(180, 180, 7935, 2715));
+  panel_ = new ShadowFrame(this);
+  panel_->setObjectName(QStringLiteral("GFXFrameX1"));
+  panel_->setShadowDepth(7);
+  panel_->setGeometry(TwipsRect(180, 180, 7935, 2715));
 
-  Frame3 = new QGroupBox(T(dialog::texts::kMusicFrame), GFXFrameX1);
-  Frame3->setObjectName(QStringLiteral("Frame3"));
-  Frame3->setGeometry(Tw(180, 120, 2955, 1755));
-  SetFace(Frame3);
+  musicFrame_ = new QGroupBox(T(dialog::texts::kMusicFrame), panel_);
+  musicFrame_->setObjectName(QStringLiteral("Frame3"));
+  musicFrame_->setGeometry(TwipsRect(180, 120, 2955, 1755));
+  SetFace(musicFrame_);
 
   const Text choiceCaptions[3] = {dialog::texts::kNoMusic, dialog::texts::kAudioCd,
                                   dialog::texts::kMusicFile};
   const int choiceTop[3] = {660, 360, 960};
   for (int i = 0; i < 3; ++i) {
-    Img_BGM[size_t(i)] = new PressLabel(Frame3);
-    Img_BGM[size_t(i)]->setObjectName(QStringLiteral("Img_BGM(%1)").arg(i));
-    Img_BGM[size_t(i)]->setGeometry(Tw(180, choiceTop[i], 195, 195));
-    Img_BGM[size_t(i)]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lbl_BGM[size_t(i)] = new PressLabel(Frame3);
-    lbl_BGM[size_t(i)]->setObjectName(QStringLiteral("lbl_BGM(%1)").arg(i));
-    lbl_BGM[size_t(i)]->setText(T(choiceCaptions[i]));
-    Autosize(lbl_BGM[size_t(i)], TwPoint(420, choiceTop[i]));
-    connect(Img_BGM[size_t(i)], &PressLabel::pressed, this, [this, i] { MusicChoice(i); });
-    connect(lbl_BGM[size_t(i)], &PressLabel::pressed, this, [this, i] { MusicChoice(i); });
+    musicMarks_[size_t(i)] = new PressLabel(musicFrame_);
+    musicMarks_[size_t(i)]->setObjectName(QStringLiteral("Img_BGM(%1)").arg(i));
+    musicMarks_[size_t(i)]->setGeometry(TwipsRect(180, choiceTop[i], 195, 195));
+    musicMarks_[size_t(i)]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    musicCaptions_[size_t(i)] = new PressLabel(musicFrame_);
+    musicCaptions_[size_t(i)]->setObjectName(QStringLiteral("lbl_BGM(%1)").arg(i));
+    musicCaptions_[size_t(i)]->setText(T(choiceCaptions[i]));
+    Autosize(musicCaptions_[size_t(i)], TwipsPos(420, choiceTop[i]));
+    connect(musicMarks_[size_t(i)], &PressLabel::pressed, this, [this, i] { MusicChoice(i); });
+    connect(musicCaptions_[size_t(i)], &PressLabel::pressed, this, [this, i] { MusicChoice(i); });
   }
 
-  BGM_Repeat = new QComboBox(Frame3);
-  BGM_Repeat->setObjectName(QStringLiteral("BGM_Repeat"));
-  BGM_Repeat->setEditable(true);
-  BGM_Repeat->setInsertPolicy(QComboBox::NoInsert);
-  BGM_Repeat->setGeometry(Tw(1200, 300, 615, 300));
+  repeatTrackBox_ = new QComboBox(musicFrame_);
+  repeatTrackBox_->setObjectName(QStringLiteral("BGM_Repeat"));
+  repeatTrackBox_->setEditable(true);
+  repeatTrackBox_->setInsertPolicy(QComboBox::NoInsert);
+  repeatTrackBox_->setGeometry(TwipsRect(1200, 300, 615, 300));
   {
-    QPalette p = BGM_Repeat->palette();
+    QPalette p = repeatTrackBox_->palette();
     p.setColor(QPalette::Base, Qt::white);
-    BGM_Repeat->setPalette(p);
+    repeatTrackBox_->setPalette(p);
   }
 
-  lbl[14] = MakeLabel(Frame3, T(dialog::texts::kRepeatTrack));
-  lbl[14]->setObjectName(QStringLiteral("lbl(14)"));
-  Autosize(lbl[14], TwPoint(1860, 360));
+  repeatCaption_ = MakeLabel(musicFrame_, T(dialog::texts::kRepeatTrack));
+  repeatCaption_->setObjectName(QStringLiteral("lbl(14)"));
+  Autosize(repeatCaption_, TwipsPos(1860, 360));
 
-  Cmd_File = new ccXPButton(QStringLiteral("..."), Frame3);
-  Cmd_File->setObjectName(QStringLiteral("Cmd_File"));
-  Cmd_File->setGeometry(Tw(180, 1260, 675, 375));
-  connect(Cmd_File, &QPushButton::clicked, this, &Tavorine_P::FileChoice);
+  fileButton_ = new RoundedButton(QStringLiteral("..."), musicFrame_);
+  fileButton_->setObjectName(QStringLiteral("Cmd_File"));
+  fileButton_->setGeometry(TwipsRect(180, 1260, 675, 375));
+  connect(fileButton_, &QPushButton::clicked, this, &SettingsDialog::FileChoice);
 
-  Frame2 = new QGroupBox(T(dialog::texts::kCountFrame), GFXFrameX1);
-  Frame2->setObjectName(QStringLiteral("Frame2"));
-  Frame2->setGeometry(Tw(3240, 120, 1935, 1755));
-  SetFace(Frame2);
+  countFrame_ = new QGroupBox(T(dialog::texts::kCountFrame), panel_);
+  countFrame_->setObjectName(QStringLiteral("Frame2"));
+  countFrame_->setGeometry(TwipsRect(3240, 120, 1935, 1755));
+  SetFace(countFrame_);
 
-  HS_Num = new QScrollBar(Qt::Horizontal, Frame2);
-  HS_Num->setObjectName(QStringLiteral("HS_Num"));
-  HS_Num->setGeometry(Tw(180, 360, 1455, 255));
-  HS_Num->setRange(dialog::kCountMin, dialog::kCountMax);
-  HS_Num->setPageStep(dialog::kCountPage);
-  HS_Num->setSingleStep(1);
-  HS_Num->setValue(1000);
+  countBar_ = new QScrollBar(Qt::Horizontal, countFrame_);
+  countBar_->setObjectName(QStringLiteral("HS_Num"));
+  countBar_->setGeometry(TwipsRect(180, 360, 1455, 255));
+  countBar_->setRange(dialog::kCountMin, dialog::kCountMax);
+  countBar_->setPageStep(dialog::kCountPage);
+  countBar_->setSingleStep(1);
+  countBar_->setValue(1000);
   // Qt's scroll bars take arrow keys the content-scrolling way round, where
   // Right lowers the value; for a count, Right and Up raise it.
-  HS_Num->setInvertedControls(false);
+  countBar_->setInvertedControls(false);
   // Change and scroll: the label follows the thumb while it is dragged.
-  connect(HS_Num, &QScrollBar::valueChanged, this, &Tavorine_P::CountLabelUpdate);
-  connect(HS_Num, &QScrollBar::sliderMoved, this, &Tavorine_P::CountLabelUpdate);
+  connect(countBar_, &QScrollBar::valueChanged, this, &SettingsDialog::CountLabelUpdate);
+  connect(countBar_, &QScrollBar::sliderMoved, this, &SettingsDialog::CountLabelUpdate);
 
-  lbl_Num = MakeLabel(Frame2, QString());
-  lbl_Num->setObjectName(QStringLiteral("lbl_Num"));
+  countLabel_ = MakeLabel(countFrame_, QString());
+  countLabel_->setObjectName(QStringLiteral("lbl_Num"));
   // Its box is one 13-pixel line: the Japanese gothic fits it from the top;
   // the taller faces of other languages sit centred on it, so that their
   // ink stays inside.
-  lbl_Num->setAlignment(Qt::AlignHCenter |
-                        (TextLanguage().startsWith(QLatin1String("ja")) ? Qt::AlignTop
-                                                                        : Qt::AlignVCenter));
-  lbl_Num->setGeometry(Tw(180, 660, 1485, 195));
+  countLabel_->setAlignment(Qt::AlignHCenter |
+                            (TextLanguage().startsWith(QLatin1String("ja")) ? Qt::AlignTop
+                                                                            : Qt::AlignVCenter));
+  countLabel_->setGeometry(TwipsRect(180, 660, 1485, 195));
 
-  Label1 = MakeLabel(Frame2, T(dialog::texts::kCountMeaning));
-  Label1->setObjectName(QStringLiteral("Label1"));
-  Label1->setWordWrap(true);
-  Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  Label1->setGeometry(Tw(180, 960, 1455, 495));
+  countMeaning_ = MakeLabel(countFrame_, T(dialog::texts::kCountMeaning));
+  countMeaning_->setObjectName(QStringLiteral("Label1"));
+  countMeaning_->setWordWrap(true);
+  countMeaning_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  countMeaning_->setGeometry(TwipsRect(180, 960, 1455, 495));
 
-  lbl_Fname = MakeLabel(GFXFrameX1, QString());
-  lbl_Fname->setObjectName(QStringLiteral("lbl_Fname"));
-  lbl_Fname->setFrameStyle(QFrame::Box | QFrame::Plain);
-  lbl_Fname->setLineWidth(1);
-  lbl_Fname->setWordWrap(true);
-  lbl_Fname->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  lbl_Fname->setGeometry(Tw(180, 1920, 7395, 495));
+  fileNameLabel_ = MakeLabel(panel_, QString());
+  fileNameLabel_->setObjectName(QStringLiteral("lbl_Fname"));
+  fileNameLabel_->setFrameStyle(QFrame::Box | QFrame::Plain);
+  fileNameLabel_->setLineWidth(1);
+  fileNameLabel_->setWordWrap(true);
+  fileNameLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  fileNameLabel_->setGeometry(TwipsRect(180, 1920, 7395, 495));
 
-  Cmd_Set = new ccXPButton(T(dialog::texts::kSet), this);
-  Cmd_Set->setObjectName(QStringLiteral("Cmd_Set"));
-  Cmd_Set->setGeometry(Tw(2100, 2940, 1335, 435));
-  connect(Cmd_Set, &QPushButton::clicked, this, &Tavorine_P::Confirm);
+  okButton_ = new RoundedButton(T(dialog::texts::kSet), this);
+  okButton_->setObjectName(QStringLiteral("Cmd_Set"));
+  okButton_->setGeometry(TwipsRect(2100, 2940, 1335, 435));
+  connect(okButton_, &QPushButton::clicked, this, &SettingsDialog::Confirm);
 
-  Cmd_Can = new ccXPButton(T(dialog::texts::kCancel), this);
-  Cmd_Can->setObjectName(QStringLiteral("Cmd_Can"));
-  Cmd_Can->setGeometry(Tw(4740, 2940, 1335, 435));
-  connect(Cmd_Can, &QPushButton::clicked, this, &QDialog::reject);
+  cancelButton_ = new RoundedButton(T(dialog::texts::kCancel), this);
+  cancelButton_->setObjectName(QStringLiteral("Cmd_Can"));
+  cancelButton_->setGeometry(TwipsRect(4740, 2940, 1335, 435));
+  connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
 
   const QCursor hand(HandPointerPicture(), 12, 1);
   const int boxLeft[2] = {180, 6180};
   for (int i = 0; i < 2; ++i) {
-    Pic_m[size_t(i)] = new BannerBox(this);
-    Pic_m[size_t(i)]->setObjectName(QStringLiteral("Pic_m(%1)").arg(i));
-    Pic_m[size_t(i)]->setGeometry(Tw(boxLeft[i], 2940, 1845, 780));
-    Pic_m[size_t(i)]->setCursor(hand);
-    connect(Pic_m[size_t(i)], &BannerBox::clicked, this, &Tavorine_P::OpenHomePage);
+    bannerBoxes_[size_t(i)] = new BannerBox(this);
+    bannerBoxes_[size_t(i)]->setObjectName(QStringLiteral("Pic_m(%1)").arg(i));
+    bannerBoxes_[size_t(i)]->setGeometry(TwipsRect(boxLeft[i], 2940, 1845, 780));
+    bannerBoxes_[size_t(i)]->setCursor(hand);
+    connect(bannerBoxes_[size_t(i)], &BannerBox::clicked, this, &SettingsDialog::OpenHomePage);
   }
 
-  lbl[7] = MakeLabel(this, QStringLiteral("Designed by t-vosk Ver.1.0.0"));
-  lbl[7]->setObjectName(QStringLiteral("lbl(7)"));
-  Autosize(lbl[7], TwPoint(2100, 3480));
+  creditLine_ = MakeLabel(this, QStringLiteral("Designed by t-vosk Ver.1.0.0"));
+  creditLine_->setObjectName(QStringLiteral("lbl(7)"));
+  Autosize(creditLine_, TwipsPos(2100, 3480));
 
-  Timer1 = new QTimer(this);
-  Timer1->setObjectName(QStringLiteral("Timer1"));
-  Timer1->setInterval(100);
-  connect(Timer1, &QTimer::timeout, this, &Tavorine_P::BannerStep);
+  bannerTimer_ = new QTimer(this);
+  bannerTimer_->setObjectName(QStringLiteral("Timer1"));
+  bannerTimer_->setInterval(100);
+  connect(bannerTimer_, &QTimer::timeout, this, &SettingsDialog::BannerStep);
 
-  // Tab order as a user walks the dialog.
-  setTabOrder(BGM_Repeat, Cmd_File);
-  setTabOrder(Cmd_File, HS_Num);
-  setTabOrder(HS_Num, Cmd_Set);
-  setTabOrder(Cmd_Set, Cmd_Can);
+  setTabOrder(repeatTrackBox_, fileButton_);
+  setTabOrder(fileButton_, countBar_);
+  setTabOrder(countBar_, okButton_);
+  setTabOrder(okButton_, cancelButton_);
 }
 
-void Tavorine_P::ShowMarks(int chosen) {
-  for (auto* mark : Img_BGM) mark->setPixmap(Img_Ra[0]);
-  if (chosen >= 0 && chosen <= 2) Img_BGM[size_t(chosen)]->setPixmap(Img_Ra[1]);
+void SettingsDialog::ShowMarks(int chosen) {
+  for (auto* mark : musicMarks_) mark->setPixmap(radioMarks_[0]);
+  if (chosen >= 0 && chosen <= 2) musicMarks_[size_t(chosen)]->setPixmap(radioMarks_[1]);
 }
 
-void Tavorine_P::ShowView() {
-  BGM_Repeat->setEnabled(view_.repeatEnabled);
+void SettingsDialog::ShowView() {
+  repeatTrackBox_->setEnabled(view_.repeatEnabled);
   ShowMarks(view_.chosenMusic);
-  Cmd_File->setEnabled(view_.fileButtonEnabled);
-  lbl_Fname->setText(Q(view_.fileName));
-  lbl_Fname->setToolTip(Q(view_.fileName));
+  fileButton_->setEnabled(view_.fileButtonEnabled);
+  fileNameLabel_->setText(Q(view_.fileName));
+  fileNameLabel_->setToolTip(Q(view_.fileName));
 }
 
-void Tavorine_P::Load() {
-  // The banner starts from its first frame.
-  BannerTick = 0;
+void SettingsDialog::Load() {
+  bannerTick_ = 0;
   // Centred across the screen, a third of the way down.
   PlaceWindow();
   view_ = dialog::LoadView();
@@ -397,34 +394,30 @@ void Tavorine_P::Load() {
   // would replace the text with that entry's, so the text is set again
   // afterwards.
   const QString repeatText = Q(view_.repeatText);
-  BGM_Repeat->setEditText(repeatText);
-  for (const std::string& item : view_.repeatItems) BGM_Repeat->addItem(Q(item));
-  BGM_Repeat->setCurrentIndex(BGM_Repeat->findText(repeatText, Qt::MatchExactly));
-  BGM_Repeat->setEditText(repeatText);
-  // The bill count on its label and scroll bar.
-  lbl_Num->setText(Q(view_.countCaption));
-  if (view_.countValue) HS_Num->setValue(*view_.countValue);
+  repeatTrackBox_->setEditText(repeatText);
+  for (const std::string& item : view_.repeatItems) repeatTrackBox_->addItem(Q(item));
+  repeatTrackBox_->setCurrentIndex(repeatTrackBox_->findText(repeatText, Qt::MatchExactly));
+  repeatTrackBox_->setEditText(repeatText);
+  countLabel_->setText(Q(view_.countCaption));
+  if (view_.countValue) countBar_->setValue(*view_.countValue);
 
   // Qt's parser has the last word on what its opener is given.
-  HomePageAddress = Q(dialog::OpensAsWebAddress(view_.homePage) ? view_.homePage
-                                                                : dialog::kDefaultHomePage);
+  homePage_ = Q(dialog::OpensAsWebAddress(view_.homePage) ? view_.homePage
+                                                          : dialog::kDefaultHomePage);
 
-  Timer1->start();
+  bannerTimer_->start();
 
   // Where the pointer is now: the opening zoom starts there and the closing
   // zoom will end there.
   const QPoint pointer = QCursor::pos();
   ZoomPointX = int16_t(std::clamp(pointer.x(), -32768, 32767));
   ZoomPointY = int16_t(std::clamp(pointer.y(), -32768, 32767));
-  // Kept off the task bar, then the opening zoom out to where the window
-  // will be.
   KeepOutOfTaskBar();
   ZoomOpen(this, ZoomPointX, ZoomPointY, outerRect_);
-  // The application's pointer back to the default.
   while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
 }
 
-void Tavorine_P::PlaceWindow() {
+void SettingsDialog::PlaceWindow() {
   QScreen* screen = QGuiApplication::primaryScreen();
   if (!screen) return;
   const QRect s = screen->geometry();
@@ -445,7 +438,7 @@ void Tavorine_P::PlaceWindow() {
   outerRect_ = QRect(pos(), outer);
 }
 
-void Tavorine_P::KeepOutOfTaskBar() {
+void SettingsDialog::KeepOutOfTaskBar() {
   xcb_connection_t* c = QtXConnection();
   if (!c) return;
   const auto window = static_cast<xcb_window_t>(winId());
@@ -458,19 +451,19 @@ void Tavorine_P::KeepOutOfTaskBar() {
   xcb_flush(c);
 }
 
-void Tavorine_P::MusicChoice(int i) {
+void SettingsDialog::MusicChoice(int i) {
   if (i < 0 || i > 2) return;
   dialog::ChooseMusic(view_, i);
   ShowView();
 }
 
-void Tavorine_P::CountLabelUpdate() {
+void SettingsDialog::CountLabelUpdate() {
   // While dragging, the thumb's position runs ahead of the value.
-  lbl_Num->setText(Q(dialog::CountCaption(HS_Num->isSliderDown() ? HS_Num->sliderPosition()
-                                                                 : HS_Num->value())));
+  countLabel_->setText(Q(dialog::CountCaption(countBar_->isSliderDown() ? countBar_->sliderPosition()
+                                                                        : countBar_->value())));
 }
 
-void Tavorine_P::FileChoice() {
+void SettingsDialog::FileChoice() {
   QFileDialog chooser(this, T(dialog::texts::kFileTitle), Q(BgmFolder));
   chooser.setObjectName(QStringLiteral("FileChooser"));
   // The built-in chooser matches the patterns without regard to case.
@@ -487,7 +480,7 @@ void Tavorine_P::FileChoice() {
   TakeChosenFile(chosen.front());
 }
 
-bool Tavorine_P::TakeChosenFile(const QString& path) {
+bool SettingsDialog::TakeChosenFile(const QString& path) {
   const std::optional<std::string> refused = dialog::TakeChosenFile(view_, path.toStdString());
   if (refused) {
     QMessageBox box(QMessageBox::Warning, QLatin1String(kAppTitle), Q(*refused), QMessageBox::Ok,
@@ -500,9 +493,9 @@ bool Tavorine_P::TakeChosenFile(const QString& path) {
   return true;
 }
 
-void Tavorine_P::Confirm() {
-  const std::optional<std::string> failed = dialog::Confirm(HS_Num->value(),
-                                                            BGM_Repeat->currentText().toStdString());
+void SettingsDialog::Confirm() {
+  const std::optional<std::string> failed =
+      dialog::Confirm(countBar_->value(), repeatTrackBox_->currentText().toStdString());
   if (failed) {
     QMessageBox box(QMessageBox::Warning, QLatin1String(kAppTitle), Q(*failed), QMessageBox::Ok,
                     this);
@@ -512,25 +505,25 @@ void Tavorine_P::Confirm() {
   accept();
 }
 
-void Tavorine_P::OpenHomePage() {
+void SettingsDialog::OpenHomePage() {
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-  QDesktopServices::openUrl(dialog::WebAddressUrl(HomePageAddress.toStdString()));
+  QDesktopServices::openUrl(dialog::WebAddressUrl(homePage_.toStdString()));
   QGuiApplication::restoreOverrideCursor();
 }
 
-void Tavorine_P::BannerStep() {
-  const dialog::BannerChange c = dialog::BannerAdvance(BannerTick);
-  BannerTick = c.tick;
-  if (c.leftFrame) Pic_m[0]->setPicture(Pic_t[size_t(c.leftFrame)]);
-  if (c.clearLeft) Pic_m[0]->Cls();
-  if (c.rightFrame) Pic_m[1]->setPicture(Pic_t[size_t(c.rightFrame)]);
-  if (c.clearRight) Pic_m[1]->Cls();
+void SettingsDialog::BannerStep() {
+  const dialog::BannerChange c = dialog::BannerAdvance(bannerTick_);
+  bannerTick_ = c.tick;
+  if (c.leftFrame) bannerBoxes_[0]->setPicture(bannerFrames_[size_t(c.leftFrame)]);
+  if (c.clearLeft) bannerBoxes_[0]->Clear();
+  if (c.rightFrame) bannerBoxes_[1]->setPicture(bannerFrames_[size_t(c.rightFrame)]);
+  if (c.clearRight) bannerBoxes_[1]->Clear();
 }
 
-void Tavorine_P::done(int result) {
+void SettingsDialog::done(int result) {
   if (closing_) return;
   closing_ = true;
-  Timer1->stop();
+  bannerTimer_->stop();
   const bool wasVisible = isVisible();
   QDialog::done(result);
   if (wasVisible) ZoomClose(this, ZoomPointX, ZoomPointY);

@@ -5,7 +5,7 @@
 namespace nv::launcher {
 
 void ShowSettingsDialogModal() {
-  Tavorine_P dialog;
+  SettingsDialog dialog;
   dialog.exec();
 }
 
