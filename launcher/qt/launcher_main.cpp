@@ -14,7 +14,7 @@
 #include "launcher/core/dispatch.h"
 #include "launcher/core/settings.h"
 #include "launcher/core/texts.h"
-#include "launcher/dialog/core/settings_dialog.h"
+#include "launcher/dialog/core/show_settings_dialog.h"
 #include "launcher/dialog/qt/qt_dialogs.h"
 #include "launcher/idle/idle_command.h"
 #include "launcher/linux/desktop_session.h"

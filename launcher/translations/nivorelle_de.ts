@@ -10,10 +10,10 @@
     </message>
 </context>
 <context>
-    <name>Tavorine_P</name>
+    <name>SettingsDialog</name>
     <message>
         <source>Music</source>
-        <extracomment>Frame of the music choice (Frame3).</extracomment>
+        <extracomment>Frame of the music choice.</extracomment>
         <translation>Musik</translation>
     </message>
     <message>
@@ -38,7 +38,7 @@
     </message>
     <message>
         <source>Number of notes</source>
-        <extracomment>Frame of the bill count (Frame2).</extracomment>
+        <extracomment>Frame of the bill count.</extracomment>
         <translation>Anzahl Scheine</translation>
     </message>
     <message>

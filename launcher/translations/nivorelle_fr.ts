@@ -10,10 +10,10 @@
     </message>
 </context>
 <context>
-    <name>Tavorine_P</name>
+    <name>SettingsDialog</name>
     <message>
         <source>Music</source>
-        <extracomment>Frame of the music choice (Frame3).</extracomment>
+        <extracomment>Frame of the music choice.</extracomment>
         <translation>Musique</translation>
     </message>
     <message>
@@ -38,7 +38,7 @@
     </message>
     <message>
         <source>Number of notes</source>
-        <extracomment>Frame of the bill count (Frame2).</extracomment>
+        <extracomment>Frame of the bill count.</extracomment>
         <translation>Nombre de billets</translation>
     </message>
     <message>

@@ -10,10 +10,10 @@
     </message>
 </context>
 <context>
-    <name>Tavorine_P</name>
+    <name>SettingsDialog</name>
     <message>
         <source>Music</source>
-        <extracomment>Frame of the music choice (Frame3).</extracomment>
+        <extracomment>Frame of the music choice.</extracomment>
         <translation>BGM</translation>
     </message>
     <message>
@@ -38,7 +38,7 @@
     </message>
     <message>
         <source>Number of notes</source>
-        <extracomment>Frame of the bill count (Frame2).</extracomment>
+        <extracomment>Frame of the bill count.</extracomment>
         <translation>一万円札の枚数</translation>
     </message>
     <message>

@@ -5,7 +5,7 @@
 
 #include "launcher/core/settings.h"
 #include "launcher/core/texts.h"
-#include "launcher/dialog/core/settings_dialog.h"
+#include "launcher/dialog/core/show_settings_dialog.h"
 #include "launcher/translations/text_table.h"
 #include "launcher/win32/frontend_win32.h"
 #include "platform/codepage.h"

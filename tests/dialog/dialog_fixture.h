@@ -21,9 +21,9 @@
 #include <string>
 
 #include "launcher/core/settings.h"
-#include "launcher/dialog/qt/cc_xp_button.h"
-#include "launcher/dialog/qt/gfx_frame_x.h"
-#include "launcher/dialog/qt/tavorine_p.h"
+#include "launcher/dialog/qt/rounded_button.h"
+#include "launcher/dialog/qt/shadow_frame.h"
+#include "launcher/dialog/qt/settings_dialog.h"
 #include "platform/codepage.h"
 #include "platform/handover.h"
 #include "tests/support/nvtest.h"
@@ -70,53 +70,54 @@ class DialogTest : public ::testing::Test {
   }
 };
 
-// Tavorine_P's controls, found by their object names as any outside tool
+// SettingsDialog's controls, found by their object names as any outside tool
 // would find them. A control that is not there throws, and so fails the
 // test that asked.
 struct Form {
   explicit Form(const QWidget& dialog) : dialog_(dialog) {
     using nv::launcher::BannerBox;
-    using nv::launcher::ccXPButton;
-    using nv::launcher::GFXFrameX;
     using nv::launcher::PressLabel;
-    GFXFrameX1 = Find<GFXFrameX>("GFXFrameX1");
-    Frame3 = Find<QGroupBox>("Frame3");
-    Frame2 = Find<QGroupBox>("Frame2");
+    using nv::launcher::RoundedButton;
+    using nv::launcher::ShadowFrame;
+    panel = Find<ShadowFrame>("GFXFrameX1");
+    musicFrame = Find<QGroupBox>("Frame3");
+    countFrame = Find<QGroupBox>("Frame2");
     for (int i = 0; i < 3; ++i) {
-      Img_BGM[size_t(i)] = Find<PressLabel>("Img_BGM(" + std::to_string(i) + ")");
-      lbl_BGM[size_t(i)] = Find<PressLabel>("lbl_BGM(" + std::to_string(i) + ")");
+      musicMarks[size_t(i)] = Find<PressLabel>("Img_BGM(" + std::to_string(i) + ")");
+      musicCaptions[size_t(i)] = Find<PressLabel>("lbl_BGM(" + std::to_string(i) + ")");
     }
-    BGM_Repeat = Find<QComboBox>("BGM_Repeat");
-    lbl[7] = Find<QLabel>("lbl(7)");
-    lbl[14] = Find<QLabel>("lbl(14)");
-    Cmd_File = Find<ccXPButton>("Cmd_File");
-    HS_Num = Find<QScrollBar>("HS_Num");
-    lbl_Num = Find<QLabel>("lbl_Num");
-    Label1 = Find<QLabel>("Label1");
-    lbl_Fname = Find<QLabel>("lbl_Fname");
-    Cmd_Set = Find<ccXPButton>("Cmd_Set");
-    Cmd_Can = Find<ccXPButton>("Cmd_Can");
-    Pic_m[0] = Find<BannerBox>("Pic_m(0)");
-    Pic_m[1] = Find<BannerBox>("Pic_m(1)");
-    Timer1 = Find<QTimer>("Timer1");
+    repeatTrackBox = Find<QComboBox>("BGM_Repeat");
+    creditLine = Find<QLabel>("lbl(7)");
+    repeatCaption = Find<QLabel>("lbl(14)");
+    fileButton = Find<RoundedButton>("Cmd_File");
+    countBar = Find<QScrollBar>("HS_Num");
+    countLabel = Find<QLabel>("lbl_Num");
+    countMeaning = Find<QLabel>("Label1");
+    fileNameLabel = Find<QLabel>("lbl_Fname");
+    okButton = Find<RoundedButton>("Cmd_Set");
+    cancelButton = Find<RoundedButton>("Cmd_Can");
+    bannerBoxes[0] = Find<BannerBox>("Pic_m(0)");
+    bannerBoxes[1] = Find<BannerBox>("Pic_m(1)");
+    bannerTimer = Find<QTimer>("Timer1");
   }
 
-  nv::launcher::GFXFrameX* GFXFrameX1 = nullptr;
-  QGroupBox* Frame3 = nullptr;
-  QGroupBox* Frame2 = nullptr;
-  std::array<nv::launcher::PressLabel*, 3> Img_BGM{};
-  std::array<nv::launcher::PressLabel*, 3> lbl_BGM{};
-  QComboBox* BGM_Repeat = nullptr;
-  std::array<QLabel*, 15> lbl{};  // only lbl[7] and lbl[14] exist
-  nv::launcher::ccXPButton* Cmd_File = nullptr;
-  QScrollBar* HS_Num = nullptr;
-  QLabel* lbl_Num = nullptr;
-  QLabel* Label1 = nullptr;
-  QLabel* lbl_Fname = nullptr;
-  nv::launcher::ccXPButton* Cmd_Set = nullptr;
-  nv::launcher::ccXPButton* Cmd_Can = nullptr;
-  std::array<nv::launcher::BannerBox*, 2> Pic_m{};
-  QTimer* Timer1 = nullptr;
+  nv::launcher::ShadowFrame* panel = nullptr;
+  QGroupBox* musicFrame = nullptr;
+  QGroupBox* countFrame = nullptr;
+  std::array<nv::launcher::PressLabel*, 3> musicMarks{};
+  std::array<nv::launcher::PressLabel*, 3> musicCaptions{};
+  QComboBox* repeatTrackBox = nullptr;
+  QLabel* repeatCaption = nullptr;
+  nv::launcher::RoundedButton* fileButton = nullptr;
+  QScrollBar* countBar = nullptr;
+  QLabel* countLabel = nullptr;
+  QLabel* countMeaning = nullptr;
+  QLabel* fileNameLabel = nullptr;
+  nv::launcher::RoundedButton* okButton = nullptr;
+  nv::launcher::RoundedButton* cancelButton = nullptr;
+  std::array<nv::launcher::BannerBox*, 2> bannerBoxes{};
+  QLabel* creditLine = nullptr;
+  QTimer* bannerTimer = nullptr;
 
  private:
   template <class T>
@@ -142,7 +143,7 @@ inline bool PollUntil(const std::function<bool()>& ok, int timeoutMs) {
 inline void WhenModalShows(std::function<void(QWidget*)> act, int triesLeft = 400) {
   QTimer::singleShot(10, qApp, [act = std::move(act), triesLeft]() mutable {
     QWidget* w = QApplication::activeModalWidget();
-    if (w && w->isVisible() && !w->inherits("nv::launcher::Tavorine_P")) {
+    if (w && w->isVisible() && !w->inherits("nv::launcher::SettingsDialog")) {
       act(w);
     } else if (triesLeft > 0) {
       WhenModalShows(std::move(act), triesLeft - 1);

@@ -39,9 +39,9 @@ QString Expected(const Text& text) {
   return QString::fromUtf8(found ? found : text.source);
 }
 
-std::unique_ptr<Tavorine_P> Open() {
-  auto d = std::make_unique<Tavorine_P>();
-  Form(*d).Timer1->stop();
+std::unique_ptr<SettingsDialog> Open() {
+  auto d = std::make_unique<SettingsDialog>();
+  Form(*d).bannerTimer->stop();
   return d;
 }
 
@@ -52,18 +52,18 @@ struct Caption {
 };
 
 std::vector<Caption> Captions(const Form& f) {
-  return {{f.Frame3, f.Frame3->title(), "Frame3"},
-          {f.Frame2, f.Frame2->title(), "Frame2"},
-          {f.lbl_BGM[0], f.lbl_BGM[0]->text(), "lbl_BGM(0)"},
-          {f.lbl_BGM[1], f.lbl_BGM[1]->text(), "lbl_BGM(1)"},
-          {f.lbl_BGM[2], f.lbl_BGM[2]->text(), "lbl_BGM(2)"},
-          {f.lbl[14], f.lbl[14]->text(), "lbl(14)"},
-          {f.lbl_Num, f.lbl_Num->text(), "lbl_Num"},
-          {f.Label1, f.Label1->text(), "Label1"},
-          {f.Cmd_File, f.Cmd_File->text(), "Cmd_File"},
-          {f.Cmd_Set, f.Cmd_Set->text(), "Cmd_Set"},
-          {f.Cmd_Can, f.Cmd_Can->text(), "Cmd_Can"},
-          {f.lbl[7], f.lbl[7]->text(), "lbl(7)"}};
+  return {{f.musicFrame, f.musicFrame->title(), "Frame3"},
+          {f.countFrame, f.countFrame->title(), "Frame2"},
+          {f.musicCaptions[0], f.musicCaptions[0]->text(), "lbl_BGM(0)"},
+          {f.musicCaptions[1], f.musicCaptions[1]->text(), "lbl_BGM(1)"},
+          {f.musicCaptions[2], f.musicCaptions[2]->text(), "lbl_BGM(2)"},
+          {f.repeatCaption, f.repeatCaption->text(), "lbl(14)"},
+          {f.countLabel, f.countLabel->text(), "lbl_Num"},
+          {f.countMeaning, f.countMeaning->text(), "Label1"},
+          {f.fileButton, f.fileButton->text(), "Cmd_File"},
+          {f.okButton, f.okButton->text(), "Cmd_Set"},
+          {f.cancelButton, f.cancelButton->text(), "Cmd_Can"},
+          {f.creditLine, f.creditLine->text(), "lbl(7)"}};
 }
 
 // The text laid out in the control's font, wrapping at width when given.
@@ -102,27 +102,27 @@ TEST_F(DialogTest, CaptionsSpeakTheLocalesLanguage) {
   const Form f(*d);
   EXPECT_EQ(translations::TableLanguage(TextLanguage().toStdString()), Language())
       << "translation loaded: " << TextLanguage().toStdString();
-  EXPECT_EQ(f.Frame3->title(), Expected(t::kMusicFrame));
-  EXPECT_EQ(f.lbl_BGM[0]->text(), Expected(t::kNoMusic));
-  EXPECT_EQ(f.lbl_BGM[1]->text(), Expected(t::kAudioCd));
-  EXPECT_EQ(f.lbl_BGM[2]->text(), Expected(t::kMusicFile));
-  EXPECT_EQ(f.lbl[14]->text(), Expected(t::kRepeatTrack));
-  EXPECT_EQ(f.Frame2->title(), Expected(t::kCountFrame));
-  EXPECT_EQ(f.lbl_Num->text(), Expected(t::kCount).arg(2000));
-  EXPECT_EQ(f.Label1->text(), Expected(t::kCountMeaning));
-  EXPECT_EQ(f.Cmd_Set->text(), Expected(t::kSet));
-  EXPECT_EQ(f.Cmd_Can->text(), Expected(t::kCancel));
+  EXPECT_EQ(f.musicFrame->title(), Expected(t::kMusicFrame));
+  EXPECT_EQ(f.musicCaptions[0]->text(), Expected(t::kNoMusic));
+  EXPECT_EQ(f.musicCaptions[1]->text(), Expected(t::kAudioCd));
+  EXPECT_EQ(f.musicCaptions[2]->text(), Expected(t::kMusicFile));
+  EXPECT_EQ(f.repeatCaption->text(), Expected(t::kRepeatTrack));
+  EXPECT_EQ(f.countFrame->title(), Expected(t::kCountFrame));
+  EXPECT_EQ(f.countLabel->text(), Expected(t::kCount).arg(2000));
+  EXPECT_EQ(f.countMeaning->text(), Expected(t::kCountMeaning));
+  EXPECT_EQ(f.okButton->text(), Expected(t::kSet));
+  EXPECT_EQ(f.cancelButton->text(), Expected(t::kCancel));
   // Names stay as they are in every language.
   EXPECT_EQ(d->windowTitle(), QString::fromUtf8(nv::kDialogWindowTitle));
-  EXPECT_EQ(f.lbl[7]->text(), QStringLiteral("Designed by t-vosk Ver.1.0.0"));
-  EXPECT_EQ(f.Cmd_File->text(), QStringLiteral("..."));
+  EXPECT_EQ(f.creditLine->text(), QStringLiteral("Designed by t-vosk Ver.1.0.0"));
+  EXPECT_EQ(f.fileButton->text(), QStringLiteral("..."));
 
   // The file chooser: its title and filter, and Qt's own words in the same
   // language (English with the English captions).
   BgmMode = 2;
   auto d2 = Open();
   QString title, filter, qtWord;
-  QObject::connect(d2.get(), &Tavorine_P::fileDialogAboutToShow, [&](QWidget* w) {
+  QObject::connect(d2.get(), &SettingsDialog::fileDialogAboutToShow, [&](QWidget* w) {
     auto* chooser = qobject_cast<QFileDialog*>(w);
     ASSERT_NE(chooser, nullptr);
     title = chooser->windowTitle();
@@ -145,19 +145,19 @@ TEST_F(DialogTest, EveryCaptionFitsItsBox) {
   const Form f(*d);
   // The layout is the same in every language.
   EXPECT_EQ(d->size(), QSize(547, 260));
-  EXPECT_EQ(f.Frame3->geometry(), QRect(12, 8, 197, 117));
-  EXPECT_EQ(f.Frame2->geometry(), QRect(216, 8, 129, 117));
-  EXPECT_EQ(f.Label1->geometry(), QRect(12, 64, 97, 33));
-  EXPECT_EQ(f.lbl_Num->geometry(), QRect(12, 44, 99, 13));
-  EXPECT_EQ(f.Cmd_Set->geometry(), QRect(140, 196, 89, 29));
-  EXPECT_EQ(f.Cmd_Can->geometry(), QRect(316, 196, 89, 29));
+  EXPECT_EQ(f.musicFrame->geometry(), QRect(12, 8, 197, 117));
+  EXPECT_EQ(f.countFrame->geometry(), QRect(216, 8, 129, 117));
+  EXPECT_EQ(f.countMeaning->geometry(), QRect(12, 64, 97, 33));
+  EXPECT_EQ(f.countLabel->geometry(), QRect(12, 44, 99, 13));
+  EXPECT_EQ(f.okButton->geometry(), QRect(140, 196, 89, 29));
+  EXPECT_EQ(f.cancelButton->geometry(), QRect(316, 196, 89, 29));
   EXPECT_EQ(d->font().pointSizeF(), 9.75);
 
   for (const Caption& c : Captions(f)) {
     SCOPED_TRACE(std::string(c.name) + ": " + c.text.toStdString());
     const QFont font = c.control->font();
     const QRect box = c.control->geometry();
-    const bool wraps = c.control == f.Label1;
+    const bool wraps = c.control == f.countMeaning;
     const Laid laid = Layout(c.text, font, wraps ? box.width() : -1);
     EXPECT_FALSE(laid.glyphsMissing) << "missing glyphs in " << font.family().toStdString();
     if (!wraps) {

@@ -20,8 +20,8 @@
 #include <random>
 
 #include "launcher/dialog/core/dialog_logic.h"
-#include "launcher/dialog/qt/cc_xp_button.h"
-#include "launcher/dialog/qt/gfx_frame_x.h"
+#include "launcher/dialog/qt/rounded_button.h"
+#include "launcher/dialog/qt/shadow_frame.h"
 #include "launcher/dialog/qt/web_address.h"
 #include "launcher/dialog/qt/zoom.h"
 #include "tests/dialog/dialog_fixture.h"
@@ -36,7 +36,7 @@ QImage Pixels(const QPixmap& p) { return p.toImage().convertToFormat(QImage::For
 
 // Which of the 24 frames a box shows: 0 for none.
 int FrameShown(const Form& f, int box) {
-  const QPixmap p = f.Pic_m[size_t(box)]->picture();
+  const QPixmap p = f.bannerBoxes[size_t(box)]->picture();
   if (p.isNull()) return 0;
   const QImage img = Pixels(p);
   for (int n = 1; n <= 24; ++n)
@@ -50,7 +50,7 @@ int MarkedChoice(const Form& f) {
   const QImage on = Pixels(RadioMark(true));
   const QImage off = Pixels(RadioMark(false));
   for (int i = 0; i < 3; ++i) {
-    const QImage shown = Pixels(f.Img_BGM[size_t(i)]->pixmap());
+    const QImage shown = Pixels(f.musicMarks[size_t(i)]->pixmap());
     if (shown == on) {
       found = found == -1 ? i : -2;
     } else if (shown != off) {
@@ -60,9 +60,9 @@ int MarkedChoice(const Form& f) {
   return found;
 }
 
-std::unique_ptr<Tavorine_P> Open() {
-  auto d = std::make_unique<Tavorine_P>();
-  Form(*d).Timer1->stop();  // the tests drive the banner themselves
+std::unique_ptr<SettingsDialog> Open() {
+  auto d = std::make_unique<SettingsDialog>();
+  Form(*d).bannerTimer->stop();  // the tests drive the banner themselves
   return d;
 }
 
@@ -89,27 +89,27 @@ TEST_F(DialogTest, WindowAndControlsSitWhereTheTwipsSay) {
     int l, t, wd, h;  // twips; wd 0 for controls sized to their text
   };
   const Place table[] = {
-      {f.GFXFrameX1, d.get(), 180, 180, 7935, 2715},
-      {f.Frame3, f.GFXFrameX1, 180, 120, 2955, 1755},
-      {f.Img_BGM[1], f.Frame3, 180, 360, 195, 195},
-      {f.lbl_BGM[1], f.Frame3, 420, 360, 0, 0},
-      {f.BGM_Repeat, f.Frame3, 1200, 300, 615, 300},
-      {f.lbl[14], f.Frame3, 1860, 360, 0, 0},
-      {f.Img_BGM[0], f.Frame3, 180, 660, 195, 195},
-      {f.lbl_BGM[0], f.Frame3, 420, 660, 0, 0},
-      {f.Img_BGM[2], f.Frame3, 180, 960, 195, 195},
-      {f.lbl_BGM[2], f.Frame3, 420, 960, 0, 0},
-      {f.Cmd_File, f.Frame3, 180, 1260, 675, 375},
-      {f.Frame2, f.GFXFrameX1, 3240, 120, 1935, 1755},
-      {f.HS_Num, f.Frame2, 180, 360, 1455, 255},
-      {f.lbl_Num, f.Frame2, 180, 660, 1485, 195},
-      {f.Label1, f.Frame2, 180, 960, 1455, 495},
-      {f.lbl_Fname, f.GFXFrameX1, 180, 1920, 7395, 495},
-      {f.Cmd_Set, d.get(), 2100, 2940, 1335, 435},
-      {f.Cmd_Can, d.get(), 4740, 2940, 1335, 435},
-      {f.Pic_m[0], d.get(), 180, 2940, 1845, 780},
-      {f.Pic_m[1], d.get(), 6180, 2940, 1845, 780},
-      {f.lbl[7], d.get(), 2100, 3480, 0, 0},
+      {f.panel, d.get(), 180, 180, 7935, 2715},
+      {f.musicFrame, f.panel, 180, 120, 2955, 1755},
+      {f.musicMarks[1], f.musicFrame, 180, 360, 195, 195},
+      {f.musicCaptions[1], f.musicFrame, 420, 360, 0, 0},
+      {f.repeatTrackBox, f.musicFrame, 1200, 300, 615, 300},
+      {f.repeatCaption, f.musicFrame, 1860, 360, 0, 0},
+      {f.musicMarks[0], f.musicFrame, 180, 660, 195, 195},
+      {f.musicCaptions[0], f.musicFrame, 420, 660, 0, 0},
+      {f.musicMarks[2], f.musicFrame, 180, 960, 195, 195},
+      {f.musicCaptions[2], f.musicFrame, 420, 960, 0, 0},
+      {f.fileButton, f.musicFrame, 180, 1260, 675, 375},
+      {f.countFrame, f.panel, 3240, 120, 1935, 1755},
+      {f.countBar, f.countFrame, 180, 360, 1455, 255},
+      {f.countLabel, f.countFrame, 180, 660, 1485, 195},
+      {f.countMeaning, f.countFrame, 180, 960, 1455, 495},
+      {f.fileNameLabel, f.panel, 180, 1920, 7395, 495},
+      {f.okButton, d.get(), 2100, 2940, 1335, 435},
+      {f.cancelButton, d.get(), 4740, 2940, 1335, 435},
+      {f.bannerBoxes[0], d.get(), 180, 2940, 1845, 780},
+      {f.bannerBoxes[1], d.get(), 6180, 2940, 1845, 780},
+      {f.creditLine, d.get(), 2100, 3480, 0, 0},
   };
   for (const Place& p : table) {
     SCOPED_TRACE(p.w->objectName().toStdString());
@@ -123,30 +123,30 @@ TEST_F(DialogTest, WindowAndControlsSitWhereTheTwipsSay) {
       EXPECT_EQ(l->size(), l->sizeHint()) << "sized to its text";
     }
   }
-  EXPECT_EQ(f.GFXFrameX1->shadowDepth(), 7);
-  EXPECT_EQ(f.Frame3->title(), QStringLiteral("BGM"));
-  EXPECT_EQ(f.Frame2->title(), QStringLiteral("一万円札の枚数"));
-  EXPECT_EQ(f.Frame2->palette().color(QPalette::Window), QColor(224, 224, 224));
-  EXPECT_EQ(f.lbl_BGM[0]->text(), QStringLiteral("なし"));
-  EXPECT_EQ(f.lbl_BGM[1]->text(), QStringLiteral("音楽CD"));
-  EXPECT_EQ(f.lbl_BGM[2]->text(), QStringLiteral("MP3、WAV"));
-  EXPECT_EQ(f.lbl[14]->text(), QStringLiteral("曲目をﾘﾋﾟｰﾄ"));
-  EXPECT_EQ(f.Label1->text(), QStringLiteral("同時に表示する万札の最大枚数"));
-  EXPECT_EQ(f.lbl[7]->text(), QStringLiteral("Designed by t-vosk Ver.1.0.0"));
-  EXPECT_EQ(f.Cmd_File->text(), QStringLiteral("..."));
-  EXPECT_EQ(f.Cmd_Set->text(), QStringLiteral("設定"));
-  EXPECT_EQ(f.Cmd_Can->text(), QStringLiteral("ｷｬﾝｾﾙ"));
-  EXPECT_TRUE(f.BGM_Repeat->isEditable());
-  EXPECT_EQ(f.HS_Num->minimum(), 100);
-  EXPECT_EQ(f.HS_Num->maximum(), 5000);
-  EXPECT_EQ(f.HS_Num->pageStep(), 100);
-  EXPECT_EQ(f.HS_Num->singleStep(), 1);
-  EXPECT_EQ(f.Timer1->interval(), 100);
+  EXPECT_EQ(f.panel->shadowDepth(), 7);
+  EXPECT_EQ(f.musicFrame->title(), QStringLiteral("BGM"));
+  EXPECT_EQ(f.countFrame->title(), QStringLiteral("一万円札の枚数"));
+  EXPECT_EQ(f.countFrame->palette().color(QPalette::Window), QColor(224, 224, 224));
+  EXPECT_EQ(f.musicCaptions[0]->text(), QStringLiteral("なし"));
+  EXPECT_EQ(f.musicCaptions[1]->text(), QStringLiteral("音楽CD"));
+  EXPECT_EQ(f.musicCaptions[2]->text(), QStringLiteral("MP3、WAV"));
+  EXPECT_EQ(f.repeatCaption->text(), QStringLiteral("曲目をﾘﾋﾟｰﾄ"));
+  EXPECT_EQ(f.countMeaning->text(), QStringLiteral("同時に表示する万札の最大枚数"));
+  EXPECT_EQ(f.creditLine->text(), QStringLiteral("Designed by t-vosk Ver.1.0.0"));
+  EXPECT_EQ(f.fileButton->text(), QStringLiteral("..."));
+  EXPECT_EQ(f.okButton->text(), QStringLiteral("設定"));
+  EXPECT_EQ(f.cancelButton->text(), QStringLiteral("ｷｬﾝｾﾙ"));
+  EXPECT_TRUE(f.repeatTrackBox->isEditable());
+  EXPECT_EQ(f.countBar->minimum(), 100);
+  EXPECT_EQ(f.countBar->maximum(), 5000);
+  EXPECT_EQ(f.countBar->pageStep(), 100);
+  EXPECT_EQ(f.countBar->singleStep(), 1);
+  EXPECT_EQ(f.bannerTimer->interval(), 100);
   for (int n = 1; n <= 24; ++n) EXPECT_EQ(BannerFrame(n).size(), QSize(120, 50)) << n;
   EXPECT_EQ(RadioMark(false).size(), QSize(12, 12));
   EXPECT_EQ(RadioMark(true).size(), QSize(12, 12));
-  for (auto* mark : f.Img_BGM) EXPECT_EQ(mark->pixmap().size(), QSize(12, 12));
-  const QCursor hand = f.Pic_m[0]->cursor();
+  for (auto* mark : f.musicMarks) EXPECT_EQ(mark->pixmap().size(), QSize(12, 12));
+  const QCursor hand = f.bannerBoxes[0]->cursor();
   EXPECT_EQ(hand.pixmap().size(), QSize(32, 32));
   EXPECT_EQ(hand.hotSpot(), QPoint(12, 1));
 }
@@ -158,17 +158,17 @@ TEST_F(DialogTest, EveryCaptionRendersWithNoMissingGlyph) {
   EXPECT_DOUBLE_EQ(font.pointSizeF(), 9.75);
   EXPECT_EQ(font.families().value(0), QStringLiteral("ＭＳ Ｐゴシック"));
   const QStringList captions = {d->windowTitle(),
-                                f.Frame3->title(),
-                                f.Frame2->title(),
-                                f.lbl_BGM[0]->text(),
-                                f.lbl_BGM[1]->text(),
-                                f.lbl_BGM[2]->text(),
-                                f.lbl[14]->text(),
-                                f.Label1->text(),
-                                f.lbl[7]->text(),
-                                f.Cmd_Set->text(),
-                                f.Cmd_Can->text(),
-                                f.lbl_Num->text(),
+                                f.musicFrame->title(),
+                                f.countFrame->title(),
+                                f.musicCaptions[0]->text(),
+                                f.musicCaptions[1]->text(),
+                                f.musicCaptions[2]->text(),
+                                f.repeatCaption->text(),
+                                f.countMeaning->text(),
+                                f.creditLine->text(),
+                                f.okButton->text(),
+                                f.cancelButton->text(),
+                                f.countLabel->text(),
                                 QStringLiteral("ﾌｧｲﾙを開く"),
                                 QStringLiteral("BGMﾌｧｲﾙ (MP3 WAV)")};
   for (const QString& text : captions) {
@@ -216,15 +216,15 @@ TEST_P(LoadTable, ShowsTheSettings) {
   auto d = Open();
   const Form f(*d);
   EXPECT_EQ(MarkedChoice(f), c.marked);
-  EXPECT_EQ(f.BGM_Repeat->isEnabled(), c.repeatEnabled);
-  EXPECT_EQ(f.Cmd_File->isEnabled(), c.fileEnabled);
-  EXPECT_EQ(f.BGM_Repeat->currentText(), QString::fromUtf8(c.repeatText));
-  EXPECT_EQ(f.HS_Num->value(), c.scroll);
-  EXPECT_EQ(f.lbl_Num->text(), QString::fromUtf8(c.countText));
-  EXPECT_EQ(f.lbl_Fname->text(), QStringLiteral("/music/曲.mp3"));
-  ASSERT_EQ(f.BGM_Repeat->count(), 31);
-  EXPECT_EQ(f.BGM_Repeat->itemText(0), QString());
-  for (int n = 1; n <= 30; ++n) EXPECT_EQ(f.BGM_Repeat->itemText(n), QString::number(n));
+  EXPECT_EQ(f.repeatTrackBox->isEnabled(), c.repeatEnabled);
+  EXPECT_EQ(f.fileButton->isEnabled(), c.fileEnabled);
+  EXPECT_EQ(f.repeatTrackBox->currentText(), QString::fromUtf8(c.repeatText));
+  EXPECT_EQ(f.countBar->value(), c.scroll);
+  EXPECT_EQ(f.countLabel->text(), QString::fromUtf8(c.countText));
+  EXPECT_EQ(f.fileNameLabel->text(), QStringLiteral("/music/曲.mp3"));
+  ASSERT_EQ(f.repeatTrackBox->count(), 31);
+  EXPECT_EQ(f.repeatTrackBox->itemText(0), QString());
+  for (int n = 1; n <= 30; ++n) EXPECT_EQ(f.repeatTrackBox->itemText(n), QString::number(n));
   EXPECT_EQ(FrameShown(f, 0), 0);
   EXPECT_EQ(FrameShown(f, 1), 0);
 }
@@ -261,14 +261,14 @@ TEST_P(Presses, AnyButtonOnMarkOrLabelChooses) {
   auto d = Open();
   const Form f(*d);
   ASSERT_EQ(MarkedChoice(f), -1);
-  QWidget* target = c.onLabel ? static_cast<QWidget*>(f.lbl_BGM[size_t(c.choice)])
-                              : static_cast<QWidget*>(f.Img_BGM[size_t(c.choice)]);
+  QWidget* target = c.onLabel ? static_cast<QWidget*>(f.musicCaptions[size_t(c.choice)])
+                              : static_cast<QWidget*>(f.musicMarks[size_t(c.choice)]);
   QTest::mousePress(target, c.button, {}, QPoint(3, 3));
   QTest::mouseRelease(target, c.button, {}, QPoint(3, 3));
   EXPECT_EQ(BgmMode, c.choice);
   EXPECT_EQ(MarkedChoice(f), c.choice);
-  EXPECT_EQ(f.BGM_Repeat->isEnabled(), c.choice == 1);
-  EXPECT_EQ(f.Cmd_File->isEnabled(), c.choice == 2);
+  EXPECT_EQ(f.repeatTrackBox->isEnabled(), c.choice == 1);
+  EXPECT_EQ(f.fileButton->isEnabled(), c.choice == 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -288,14 +288,14 @@ TEST_F(DialogTest, ChoosingAgainMovesTheMarkAndTheEnabledControls) {
   BgmMode = 1;
   auto d = Open();
   const Form f(*d);
-  QTest::mousePress(f.lbl_BGM[2], Qt::LeftButton);
+  QTest::mousePress(f.musicCaptions[2], Qt::LeftButton);
   EXPECT_EQ(MarkedChoice(f), 2);
-  EXPECT_FALSE(f.BGM_Repeat->isEnabled());
-  EXPECT_TRUE(f.Cmd_File->isEnabled());
-  QTest::mousePress(f.Img_BGM[0], Qt::LeftButton);
+  EXPECT_FALSE(f.repeatTrackBox->isEnabled());
+  EXPECT_TRUE(f.fileButton->isEnabled());
+  QTest::mousePress(f.musicMarks[0], Qt::LeftButton);
   EXPECT_EQ(MarkedChoice(f), 0);
-  EXPECT_FALSE(f.BGM_Repeat->isEnabled());
-  EXPECT_FALSE(f.Cmd_File->isEnabled());
+  EXPECT_FALSE(f.repeatTrackBox->isEnabled());
+  EXPECT_FALSE(f.fileButton->isEnabled());
   EXPECT_EQ(BgmMode, 0);
 }
 
@@ -307,12 +307,12 @@ TEST_F(DialogTest, CountLabelFollowsTheScrollBar) {
   const Form f(*d);
   d->show();  // the scroll bar needs its real size for clicks and drags
   ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
-  QScrollBar* bar = f.HS_Num;
+  QScrollBar* bar = f.countBar;
 
   // A click in the track beyond the thumb: one large step.
   QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() - 20, bar->height() / 2));
   EXPECT_EQ(bar->value(), 2100);
-  EXPECT_EQ(f.lbl_Num->text(), QStringLiteral("2100枚"));
+  EXPECT_EQ(f.countLabel->text(), QStringLiteral("2100枚"));
 
   // The arrow button and the Right key: one small step each; Left goes back.
   QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() - 3, bar->height() / 2));
@@ -322,7 +322,7 @@ TEST_F(DialogTest, CountLabelFollowsTheScrollBar) {
   EXPECT_EQ(bar->value(), 2102);
   QTest::keyClick(bar, Qt::Key_Left);
   EXPECT_EQ(bar->value(), 2101);
-  EXPECT_EQ(f.lbl_Num->text(), QStringLiteral("2101枚"));
+  EXPECT_EQ(f.countLabel->text(), QStringLiteral("2101枚"));
 
   // Dragging the thumb: the label follows every move, before release.
   QStyleOptionSlider opt;
@@ -339,15 +339,15 @@ TEST_F(DialogTest, CountLabelFollowsTheScrollBar) {
   ASSERT_TRUE(handle.isValid());
   const QPoint start = handle.center();
   QTest::mousePress(bar, Qt::LeftButton, {}, start);
-  const QString before = f.lbl_Num->text();
+  const QString before = f.countLabel->text();
   QTest::mouseMove(bar, start + QPoint(15, 0));
-  const QString during = f.lbl_Num->text();
+  const QString during = f.countLabel->text();
   EXPECT_NE(during, before);
   EXPECT_EQ(during.toStdString(), dialog::CountCaption(bar->sliderPosition()));
   EXPECT_GT(bar->sliderPosition(), 2101);
   QTest::mouseRelease(bar, Qt::LeftButton, {}, start + QPoint(15, 0));
-  EXPECT_EQ(f.lbl_Num->text().toStdString(), dialog::CountCaption(bar->value()));
-  f.Cmd_Can->click();
+  EXPECT_EQ(f.countLabel->text().toStdString(), dialog::CountCaption(bar->value()));
+  f.cancelButton->click();
 }
 
 // --- Confirm and cancel --------------------------------------------------------
@@ -360,10 +360,10 @@ TEST_F(DialogTest, ConfirmWritesTheFourKeysInOrder) {
   BgmMode = 0;
   auto d = Open();
   const Form f(*d);
-  f.HS_Num->setValue(2500);
-  QTest::mousePress(f.lbl_BGM[1], Qt::LeftButton);
-  f.BGM_Repeat->setEditText(QStringLiteral("3"));
-  f.Cmd_Set->click();
+  f.countBar->setValue(2500);
+  QTest::mousePress(f.musicCaptions[1], Qt::LeftButton);
+  f.repeatTrackBox->setEditText(QStringLiteral("3"));
+  f.okButton->click();
   EXPECT_EQ(d->result(), QDialog::Accepted);
   EXPECT_EQ(nvtest::ReadFile(SettingsPath()),
             Cp932(QStringLiteral("[Section]\r\nWidth= 1024\r\nNum= 2500\r\nBGM区分= 1\r\n"
@@ -393,8 +393,8 @@ TEST_P(RepeatTexts, ConfirmStoresTheRepeatTrackAsANumber) {
   BgmMode = 0;  // written even when the CD is not the choice
   auto d = Open();
   const Form f(*d);
-  if (c.typed) f.BGM_Repeat->setEditText(QString::fromUtf8(c.typed));
-  f.Cmd_Set->click();
+  if (c.typed) f.repeatTrackBox->setEditText(QString::fromUtf8(c.typed));
+  f.okButton->click();
   const std::string file = nvtest::ReadFile(SettingsPath());
   EXPECT_NE(file.find(Cp932(QStringLiteral("BGMﾘﾋﾟｰﾄ=") + QString::fromUtf8(c.written) +
                             QStringLiteral("\r\n"))),
@@ -425,20 +425,20 @@ TEST_F(DialogTest, CancelAndCloseBoxLeaveTheFileByteIdentical) {
     const Form f(*d);
     d->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
-    QTest::mousePress(f.Img_BGM[2], Qt::LeftButton);
+    QTest::mousePress(f.musicMarks[2], Qt::LeftButton);
     ASSERT_TRUE(d->TakeChosenFile(QString::fromStdString(song)));
-    f.HS_Num->setValue(4000);
-    f.BGM_Repeat->setEditText(QStringLiteral("9"));
+    f.countBar->setValue(4000);
+    f.repeatTrackBox->setEditText(QStringLiteral("9"));
     EXPECT_EQ(BgmMode, 2);
     EXPECT_EQ(BgmFile, song);
     if (way == 0) {
-      QTest::mouseClick(f.Cmd_Can, Qt::LeftButton);
+      QTest::mouseClick(f.cancelButton, Qt::LeftButton);
     } else {
       d->close();
     }
     EXPECT_FALSE(d->isVisible());
     EXPECT_EQ(d->result(), QDialog::Rejected);
-    EXPECT_FALSE(f.Timer1->isActive());
+    EXPECT_FALSE(f.bannerTimer->isActive());
     EXPECT_EQ(nvtest::ReadFile(SettingsPath()), before);
     EXPECT_EQ(BgmRepeatTrack, 4) << "only a confirm takes the repeat text";
   }
@@ -451,7 +451,7 @@ TEST_F(DialogTest, ConfirmThatCannotSaveSaysSo) {
   const Form f(*d);
   QString seen;
   CloseNextModal(&seen);
-  f.Cmd_Set->click();
+  f.okButton->click();
   EXPECT_TRUE(seen.startsWith(QStringLiteral("設定を保存できませんでした。"))) << seen.toStdString();
   EXPECT_EQ(d->result(), QDialog::Accepted);
 }
@@ -464,10 +464,10 @@ TEST_F(DialogTest, ConfirmLeavesAReadOnlySettingsFileAsItIs) {
   ASSERT_EQ(chmod(SettingsPath().c_str(), 0444), 0);
   auto d = Open();
   const Form f(*d);
-  f.HS_Num->setValue(4000);
+  f.countBar->setValue(4000);
   QString seen;
   CloseNextModal(&seen);
-  f.Cmd_Set->click();
+  f.okButton->click();
   EXPECT_TRUE(seen.startsWith(QStringLiteral("設定を保存できませんでした。"))) << seen.toStdString();
   EXPECT_EQ(nvtest::ReadFile(SettingsPath()), before);
   struct stat st {};
@@ -489,7 +489,7 @@ TEST_F(DialogTest, FileChooserOffersMusicFilesInAnyCaseAndTakesTheChoice) {
   QString title, directory;
   QString shownFilter;
   QStringList filters, listed;
-  QObject::connect(d.get(), &Tavorine_P::fileDialogAboutToShow, [&](QWidget* w) {
+  QObject::connect(d.get(), &SettingsDialog::fileDialogAboutToShow, [&](QWidget* w) {
     auto* chooser = qobject_cast<QFileDialog*>(w);
     ASSERT_NE(chooser, nullptr);
     WhenModalShows([&, chooser](QWidget*) {
@@ -511,7 +511,7 @@ TEST_F(DialogTest, FileChooserOffersMusicFilesInAnyCaseAndTakesTheChoice) {
       QTest::keyClick(name, Qt::Key_Return);
     });
   });
-  QTest::mouseClick(f.Cmd_File, Qt::LeftButton);
+  QTest::mouseClick(f.fileButton, Qt::LeftButton);
   EXPECT_EQ(title, QStringLiteral("ﾌｧｲﾙを開く"));
   EXPECT_EQ(directory, QString::fromStdString(dir));
   ASSERT_EQ(filters.size(), 1);
@@ -521,7 +521,7 @@ TEST_F(DialogTest, FileChooserOffersMusicFilesInAnyCaseAndTakesTheChoice) {
   listed.sort();
   EXPECT_EQ(listed, (QStringList{"a.MP3", "b.mp3", "c.Wav"}));
   EXPECT_EQ(BgmFile, dir + "/b.mp3");
-  EXPECT_EQ(f.lbl_Fname->text().toStdString(), BgmFile);
+  EXPECT_EQ(f.fileNameLabel->text().toStdString(), BgmFile);
   EXPECT_EQ(BgmFolder, dir);
   EXPECT_EQ(BgmMode, 2) << "choosing a file does not change the music choice";
 }
@@ -535,15 +535,15 @@ TEST_F(DialogTest, CancelledChooserChangesNothing) {
   WhenModalShows([](QWidget* w) {
     if (auto* chooser = qobject_cast<QFileDialog*>(w)) chooser->reject();
   });
-  QTest::mouseClick(f.Cmd_File, Qt::LeftButton);
+  QTest::mouseClick(f.fileButton, Qt::LeftButton);
   EXPECT_EQ(BgmFile, "/old/song.mp3");
   EXPECT_EQ(BgmFolder, "/old");
-  EXPECT_EQ(f.lbl_Fname->text(), QStringLiteral("/old/song.mp3"));
+  EXPECT_EQ(f.fileNameLabel->text(), QStringLiteral("/old/song.mp3"));
 }
 
 // A chosen file refused with a message naming it and Shift_JIS, the earlier
 // file "/old/曲.mp3" kept.
-void ExpectRefusedAsNotShiftJis(Tavorine_P& d, const Form& f, const QString& bad) {
+void ExpectRefusedAsNotShiftJis(SettingsDialog& d, const Form& f, const QString& bad) {
   SCOPED_TRACE(bad.toStdString());
   QString seen;
   CloseNextModal(&seen);
@@ -552,7 +552,7 @@ void ExpectRefusedAsNotShiftJis(Tavorine_P& d, const Form& f, const QString& bad
   EXPECT_TRUE(seen.contains(bad));
   EXPECT_EQ(BgmFile, "/old/曲.mp3");
   EXPECT_EQ(BgmFolder, "/old");
-  EXPECT_EQ(f.lbl_Fname->text(), QStringLiteral("/old/曲.mp3"));
+  EXPECT_EQ(f.fileNameLabel->text(), QStringLiteral("/old/曲.mp3"));
 }
 
 TEST_F(DialogTest, PathWithoutAShiftJisFormIsRefusedAndTheEarlierFileKept) {
@@ -628,8 +628,8 @@ TEST(DialogLogic, StorablePathsReadBackUnchanged) {
 TEST_F(DialogTest, BannerShowsItsFramesAtTheirTimes) {
   auto d = Open();
   const Form f(*d);
-  EXPECT_FALSE(f.Timer1->isActive());
-  EXPECT_EQ(f.Pic_m[1]->size(), QSize(123, 52)) << "no picture yet";
+  EXPECT_FALSE(f.bannerTimer->isActive());
+  EXPECT_EQ(f.bannerBoxes[1]->size(), QSize(123, 52)) << "no picture yet";
   int ticks = 0;
   auto runTo = [&](int tick) {
     while (ticks < tick) {
@@ -640,15 +640,15 @@ TEST_F(DialogTest, BannerShowsItsFramesAtTheirTimes) {
   runTo(1);  // 0.1 s
   EXPECT_EQ(FrameShown(f, 0), 1);
   EXPECT_EQ(FrameShown(f, 1), 0);
-  EXPECT_EQ(f.Pic_m[0]->size(), QSize(120, 50));
+  EXPECT_EQ(f.bannerBoxes[0]->size(), QSize(120, 50));
   runTo(24);  // 2.4 s
   EXPECT_EQ(FrameShown(f, 0), 24);
   EXPECT_EQ(FrameShown(f, 1), 0);
-  EXPECT_EQ(f.Pic_m[1]->size(), QSize(123, 52));
+  EXPECT_EQ(f.bannerBoxes[1]->size(), QSize(123, 52));
   runTo(25);  // 2.5 s: the left box keeps its last frame
   EXPECT_EQ(FrameShown(f, 0), 24);
   EXPECT_EQ(FrameShown(f, 1), 1);
-  EXPECT_EQ(f.Pic_m[1]->size(), QSize(120, 50));
+  EXPECT_EQ(f.bannerBoxes[1]->size(), QSize(120, 50));
   runTo(48);
   EXPECT_EQ(FrameShown(f, 1), 24);
   runTo(49);  // nothing changes on the 49th tick
@@ -662,14 +662,14 @@ TEST_F(DialogTest, BannerShowsItsFramesAtTheirTimes) {
 }
 
 TEST_F(DialogTest, BannerTimerRunsFromLoadAndStopsOnEveryClose) {
-  auto d = std::make_unique<Tavorine_P>();
+  auto d = std::make_unique<SettingsDialog>();
   const Form f(*d);
-  EXPECT_TRUE(f.Timer1->isActive());
+  EXPECT_TRUE(f.bannerTimer->isActive());
   d->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
   EXPECT_TRUE(QTest::qWaitFor([&] { return FrameShown(f, 0) >= 2; }, 10000));
-  f.Cmd_Set->click();
-  EXPECT_FALSE(f.Timer1->isActive());
+  f.okButton->click();
+  EXPECT_FALSE(f.bannerTimer->isActive());
   const int stopped = FrameShown(f, 0);
   QTest::qWait(300);
   EXPECT_EQ(FrameShown(f, 0), stopped);

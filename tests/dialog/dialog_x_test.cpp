@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "launcher/dialog/core/dialog_logic.h"
-#include "launcher/dialog/qt/cc_xp_button.h"
+#include "launcher/dialog/qt/rounded_button.h"
 #include "launcher/dialog/qt/zoom.h"
 #include "tests/dialog/dialog_fixture.h"
 #include "tests/support/nvtest.h"
@@ -47,7 +47,7 @@ std::string Xprop(unsigned long window, const std::string& what) {
 }  // namespace
 
 TEST_F(DialogTest, WindowAsOtherProgramsSeeIt) {
-  auto d = std::make_unique<Tavorine_P>();
+  auto d = std::make_unique<SettingsDialog>();
   const Form f(*d);
   d->show();
   const unsigned long id = nvtest::WaitForWindow(nv::kDialogWindowTitle, 10000);
@@ -61,7 +61,7 @@ TEST_F(DialogTest, WindowAsOtherProgramsSeeIt) {
   EXPECT_NE(Xprop(id, "_NET_WM_ICON").find("Icon ("), std::string::npos);
 
   ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
-  f.Timer1->stop();
+  f.bannerTimer->stop();
   QTest::qWait(200);
   QCoreApplication::processEvents();
   const nvtest::Image shot = nvtest::Grab(id);
@@ -76,7 +76,7 @@ TEST_F(DialogTest, WindowAsOtherProgramsSeeIt) {
   const QRect panel = QRect(12, 12, 529 - 7, 181 - 7);
   EXPECT_LT(at(panel.right() + 3, panel.center().y()).lightness(), 224);
   EXPECT_LT(at(panel.center().x(), panel.bottom() + 3).lightness(), 224);
-  f.Cmd_Can->click();
+  f.cancelButton->click();
   EXPECT_TRUE(nvtest::WaitForNoWindow(nv::kDialogWindowTitle, 10000));
 }
 
@@ -90,7 +90,7 @@ TEST_F(DialogTest, ZoomOutlineRunsBetweenPointerAndWindowOnScreen) {
   sampler.setInterval(30);
   QObject::connect(&sampler, &QTimer::timeout, [&] { during.push_back(OutlineOnScreen()); });
   sampler.start();
-  auto d = std::make_unique<Tavorine_P>();
+  auto d = std::make_unique<SettingsDialog>();
   const Form f(*d);
   sampler.stop();
   EXPECT_EQ(ZoomPointX, 30);
@@ -112,7 +112,7 @@ TEST_F(DialogTest, ZoomOutlineRunsBetweenPointerAndWindowOnScreen) {
   QCursor::setPos(900, 700);  // the closing zoom goes to the point read at load
   during.clear();
   sampler.start();
-  f.Cmd_Can->click();
+  f.cancelButton->click();
   sampler.stop();
   framesWithOutline = 0;
   for (const Seen& s : during) {
@@ -137,16 +137,16 @@ class HomePage : public DialogTest {
 
   // What the desktop's opener was asked to open after a click on a box.
   std::string ClickBox(int box) {
-    auto d = std::make_unique<Tavorine_P>();
+    auto d = std::make_unique<SettingsDialog>();
     const Form f(*d);
-    f.Timer1->stop();
+    f.bannerTimer->stop();
     d->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(d.get()));
-    QTest::mouseClick(f.Pic_m[size_t(box)], Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseClick(f.bannerBoxes[size_t(box)], Qt::LeftButton, {}, QPoint(10, 10));
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "pointer back to the default";
     std::string got;
     (void)QTest::qWaitFor([&] { return !(got = nvtest::ReadFile(opened_)).empty(); }, 10000);
-    f.Cmd_Can->click();
+    f.cancelButton->click();
     return got;
   }
 

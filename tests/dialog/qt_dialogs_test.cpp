@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "launcher/dialog/qt/cc_xp_button.h"
+#include "launcher/dialog/qt/rounded_button.h"
 #include "tests/dialog/dialog_fixture.h"
 #include "tests/support/nvtest.h"
 
-using nv::launcher::Tavorine_P;
+using nv::launcher::SettingsDialog;
 using nvdlgtest::DialogTest;
 using nvdlgtest::Form;
 
@@ -32,13 +32,13 @@ std::vector<std::string> Found(const std::string& dir, const std::string& prefix
 
 TEST_F(DialogTest, FileChooserSpeaksJapaneseAndSavesNoStateOfItsOwn) {
   nv::launcher::BgmMode = 2;
-  auto d = std::make_unique<Tavorine_P>();
+  auto d = std::make_unique<SettingsDialog>();
   const Form f(*d);
-  f.Timer1->stop();
+  f.bannerTimer->stop();
   QString lookIn, cancel;
   for (int round = 0; round < 2; ++round) {  // the second one would read saved state
     QObject::connect(
-        d.get(), &Tavorine_P::fileDialogAboutToShow, d.get(),
+        d.get(), &SettingsDialog::fileDialogAboutToShow, d.get(),
         [&](QWidget* w) {
           auto* chooser = qobject_cast<QFileDialog*>(w);
           ASSERT_NE(chooser, nullptr);
@@ -52,7 +52,7 @@ TEST_F(DialogTest, FileChooserSpeaksJapaneseAndSavesNoStateOfItsOwn) {
           });
         },
         Qt::SingleShotConnection);
-    QTest::mouseClick(f.Cmd_File, Qt::LeftButton);
+    QTest::mouseClick(f.fileButton, Qt::LeftButton);
   }
   EXPECT_FALSE(lookIn.isEmpty());
   EXPECT_NE(lookIn, QStringLiteral("Look in:"));

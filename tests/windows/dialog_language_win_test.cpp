@@ -47,17 +47,17 @@ TEST(DialogLanguageWin, EnglishCaptionsFitTheirControls) {
     bool button;
   };
   const Caption captions[] = {
-      {id::kFrame3, "Music", true},
-      {id::kFrame2, "Number of notes", true},
-      {id::kLblBgm0 + 0, "None", false},
-      {id::kLblBgm0 + 1, "CD", false},
-      {id::kLblBgm0 + 2, "MP3, WAV", false},
-      {id::kLbl14, "Repeat", false},
-      {id::kLblNum, "2000 notes", false},
-      {id::kLabel1, "Max. at once", false},
-      {id::kCmdSet, "OK", true},
-      {id::kCmdCan, "Cancel", true},
-      {id::kLbl7, "Designed by t-vosk Ver.1.0.0", false},
+      {id::kMusicFrame, "Music", true},
+      {id::kCountFrame, "Number of notes", true},
+      {id::kMusicCaption0 + 0, "None", false},
+      {id::kMusicCaption0 + 1, "CD", false},
+      {id::kMusicCaption0 + 2, "MP3, WAV", false},
+      {id::kRepeatCaption, "Repeat", false},
+      {id::kCountLabel, "2000 notes", false},
+      {id::kCountMeaning, "Max. at once", false},
+      {id::kOkButton, "OK", true},
+      {id::kCancelButton, "Cancel", true},
+      {id::kCreditLine, "Designed by t-vosk Ver.1.0.0", false},
   };
   // The face the dialog takes for this language, at 9.75 points.
   HDC dc = GetDC(w);
@@ -78,7 +78,7 @@ TEST(DialogLanguageWin, EnglishCaptionsFitTheirControls) {
     GetTextExtentPoint32W(dc, wide.c_str(), int(wide.size()), &size);
     // A group box's title sits about 8 pixels in; a button keeps a rim.
     EXPECT_LE(size.cx, r.right - (c.button ? 12 : 0));
-    EXPECT_LE(size.cy, r.bottom + (c.ctl == id::kLblNum ? 3 : 0));
+    EXPECT_LE(size.cy, r.bottom + (c.ctl == id::kCountLabel ? 3 : 0));
   }
   SelectObject(dc, old);
   DeleteObject(font);

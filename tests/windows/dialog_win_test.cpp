@@ -1,4 +1,4 @@
-// The settings dialog Tavorine_P under Wine, driven from another Windows
+// The settings dialog under Wine, driven from another Windows
 // process as a user drives it: its captions read back, its picture taken
 // from the X server, real clicks and keys through xdotool, and the settings
 // file's bytes after a confirm and after every way of cancelling.
@@ -105,13 +105,13 @@ class DialogWin : public testing::Test {
 
   HWND Item(int ctl) const { return GetDlgItem(w_, ctl); }
 
-  int CountValue() const { return int(SendMessageW(Item(id::kHsNum), SBM_GETPOS, 0, 0)); }
+  int CountValue() const { return int(SendMessageW(Item(id::kCountBar), SBM_GETPOS, 0, 0)); }
 
   // A real click in the count's track, between the thumb and the right arrow.
   void ClickTrackRight() {
-    const RECT r = ScreenRect(Item(id::kHsNum));
+    const RECT r = ScreenRect(Item(id::kCountBar));
     const int arrow = GetSystemMetrics(SM_CXHSCROLL);
-    Click(Item(id::kHsNum), 1, int(r.right - r.left) - arrow - 3);
+    Click(Item(id::kCountBar), 1, int(r.right - r.left) - arrow - 3);
   }
 
   Process dialog_;
@@ -178,19 +178,19 @@ TEST_F(DialogWin, ShowsItsJapaneseCaptionsAtTheFormsPlacesAndItsPictures) {
     const char* text;
   };
   const Caption captions[] = {
-      {id::kFrame3, "button", "BGM"},
-      {id::kFrame2, "button", "一万円札の枚数"},
-      {id::kLblBgm0 + 0, "static", "なし"},
-      {id::kLblBgm0 + 1, "static", "音楽CD"},
-      {id::kLblBgm0 + 2, "static", "MP3、WAV"},
-      {id::kLbl14, "static", "曲目をﾘﾋﾟｰﾄ"},
-      {id::kCmdFile, "button", "..."},
-      {id::kLblNum, "static", "2500枚"},
-      {id::kLabel1, "static", "同時に表示する万札の最大枚数"},
-      {id::kLblFname, "static", "C:\\音楽\\曲.mp3"},
-      {id::kCmdSet, "button", "設定"},
-      {id::kCmdCan, "button", "ｷｬﾝｾﾙ"},
-      {id::kLbl7, "static", "Designed by t-vosk Ver.1.0.0"},
+      {id::kMusicFrame, "button", "BGM"},
+      {id::kCountFrame, "button", "一万円札の枚数"},
+      {id::kMusicCaption0 + 0, "static", "なし"},
+      {id::kMusicCaption0 + 1, "static", "音楽CD"},
+      {id::kMusicCaption0 + 2, "static", "MP3、WAV"},
+      {id::kRepeatCaption, "static", "曲目をﾘﾋﾟｰﾄ"},
+      {id::kFileButton, "button", "..."},
+      {id::kCountLabel, "static", "2500枚"},
+      {id::kCountMeaning, "static", "同時に表示する万札の最大枚数"},
+      {id::kFileNameLabel, "static", "C:\\音楽\\曲.mp3"},
+      {id::kOkButton, "button", "設定"},
+      {id::kCancelButton, "button", "ｷｬﾝｾﾙ"},
+      {id::kCreditLine, "static", "Designed by t-vosk Ver.1.0.0"},
   };
   for (const Caption& c : captions) {
     SCOPED_TRACE(c.text);
@@ -198,8 +198,8 @@ TEST_F(DialogWin, ShowsItsJapaneseCaptionsAtTheFormsPlacesAndItsPictures) {
     EXPECT_EQ(Text(Item(c.ctl)), c.text);
     EXPECT_EQ(ClassOf(Item(c.ctl)), c.cls);
   }
-  EXPECT_EQ(ClassOf(Item(id::kBgmRepeat)), "combobox");
-  EXPECT_EQ(ClassOf(Item(id::kHsNum)), "scrollbar");
+  EXPECT_EQ(ClassOf(Item(id::kRepeatTrackBox)), "combobox");
+  EXPECT_EQ(ClassOf(Item(id::kCountBar)), "scrollbar");
 
   // Where the form puts them, in twips inside their containers (the panel
   // at 180,180 holds the frames and the file label; Frame3 at 180,120 and
@@ -209,26 +209,26 @@ TEST_F(DialogWin, ShowsItsJapaneseCaptionsAtTheFormsPlacesAndItsPictures) {
   };
   const int p = 180, f3x = p + 180, f3y = p + 120, f2x = p + 3240;
   const Place places[] = {
-      {id::kFrame3, f3x, f3y, 2955, 1755},
-      {id::kFrame2, f2x, f3y, 1935, 1755},
-      {id::kImgBgm0 + 1, f3x + 180, f3y + 360, 0, 0},
-      {id::kLblBgm0 + 1, f3x + 420, f3y + 360, 0, 0},
-      {id::kBgmRepeat, f3x + 1200, f3y + 300, 615, 0},
-      {id::kLbl14, f3x + 1860, f3y + 360, 0, 0},
-      {id::kImgBgm0 + 0, f3x + 180, f3y + 660, 0, 0},
-      {id::kLblBgm0 + 0, f3x + 420, f3y + 660, 0, 0},
-      {id::kImgBgm0 + 2, f3x + 180, f3y + 960, 0, 0},
-      {id::kLblBgm0 + 2, f3x + 420, f3y + 960, 0, 0},
-      {id::kCmdFile, f3x + 180, f3y + 1260, 675, 375},
-      {id::kHsNum, f2x + 180, f3y + 360, 1455, 255},
-      {id::kLblNum, f2x + 180, f3y + 660, 1485, 195},
-      {id::kLabel1, f2x + 180, f3y + 960, 1455, 495},
-      {id::kLblFname, p + 180, p + 1920, 7395, 495},
-      {id::kCmdSet, 2100, 2940, 1335, 435},
-      {id::kCmdCan, 4740, 2940, 1335, 435},
-      {id::kPicM0 + 0, 180, 2940, 0, 0},
-      {id::kPicM0 + 1, 6180, 2940, 0, 0},
-      {id::kLbl7, 2100, 3480, 0, 0},
+      {id::kMusicFrame, f3x, f3y, 2955, 1755},
+      {id::kCountFrame, f2x, f3y, 1935, 1755},
+      {id::kMusicMark0 + 1, f3x + 180, f3y + 360, 0, 0},
+      {id::kMusicCaption0 + 1, f3x + 420, f3y + 360, 0, 0},
+      {id::kRepeatTrackBox, f3x + 1200, f3y + 300, 615, 0},
+      {id::kRepeatCaption, f3x + 1860, f3y + 360, 0, 0},
+      {id::kMusicMark0 + 0, f3x + 180, f3y + 660, 0, 0},
+      {id::kMusicCaption0 + 0, f3x + 420, f3y + 660, 0, 0},
+      {id::kMusicMark0 + 2, f3x + 180, f3y + 960, 0, 0},
+      {id::kMusicCaption0 + 2, f3x + 420, f3y + 960, 0, 0},
+      {id::kFileButton, f3x + 180, f3y + 1260, 675, 375},
+      {id::kCountBar, f2x + 180, f3y + 360, 1455, 255},
+      {id::kCountLabel, f2x + 180, f3y + 660, 1485, 195},
+      {id::kCountMeaning, f2x + 180, f3y + 960, 1455, 495},
+      {id::kFileNameLabel, p + 180, p + 1920, 7395, 495},
+      {id::kOkButton, 2100, 2940, 1335, 435},
+      {id::kCancelButton, 4740, 2940, 1335, 435},
+      {id::kBannerBox0 + 0, 180, 2940, 0, 0},
+      {id::kBannerBox0 + 1, 6180, 2940, 0, 0},
+      {id::kCreditLine, 2100, 3480, 0, 0},
   };
   for (const Place& pl : places) {
     SCOPED_TRACE("control " + std::to_string(pl.ctl));
@@ -245,16 +245,16 @@ TEST_F(DialogWin, ShowsItsJapaneseCaptionsAtTheFormsPlacesAndItsPictures) {
   }
   // The radio marks take their pictures' size, 12 x 12.
   for (int i = 0; i < 3; ++i) {
-    const RECT r = ScreenRect(Item(id::kImgBgm0 + i));
+    const RECT r = ScreenRect(Item(id::kMusicMark0 + i));
     EXPECT_EQ(r.right - r.left, 12);
     EXPECT_EQ(r.bottom - r.top, 12);
   }
 
   // The stored settings: the CD chosen, its track box on with "3" and the
   // list "", "1" to "30"; the count on the scroll bar.
-  const HWND repeat = Item(id::kBgmRepeat);
+  const HWND repeat = Item(id::kRepeatTrackBox);
   EXPECT_TRUE(IsWindowEnabled(repeat));
-  EXPECT_FALSE(IsWindowEnabled(Item(id::kCmdFile)));
+  EXPECT_FALSE(IsWindowEnabled(Item(id::kFileButton)));
   EXPECT_EQ(SentText(repeat), "3");
   ASSERT_EQ(SendMessageW(repeat, CB_GETCOUNT, 0, 0), 31);
   for (int n : {0, 1, 30}) {
@@ -264,12 +264,12 @@ TEST_F(DialogWin, ShowsItsJapaneseCaptionsAtTheFormsPlacesAndItsPictures) {
   }
   EXPECT_EQ(CountValue(), 2500);
   int low = 0, high = 0;
-  GetScrollRange(Item(id::kHsNum), SB_CTL, &low, &high);
+  GetScrollRange(Item(id::kCountBar), SB_CTL, &low, &high);
   EXPECT_EQ(low, 100);
   EXPECT_EQ(high, 5000);
 
   // The banner's first frame gives the left box the frame's size.
-  const HWND left = Item(id::kPicM0);
+  const HWND left = Item(id::kBannerBox0);
   ASSERT_TRUE(Eventually(
       [&] {
         const RECT r = ScreenRect(left);
@@ -324,15 +324,15 @@ TEST_F(DialogWin, ShowsItsJapaneseCaptionsAtTheFormsPlacesAndItsPictures) {
   // file button is off (greyed) with the CD chosen.
   for (const Caption& c : captions) {
     SCOPED_TRACE(c.text);
-    if (c.ctl == id::kCmdFile) continue;
+    if (c.ctl == id::kFileButton) continue;
     RECT r = ScreenRect(Item(c.ctl));
-    if (c.ctl == id::kFrame3 || c.ctl == id::kFrame2) r.bottom = r.top + 14;
+    if (c.ctl == id::kMusicFrame || c.ctl == id::kCountFrame) r.bottom = r.top + 14;
     EXPECT_GT(DarkPixels(screen, r), 8);
   }
   // The chosen mark is the blue one.
-  EXPECT_GT(BluePixels(screen, ScreenRect(Item(id::kImgBgm0 + 1))), 20);
-  EXPECT_EQ(BluePixels(screen, ScreenRect(Item(id::kImgBgm0 + 0))), 0);
-  EXPECT_EQ(BluePixels(screen, ScreenRect(Item(id::kImgBgm0 + 2))), 0);
+  EXPECT_GT(BluePixels(screen, ScreenRect(Item(id::kMusicMark0 + 1))), 20);
+  EXPECT_EQ(BluePixels(screen, ScreenRect(Item(id::kMusicMark0 + 0))), 0);
+  EXPECT_EQ(BluePixels(screen, ScreenRect(Item(id::kMusicMark0 + 2))), 0);
   // The banner lit on black; the panel's shadow darker than the face.
   int lit = 0;
   {
@@ -345,7 +345,7 @@ TEST_F(DialogWin, ShowsItsJapaneseCaptionsAtTheFormsPlacesAndItsPictures) {
   const int shadowX = origin.x + Px(180 + 7935) - 4, shadowY = origin.y + Px(180) + 60;
   EXPECT_LT(screen.At(shadowX, shadowY)[0], 224 - 20);
 
-  PostMessageW(Item(id::kCmdCan), BM_CLICK, 0, 0);
+  PostMessageW(Item(id::kCancelButton), BM_CLICK, 0, 0);
   ExpectClosed();
 }
 
@@ -357,7 +357,7 @@ TEST_F(DialogWin, ConfirmAfterRealClicksWritesTheSettingsBytes) {
   ASSERT_TRUE(nvwin::WriteBytes(Cp932("C:\\音楽\\曲 1.mp3"), "ID3"));
   ASSERT_TRUE(nvwin::WriteBytes(kSettings, "[Section]\r\nWidth= 1024\r\n"));
   ASSERT_NO_FATAL_FAILURE(Open());
-  const HWND file = Item(id::kCmdFile), repeat = Item(id::kBgmRepeat);
+  const HWND file = Item(id::kFileButton), repeat = Item(id::kRepeatTrackBox);
   const std::string chooserTitle = Cp932("ﾌｧｲﾙを開く");
 
   // No choice stored: both off, and "..." opens nothing.
@@ -368,22 +368,22 @@ TEST_F(DialogWin, ConfirmAfterRealClicksWritesTheSettingsBytes) {
   EXPECT_EQ(FindWindowA(nullptr, chooserTitle.c_str()), nullptr);
 
   // The CD by its caption; a track typed into the box.
-  ASSERT_NO_FATAL_FAILURE(Click(Item(id::kLblBgm0 + 1)));
+  ASSERT_NO_FATAL_FAILURE(Click(Item(id::kMusicCaption0 + 1)));
   ASSERT_TRUE(Eventually([&] { return IsWindowEnabled(repeat) != FALSE; }));
   ASSERT_NO_FATAL_FAILURE(Click(repeat, 1, 8));
   ASSERT_EQ(nvwin::Unix("xdotool type 12"), 0);
   ASSERT_TRUE(Eventually([&] { return SentText(repeat) == "12"; })) << SentText(repeat);
 
   // The file choice by a right press on its mark.
-  ASSERT_NO_FATAL_FAILURE(Click(Item(id::kImgBgm0 + 2), 3));
+  ASSERT_NO_FATAL_FAILURE(Click(Item(id::kMusicMark0 + 2), 3));
   ASSERT_TRUE(Eventually([&] { return IsWindowEnabled(file) && !IsWindowEnabled(repeat); }));
 
   // One step of the track: 2000 (none stored) to 2100, and the label with it.
   EXPECT_EQ(CountValue(), 2000);
   ASSERT_NO_FATAL_FAILURE(ClickTrackRight());
   ASSERT_TRUE(Eventually([&] { return CountValue() == 2100; })) << CountValue();
-  EXPECT_TRUE(Eventually([&] { return Text(Item(id::kLblNum)) == "2100枚"; }))
-      << Text(Item(id::kLblNum));
+  EXPECT_TRUE(Eventually([&] { return Text(Item(id::kCountLabel)) == "2100枚"; }))
+      << Text(Item(id::kCountLabel));
 
   // The chooser, found by its title, offering the music files.
   ASSERT_NO_FATAL_FAILURE(Click(file));
@@ -397,10 +397,10 @@ TEST_F(DialogWin, ConfirmAfterRealClicksWritesTheSettingsBytes) {
   SendMessageW(name, WM_SETTEXT, 0, LPARAM(L"C:\\音楽\\曲 1.mp3"));
   PostMessageW(chooser, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(GetDlgItem(chooser, IDOK)));
   ASSERT_TRUE(nvwin::WaitForNoWindow(chooserTitle.c_str(), 10000));
-  ASSERT_TRUE(Eventually([&] { return Text(Item(id::kLblFname)) == "C:\\音楽\\曲 1.mp3"; }))
-      << Text(Item(id::kLblFname));
+  ASSERT_TRUE(Eventually([&] { return Text(Item(id::kFileNameLabel)) == "C:\\音楽\\曲 1.mp3"; }))
+      << Text(Item(id::kFileNameLabel));
 
-  PostMessageW(Item(id::kCmdSet), BM_CLICK, 0, 0);
+  PostMessageW(Item(id::kOkButton), BM_CLICK, 0, 0);
   ExpectClosed();
   EXPECT_EQ(nvwin::ReadBytes(kSettings),
             Cp932("[Section]\r\nWidth= 1024\r\nNum= 2100\r\nBGM区分= 2\r\n"
@@ -458,13 +458,13 @@ TEST_F(DialogWin, CancelCloseBoxAndEscWriteNothing) {
         DeleteFileA(kSettings);
       }
       ASSERT_NO_FATAL_FAILURE(Open());
-      ASSERT_NO_FATAL_FAILURE(Click(Item(id::kLblBgm0 + 2)));
-      ASSERT_TRUE(Eventually([&] { return IsWindowEnabled(Item(id::kCmdFile)) != FALSE; }));
+      ASSERT_NO_FATAL_FAILURE(Click(Item(id::kMusicCaption0 + 2)));
+      ASSERT_TRUE(Eventually([&] { return IsWindowEnabled(Item(id::kFileButton)) != FALSE; }));
       const int count = CountValue();
       ASSERT_NO_FATAL_FAILURE(ClickTrackRight());
       ASSERT_TRUE(Eventually([&] { return CountValue() == count + 100; }));
       if (way == ways[0]) {
-        ASSERT_NO_FATAL_FAILURE(Click(Item(id::kCmdCan)));
+        ASSERT_NO_FATAL_FAILURE(Click(Item(id::kCancelButton)));
       } else if (way == ways[1]) {
         PostMessageW(w_, WM_SYSCOMMAND, SC_CLOSE, 0);
       } else {
@@ -497,7 +497,7 @@ TEST_F(DialogWin, ConfirmThatCannotSaveSaysSo) {
       ASSERT_TRUE(nvwin::WriteBytes(kSettings, nearCap));
     }
     ASSERT_NO_FATAL_FAILURE(Open());
-    PostMessageW(Item(id::kCmdSet), BM_CLICK, 0, 0);
+    PostMessageW(Item(id::kOkButton), BM_CLICK, 0, 0);
     const HWND box = nvwin::WaitForWindow("Nivorelle", 15000);
     ASSERT_NE(box, nullptr) << "no message box";
     EXPECT_EQ(GetWindow(box, GW_OWNER), w_);

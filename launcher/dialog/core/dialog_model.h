@@ -1,5 +1,5 @@
 #pragma once
-// Tavorine_P's behaviour without its controls: what they show at load and
+// The settings dialog's behaviour without its controls: what they show at load and
 // after a music choice, the file choice's checks and the confirm's writes.
 // Both front ends copy a DialogView onto their own controls.
 #include <optional>
@@ -15,15 +15,15 @@ inline constexpr int kCountMax = settings::kNum.high;
 inline constexpr int kCountPage = 100;
 
 struct DialogView {
-  int chosenMusic = 0;                   // the Img_BGM mark shown chosen; none outside 0..2
-  bool repeatEnabled = false;            // BGM_Repeat
-  bool fileButtonEnabled = false;        // Cmd_File
-  std::string repeatText;                // BGM_Repeat's text
+  int chosenMusic = 0;                   // the music mark shown chosen; none outside 0..2
+  bool repeatEnabled = false;            // the repeat track's box
+  bool fileButtonEnabled = false;        // the file button
+  std::string repeatText;                // the repeat track box's text
   std::vector<std::string> repeatItems;  // its list: "" then "1" to "30"
-  std::string fileName;                  // lbl_Fname
-  std::string countCaption;              // lbl_Num
-  // HS_Num's value when the stored count lies in its range; it keeps 1000
-  // otherwise.
+  std::string fileName;                  // the file name's label
+  std::string countCaption;              // the count's label
+  // The count bar's value when the stored count lies in its range; it
+  // keeps 1000 otherwise.
   std::optional<int> countValue;
   std::string homePage;  // what a banner click opens
 };

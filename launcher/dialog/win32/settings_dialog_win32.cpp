@@ -1,7 +1,7 @@
-// Tavorine_P on Win32: the settings dialog from the system's standard
-// controls, laid out in twips as the form has them. What the controls show
-// and what a choice or a confirm does comes from the dialog model; this
-// file only makes and drives the controls.
+// The settings dialog on Win32, from the system's standard controls, laid
+// out in twips as the form has them. What the controls show and what a
+// choice or a confirm does comes from the dialog model; this file only
+// makes and drives the controls.
 #include <windows.h>
 #include <commdlg.h>
 #include <shellapi.h>
@@ -16,7 +16,7 @@
 #include "launcher/dialog/core/dialog_logic.h"
 #include "launcher/dialog/core/dialog_model.h"
 #include "launcher/dialog/core/dialog_texts.h"
-#include "launcher/dialog/core/settings_dialog.h"
+#include "launcher/dialog/core/show_settings_dialog.h"
 #include "launcher/dialog/win32/control_ids.h"
 #include "launcher/dialog/win32/dialog_resources.h"
 #include "launcher/dialog/win32/zoom_win32.h"
@@ -33,12 +33,13 @@ namespace {
 namespace id = win32dlg;
 using dialog::TwipsToPixels;
 
+// Window class names other programs may look for: they keep their names.
 const wchar_t kDialogClass[] = L"NvTavorineP";
 const wchar_t kOwnerClass[] = L"NvTavorinePOwner";
-constexpr UINT_PTR kTimer1 = 1;
+constexpr UINT_PTR kBannerTimer = 1;
 constexpr UINT kBannerPeriodMs = 100;
-constexpr COLORREF kFace = RGB(224, 224, 224);
-constexpr COLORREF kPanel = RGB(246, 246, 244);
+constexpr COLORREF kFaceColour = RGB(224, 224, 224);
+constexpr COLORREF kPanelColour = RGB(246, 246, 244);
 constexpr int kShadowDepth = 7;
 // The file chooser's buffers, as the form gives them.
 constexpr DWORD kFileBuffer = 255;
@@ -47,11 +48,11 @@ constexpr DWORD kFileBuffer = 255;
 struct Twips {
   int left, top, width, height;
 };
-constexpr Twips kGfxFrameX1{180, 180, 7935, 2715};
-constexpr Twips kFrame3{180, 120, 2955, 1755};   // in GFXFrameX1
-constexpr Twips kFrame2{3240, 120, 1935, 1755};  // in GFXFrameX1
+constexpr Twips kPanelPlace{180, 180, 7935, 2715};
+constexpr Twips kMusicFramePlace{180, 120, 2955, 1755};   // in the panel
+constexpr Twips kCountFramePlace{3240, 120, 1935, 1755};  // in the panel
 
-RECT Px(const Twips& t, int originX = 0, int originY = 0) {
+RECT PixelRect(const Twips& t, int originX = 0, int originY = 0) {
   const int l = originX + TwipsToPixels(t.left), tp = originY + TwipsToPixels(t.top);
   return RECT{l, tp, l + TwipsToPixels(t.width), tp + TwipsToPixels(t.height)};
 }
@@ -111,9 +112,9 @@ HFONT DialogFont() {
     return Font(L"SimSun", height, GB2312_CHARSET);
   }
   if (language != "ja") return Font(L"MS Shell Dlg 2", height, DEFAULT_CHARSET);
-  const wchar_t kFace[] = L"ＭＳ Ｐゴシック";
-  HFONT font = Font(kFace, height, SHIFTJIS_CHARSET);
-  if (!font || FaceOf(font) == kFace) return font;
+  const wchar_t kLaidOutFace[] = L"ＭＳ Ｐゴシック";
+  HFONT font = Font(kLaidOutFace, height, SHIFTJIS_CHARSET);
+  if (!font || FaceOf(font) == kLaidOutFace) return font;
   for (const wchar_t* standIn : {L"IPAPGothic", L"IPA Pゴシック"}) {
     HFONT other = Font(standIn, height, SHIFTJIS_CHARSET);
     if (other && FaceOf(other) == standIn) {
@@ -142,10 +143,10 @@ std::optional<std::string> Ansi(const std::string& utf8, const char* source) {
   return std::nullopt;
 }
 
-class Dialog {
+class SettingsDialog {
  public:
-  Dialog();
-  ~Dialog();
+  SettingsDialog();
+  ~SettingsDialog();
   void ShowModal();
 
  private:
@@ -174,7 +175,7 @@ class Dialog {
   void Warn(const std::string& message);
 
   HWND owner_ = nullptr;
-  HWND w_ = nullptr;  // the form itself
+  HWND window_ = nullptr;
   HFONT font_ = nullptr;
   HBRUSH faceBrush_ = nullptr, panelBrush_ = nullptr, blackBrush_ = nullptr;
   HCURSOR hand_ = nullptr;
@@ -183,37 +184,37 @@ class Dialog {
   bool closed_ = false;
 
   dialog::DialogView view_;
-  int16_t BannerTick = 0;
+  int16_t bannerTick_ = 0;
 
-  // Controls, by their form names.
-  HWND Frame3 = nullptr, Frame2 = nullptr;
-  std::array<HWND, 3> Img_BGM{}, lbl_BGM{};
-  HWND BGM_Repeat = nullptr, lbl14 = nullptr, Cmd_File = nullptr;
-  HWND HS_Num = nullptr, lbl_Num = nullptr, Label1 = nullptr, lbl_Fname = nullptr;
-  HWND Cmd_Set = nullptr, Cmd_Can = nullptr, lbl7 = nullptr;
-  std::array<HWND, 2> Pic_m{};
-  std::array<HBITMAP, 25> Pic_t{};  // frames 1..24 (0 unused)
-  std::array<HBITMAP, 2> Img_Ra{};  // 0 not chosen, 1 chosen
+  // The controls; control_ids.h gives their form names.
+  HWND musicFrame_ = nullptr, countFrame_ = nullptr;
+  std::array<HWND, 3> musicMarks_{}, musicCaptions_{};
+  HWND repeatTrackBox_ = nullptr, repeatCaption_ = nullptr, fileButton_ = nullptr;
+  HWND countBar_ = nullptr, countLabel_ = nullptr, countMeaning_ = nullptr, fileNameLabel_ = nullptr;
+  HWND okButton_ = nullptr, cancelButton_ = nullptr, creditLine_ = nullptr;
+  std::array<HWND, 2> bannerBoxes_{};
+  std::array<HBITMAP, 25> bannerFrames_{};  // frames 1..24 (0 unused)
+  std::array<HBITMAP, 2> radioMarks_{};     // 0 not chosen, 1 chosen
 };
 
-Dialog::Dialog() {
-  faceBrush_ = CreateSolidBrush(kFace);
-  panelBrush_ = CreateSolidBrush(kPanel);
+SettingsDialog::SettingsDialog() {
+  faceBrush_ = CreateSolidBrush(kFaceColour);
+  panelBrush_ = CreateSolidBrush(kPanelColour);
   blackBrush_ = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
   font_ = DialogFont();
   hand_ = LoadCursorW(Instance(), MAKEINTRESOURCEW(NV_DLG_HAND_CURSOR));
   if (!hand_) hand_ = LoadCursorW(nullptr, MAKEINTRESOURCEW(32649));  // IDC_HAND
-  for (int n = 1; n <= 24; ++n) Pic_t[size_t(n)] = Picture(NV_DLG_BANNER_FIRST + n - 1);
-  Img_Ra[0] = Picture(NV_DLG_RADIO_OFF);
-  Img_Ra[1] = Picture(NV_DLG_RADIO_ON);
+  for (int n = 1; n <= 24; ++n) bannerFrames_[size_t(n)] = Picture(NV_DLG_BANNER_FIRST + n - 1);
+  radioMarks_[0] = Picture(NV_DLG_RADIO_OFF);
+  radioMarks_[1] = Picture(NV_DLG_RADIO_ON);
 }
 
-Dialog::~Dialog() {
-  if (w_) DestroyWindow(w_);
+SettingsDialog::~SettingsDialog() {
+  if (window_) DestroyWindow(window_);
   if (owner_) DestroyWindow(owner_);
-  for (HBITMAP b : Pic_t)
+  for (HBITMAP b : bannerFrames_)
     if (b) DeleteObject(b);
-  for (HBITMAP b : Img_Ra)
+  for (HBITMAP b : radioMarks_)
     if (b) DeleteObject(b);
   if (font_) DeleteObject(font_);
   DeleteObject(faceBrush_);
@@ -221,7 +222,7 @@ Dialog::~Dialog() {
   // The cursor is a shared resource: the system frees it.
 }
 
-bool Dialog::Create() {
+bool SettingsDialog::Create() {
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = Proc;
@@ -245,17 +246,17 @@ bool Dialog::Create() {
   const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPSIBLINGS;
   RECT outer{0, 0, TwipsToPixels(8205), TwipsToPixels(3900)};
   AdjustWindowRectEx(&outer, style, FALSE, 0);
-  w_ = CreateWindowExW(0, kDialogClass, Wide(kDialogWindowTitle).c_str(), style, 0, 0,
-                       outer.right - outer.left, outer.bottom - outer.top, owner_, nullptr,
-                       Instance(), this);
-  return w_ != nullptr;
+  window_ = CreateWindowExW(0, kDialogClass, Wide(kDialogWindowTitle).c_str(), style, 0, 0,
+                            outer.right - outer.left, outer.bottom - outer.top, owner_, nullptr,
+                            Instance(), this);
+  return window_ != nullptr;
 }
 
-HWND Dialog::Control(const wchar_t* cls, const std::string& text, DWORD style, const RECT& r,
-                     int ctl, DWORD exStyle) {
+HWND SettingsDialog::Control(const wchar_t* cls, const std::string& text, DWORD style,
+                             const RECT& r, int ctl, DWORD exStyle) {
   HWND c = CreateWindowExW(exStyle, cls, Wide(text).c_str(),
                            WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style, r.left, r.top,
-                           r.right - r.left, r.bottom - r.top, w_,
+                           r.right - r.left, r.bottom - r.top, window_,
                            reinterpret_cast<HMENU>(INT_PTR(ctl)), Instance(), nullptr);
   if (c && font_) SendMessageW(c, WM_SETFONT, WPARAM(font_), FALSE);
   return c;
@@ -264,11 +265,11 @@ HWND Dialog::Control(const wchar_t* cls, const std::string& text, DWORD style, c
 // A caption sized to its text, at (x, y) in pixels. One that would run
 // over its frame's edge (room pixels from x) is set a little tighter, as
 // far as a pixel between characters, rather than lose its last glyphs.
-HWND Dialog::Label(const std::string& text, int x, int y, int ctl, int room) {
+HWND SettingsDialog::Label(const std::string& text, int x, int y, int ctl, int room) {
   SIZE size{0, 0};
   int extra = 0;
   const std::wstring wide = Wide(text);
-  if (HDC dc = GetDC(w_)) {
+  if (HDC dc = GetDC(window_)) {
     HGDIOBJ old = SelectObject(dc, font_);
     for (extra = 0; extra >= -1; --extra) {
       SetTextCharacterExtra(dc, extra);
@@ -278,7 +279,7 @@ HWND Dialog::Label(const std::string& text, int x, int y, int ctl, int room) {
     extra = std::max(extra, -1);
     SetTextCharacterExtra(dc, 0);
     SelectObject(dc, old);
-    ReleaseDC(w_, dc);
+    ReleaseDC(window_, dc);
   }
   const int width = std::min<int>(size.cx + 1, std::max(room, 1));
   HWND c = Control(L"STATIC", text, SS_LEFT | SS_NOPREFIX | SS_NOTIFY,
@@ -288,24 +289,25 @@ HWND Dialog::Label(const std::string& text, int x, int y, int ctl, int room) {
   return c;
 }
 
-void Dialog::BuildControls() {
-  const RECT panel = Px(kGfxFrameX1);
-  const RECT f3 = Px(kFrame3, panel.left, panel.top);
-  const RECT f2 = Px(kFrame2, panel.left, panel.top);
-  auto in = [](const RECT& frame, const Twips& t) { return Px(t, frame.left, frame.top); };
-  const int f3Room = int(f3.right) - 2;
+void SettingsDialog::BuildControls() {
+  const RECT panel = PixelRect(kPanelPlace);
+  const RECT musicRect = PixelRect(kMusicFramePlace, panel.left, panel.top);
+  const RECT countRect = PixelRect(kCountFramePlace, panel.left, panel.top);
+  auto in = [](const RECT& frame, const Twips& t) { return PixelRect(t, frame.left, frame.top); };
+  const int musicRoom = int(musicRect.right) - 2;
 
-  // Music choice: marks and their captions, both pressable.
+  // Marks and their captions, both pressable.
   const Text choiceCaptions[3] = {dialog::texts::kNoMusic, dialog::texts::kAudioCd,
                                   dialog::texts::kMusicFile};
   const int choiceTop[3] = {660, 360, 960};
   for (int i = 0; i < 3; ++i) {
-    Img_BGM[size_t(i)] = Control(L"STATIC", "", SS_BITMAP | SS_NOTIFY,
-                                 in(f3, {180, choiceTop[i], 195, 195}), id::kImgBgm0 + i);
-    const RECT at = in(f3, {420, choiceTop[i], 0, 0});
-    lbl_BGM[size_t(i)] = Label(Translate(choiceCaptions[i]), at.left, at.top, id::kLblBgm0 + i,
-                               f3Room - int(at.left));
-    for (HWND c : {Img_BGM[size_t(i)], lbl_BGM[size_t(i)]}) {
+    musicMarks_[size_t(i)] = Control(L"STATIC", "", SS_BITMAP | SS_NOTIFY,
+                                     in(musicRect, {180, choiceTop[i], 195, 195}),
+                                     id::kMusicMark0 + i);
+    const RECT at = in(musicRect, {420, choiceTop[i], 0, 0});
+    musicCaptions_[size_t(i)] = Label(Translate(choiceCaptions[i]), at.left, at.top,
+                                      id::kMusicCaption0 + i, musicRoom - int(at.left));
+    for (HWND c : {musicMarks_[size_t(i)], musicCaptions_[size_t(i)]}) {
       if (!c) continue;
       SetPropW(c, L"NvChoice", reinterpret_cast<HANDLE>(INT_PTR(i + 1)));
       SetPropW(c, L"NvProc",
@@ -315,104 +317,108 @@ void Dialog::BuildControls() {
 
   // The repeat track: editable, an empty entry and 1 to 30. The height
   // given to a combo box includes its open list.
-  RECT combo = in(f3, {1200, 300, 615, 300});
+  RECT combo = in(musicRect, {1200, 300, 615, 300});
   combo.bottom += 12 * 15;
-  BGM_Repeat = Control(L"COMBOBOX", "", CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP,
-                       combo, id::kBgmRepeat);
+  repeatTrackBox_ = Control(L"COMBOBOX", "",
+                            CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP, combo,
+                            id::kRepeatTrackBox);
   {
-    const RECT at = in(f3, {1860, 360, 0, 0});
-    lbl14 = Label(Translate(dialog::texts::kRepeatTrack), at.left, at.top, id::kLbl14,
-                  f3Room - int(at.left));
+    const RECT at = in(musicRect, {1860, 360, 0, 0});
+    repeatCaption_ = Label(Translate(dialog::texts::kRepeatTrack), at.left, at.top,
+                           id::kRepeatCaption, musicRoom - int(at.left));
   }
-  Cmd_File = Control(L"BUTTON", "...", BS_PUSHBUTTON | WS_TABSTOP, in(f3, {180, 1260, 675, 375}),
-                     id::kCmdFile);
+  fileButton_ = Control(L"BUTTON", "...", BS_PUSHBUTTON | WS_TABSTOP,
+                        in(musicRect, {180, 1260, 675, 375}), id::kFileButton);
 
-  // The bill count.
-  HS_Num = Control(L"SCROLLBAR", "", SBS_HORZ | WS_TABSTOP, in(f2, {180, 360, 1455, 255}),
-                   id::kHsNum);
+  countBar_ = Control(L"SCROLLBAR", "", SBS_HORZ | WS_TABSTOP, in(countRect, {180, 360, 1455, 255}),
+                      id::kCountBar);
   SCROLLINFO si{};
   si.cbSize = sizeof si;
   si.fMask = SIF_RANGE | SIF_POS;
   si.nMin = dialog::kCountMin;
   si.nMax = dialog::kCountMax;
   si.nPos = 1000;
-  SetScrollInfo(HS_Num, SB_CTL, &si, FALSE);
-  lbl_Num = Control(L"STATIC", "", SS_CENTER | SS_NOPREFIX, in(f2, {180, 660, 1485, 195}),
-                    id::kLblNum);
-  Label1 = Control(L"STATIC", Translate(dialog::texts::kCountMeaning), SS_LEFT | SS_NOPREFIX,
-                   in(f2, {180, 960, 1455, 495}), id::kLabel1);
+  SetScrollInfo(countBar_, SB_CTL, &si, FALSE);
+  countLabel_ = Control(L"STATIC", "", SS_CENTER | SS_NOPREFIX,
+                        in(countRect, {180, 660, 1485, 195}), id::kCountLabel);
+  countMeaning_ = Control(L"STATIC", Translate(dialog::texts::kCountMeaning), SS_LEFT | SS_NOPREFIX,
+                          in(countRect, {180, 960, 1455, 495}), id::kCountMeaning);
 
-  lbl_Fname = Control(L"STATIC", "", SS_LEFT | SS_NOPREFIX | WS_BORDER,
-                      Px({180, 1920, 7395, 495}, panel.left, panel.top), id::kLblFname);
+  fileNameLabel_ = Control(L"STATIC", "", SS_LEFT | SS_NOPREFIX | WS_BORDER,
+                           PixelRect({180, 1920, 7395, 495}, panel.left, panel.top),
+                           id::kFileNameLabel);
 
-  Cmd_Set = Control(L"BUTTON", Translate(dialog::texts::kSet), BS_PUSHBUTTON | WS_TABSTOP,
-                    Px({2100, 2940, 1335, 435}), id::kCmdSet);
-  Cmd_Can = Control(L"BUTTON", Translate(dialog::texts::kCancel), BS_PUSHBUTTON | WS_TABSTOP,
-                    Px({4740, 2940, 1335, 435}), id::kCmdCan);
+  okButton_ = Control(L"BUTTON", Translate(dialog::texts::kSet), BS_PUSHBUTTON | WS_TABSTOP,
+                      PixelRect({2100, 2940, 1335, 435}), id::kOkButton);
+  cancelButton_ = Control(L"BUTTON", Translate(dialog::texts::kCancel), BS_PUSHBUTTON | WS_TABSTOP,
+                          PixelRect({4740, 2940, 1335, 435}), id::kCancelButton);
 
   // The banner boxes: black until their first frame, then the frame's size.
   const int boxLeft[2] = {180, 6180};
   for (int i = 0; i < 2; ++i) {
-    Pic_m[size_t(i)] = Control(L"STATIC", "", SS_BITMAP | SS_NOTIFY,
-                               Px({boxLeft[i], 2940, 1845, 780}), id::kPicM0 + i);
-    if (HWND c = Pic_m[size_t(i)]) {
+    bannerBoxes_[size_t(i)] = Control(L"STATIC", "", SS_BITMAP | SS_NOTIFY,
+                                      PixelRect({boxLeft[i], 2940, 1845, 780}), id::kBannerBox0 + i);
+    if (HWND c = bannerBoxes_[size_t(i)]) {
       SetPropW(c, L"NvProc",
                reinterpret_cast<HANDLE>(SetWindowLongPtrW(c, GWLP_WNDPROC, LONG_PTR(BannerProc))));
     }
   }
   {
-    const RECT at = Px({2100, 3480, 0, 0});
-    lbl7 = Label("Designed by t-vosk Ver.1.0.0", at.left, at.top, id::kLbl7,
-                 TwipsToPixels(8205) - int(at.left));
+    const RECT at = PixelRect({2100, 3480, 0, 0});
+    creditLine_ = Label("Designed by t-vosk Ver.1.0.0", at.left, at.top, id::kCreditLine,
+                        TwipsToPixels(8205) - int(at.left));
   }
 
   // The frames last, so they lie under the controls they hold.
-  Frame3 = Control(L"BUTTON", Translate(dialog::texts::kMusicFrame), BS_GROUPBOX, f3, id::kFrame3);
-  Frame2 = Control(L"BUTTON", Translate(dialog::texts::kCountFrame), BS_GROUPBOX, f2, id::kFrame2);
-  for (HWND f : {Frame3, Frame2})
+  musicFrame_ = Control(L"BUTTON", Translate(dialog::texts::kMusicFrame), BS_GROUPBOX, musicRect,
+                        id::kMusicFrame);
+  countFrame_ = Control(L"BUTTON", Translate(dialog::texts::kCountFrame), BS_GROUPBOX, countRect,
+                        id::kCountFrame);
+  for (HWND f : {musicFrame_, countFrame_})
     if (f) SetWindowPos(f, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
-void Dialog::PlaceWindow() {
+void SettingsDialog::PlaceWindow() {
   RECT outer{};
-  if (!GetWindowRect(w_, &outer)) return;
+  if (!GetWindowRect(window_, &outer)) return;
   const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
   if (screenW <= 0 || screenH <= 0) return;
   const auto at = dialog::PlaceTwips(double(screenW) * dialog::kTwipsPerPixel,
                                      double(screenH) * dialog::kTwipsPerPixel,
                                      double(outer.right - outer.left) * dialog::kTwipsPerPixel,
                                      double(outer.bottom - outer.top) * dialog::kTwipsPerPixel);
-  SetWindowPos(w_, nullptr, TwipsToPixels(at.left), TwipsToPixels(at.top), 0, 0,
+  SetWindowPos(window_, nullptr, TwipsToPixels(at.left), TwipsToPixels(at.top), 0, 0,
                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // The music choice as the view has it: the marks, and the track box or the
 // file button.
-void Dialog::ShowView() {
+void SettingsDialog::ShowView() {
   for (int i = 0; i < 3; ++i) {
     const bool chosen = i == view_.chosenMusic;
-    if (Img_BGM[size_t(i)] && Img_Ra[chosen ? 1 : 0])
-      SendMessageW(Img_BGM[size_t(i)], STM_SETIMAGE, IMAGE_BITMAP, LPARAM(Img_Ra[chosen ? 1 : 0]));
+    if (musicMarks_[size_t(i)] && radioMarks_[chosen ? 1 : 0])
+      SendMessageW(musicMarks_[size_t(i)], STM_SETIMAGE, IMAGE_BITMAP,
+                   LPARAM(radioMarks_[chosen ? 1 : 0]));
   }
-  EnableWindow(BGM_Repeat, view_.repeatEnabled);
-  EnableWindow(Cmd_File, view_.fileButtonEnabled);
+  EnableWindow(repeatTrackBox_, view_.repeatEnabled);
+  EnableWindow(fileButton_, view_.fileButtonEnabled);
 }
 
-void Dialog::Load() {
+void SettingsDialog::Load() {
   view_ = dialog::LoadView();
-  BannerTick = 0;
+  bannerTick_ = 0;
   // Centred across the screen, a third of the way down.
   PlaceWindow();
   ShowView();
   for (const std::string& item : view_.repeatItems)
-    SendMessageW(BGM_Repeat, CB_ADDSTRING, 0, LPARAM(Wide(item).c_str()));
-  SetText(BGM_Repeat, view_.repeatText);
-  SetText(lbl_Fname, view_.fileName);
-  SetText(lbl_Num, view_.countCaption);
+    SendMessageW(repeatTrackBox_, CB_ADDSTRING, 0, LPARAM(Wide(item).c_str()));
+  SetText(repeatTrackBox_, view_.repeatText);
+  SetText(fileNameLabel_, view_.fileName);
+  SetText(countLabel_, view_.countCaption);
   // The scroll bar keeps its 1000 for a stored count outside its range.
-  if (view_.countValue) SetScrollPos(HS_Num, SB_CTL, *view_.countValue, TRUE);
+  if (view_.countValue) SetScrollPos(countBar_, SB_CTL, *view_.countValue, TRUE);
 
-  SetTimer(w_, kTimer1, kBannerPeriodMs, nullptr);
+  SetTimer(window_, kBannerTimer, kBannerPeriodMs, nullptr);
 
   // Where the pointer is now: the opening zoom starts there, the closing
   // zoom will end there.
@@ -423,24 +429,26 @@ void Dialog::Load() {
   } else {
     ZoomPointX = ZoomPointY = 0;
   }
-  ZoomOpen(w_, ZoomPointX, ZoomPointY);
+  ZoomOpen(window_, ZoomPointX, ZoomPointY);
   busy_ = false;
 }
 
-void Dialog::MusicChoice(int i) {
+void SettingsDialog::MusicChoice(int i) {
   dialog::ChooseMusic(view_, i);
   ShowView();
 }
 
-void Dialog::CountLabelUpdate(int value) { SetText(lbl_Num, dialog::CountCaption(value)); }
+void SettingsDialog::CountLabelUpdate(int value) {
+  SetText(countLabel_, dialog::CountCaption(value));
+}
 
 // The count's scroll bar: a step of 1 at the arrows, 100 in the track, and
 // the label following the thumb while it is dragged.
-void Dialog::Scroll(WPARAM wp) {
+void SettingsDialog::Scroll(WPARAM wp) {
   SCROLLINFO si{};
   si.cbSize = sizeof si;
   si.fMask = SIF_POS | SIF_TRACKPOS | SIF_RANGE;
-  if (!GetScrollInfo(HS_Num, SB_CTL, &si)) return;
+  if (!GetScrollInfo(countBar_, SB_CTL, &si)) return;
   int pos = si.nPos;
   switch (LOWORD(wp)) {
     case SB_LINELEFT: pos -= 1; break;
@@ -454,15 +462,15 @@ void Dialog::Scroll(WPARAM wp) {
     default: return;
   }
   pos = std::clamp(pos, si.nMin, si.nMax);
-  if (pos != si.nPos) SetScrollPos(HS_Num, SB_CTL, pos, TRUE);
+  if (pos != si.nPos) SetScrollPos(countBar_, SB_CTL, pos, TRUE);
   CountLabelUpdate(pos);
 }
 
-void Dialog::Warn(const std::string& message) {
-  MessageBoxW(w_, Wide(message).c_str(), Wide(kAppTitle).c_str(), MB_OK | MB_ICONEXCLAMATION);
+void SettingsDialog::Warn(const std::string& message) {
+  MessageBoxW(window_, Wide(message).c_str(), Wide(kAppTitle).c_str(), MB_OK | MB_ICONEXCLAMATION);
 }
 
-void Dialog::FileChoice() {
+void SettingsDialog::FileChoice() {
   // A click sent to the button reaches it even while it is disabled.
   if (!view_.fileButtonEnabled) return;
   std::optional<std::string> filter = Ansi(Translate(dialog::texts::kFileFilter),
@@ -476,7 +484,7 @@ void Dialog::FileChoice() {
   // The size of this system's structure: the form's 76 is that of 32-bit
   // systems, which a 64-bit one refuses.
   ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = w_;
+  ofn.hwndOwner = window_;
   ofn.hInstance = Instance();
   ofn.lpstrFilter = filter ? filter->c_str() : nullptr;
   ofn.nFilterIndex = 0;
@@ -494,46 +502,48 @@ void Dialog::FileChoice() {
     Warn(*refused);
     return;
   }
-  SetText(lbl_Fname, view_.fileName);
+  SetText(fileNameLabel_, view_.fileName);
 }
 
-void Dialog::Confirm() {
+void SettingsDialog::Confirm() {
   if (closing_) return;
-  const int count = GetScrollPos(HS_Num, SB_CTL);
-  if (const std::optional<std::string> failed = dialog::Confirm(count, TextOf(BGM_Repeat)))
+  const int count = GetScrollPos(countBar_, SB_CTL);
+  if (const std::optional<std::string> failed = dialog::Confirm(count, TextOf(repeatTrackBox_)))
     Warn(*failed);
   Close();
 }
 
-void Dialog::OpenHomePage() {
+void SettingsDialog::OpenHomePage() {
   busy_ = true;
   HCURSOR before = SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32514)));  // IDC_WAIT
   // Only a web address is ever handed to the shell (the model sees to it).
   if (const std::optional<std::string> address = Utf8ToCp932(view_.homePage);
       address && !address->empty()) {
-    ShellExecuteA(w_, "open", address->c_str(), "", "", SW_SHOWNORMAL);
+    ShellExecuteA(window_, "open", address->c_str(), "", "", SW_SHOWNORMAL);
   }
   busy_ = false;
   SetCursor(before);
 }
 
-void Dialog::BannerStep() {
-  const dialog::BannerChange c = dialog::BannerAdvance(BannerTick);
-  BannerTick = c.tick;
+void SettingsDialog::BannerStep() {
+  const dialog::BannerChange c = dialog::BannerAdvance(bannerTick_);
+  bannerTick_ = c.tick;
   // A cleared box keeps its frame: nothing is ever drawn over it.
-  if (c.leftFrame && Pic_t[size_t(c.leftFrame)])
-    SendMessageW(Pic_m[0], STM_SETIMAGE, IMAGE_BITMAP, LPARAM(Pic_t[size_t(c.leftFrame)]));
-  if (c.rightFrame && Pic_t[size_t(c.rightFrame)])
-    SendMessageW(Pic_m[1], STM_SETIMAGE, IMAGE_BITMAP, LPARAM(Pic_t[size_t(c.rightFrame)]));
+  if (c.leftFrame && bannerFrames_[size_t(c.leftFrame)])
+    SendMessageW(bannerBoxes_[0], STM_SETIMAGE, IMAGE_BITMAP,
+                 LPARAM(bannerFrames_[size_t(c.leftFrame)]));
+  if (c.rightFrame && bannerFrames_[size_t(c.rightFrame)])
+    SendMessageW(bannerBoxes_[1], STM_SETIMAGE, IMAGE_BITMAP,
+                 LPARAM(bannerFrames_[size_t(c.rightFrame)]));
 }
 
-// The shadowed panel GFXFrameX1 and the frames' faces; the controls draw
-// themselves over it.
-void Dialog::Paint() {
+// The shadowed panel and the frames' faces; the controls draw themselves
+// over it.
+void SettingsDialog::Paint() {
   PAINTSTRUCT ps;
-  HDC dc = BeginPaint(w_, &ps);
+  HDC dc = BeginPaint(window_, &ps);
   if (!dc) return;
-  RECT panel = Px(kGfxFrameX1);
+  RECT panel = PixelRect(kPanelPlace);
   panel.right -= kShadowDepth;
   panel.bottom -= kShadowDepth;
   // The panel cast k pixels down and right, outermost first, each one a
@@ -563,35 +573,35 @@ void Dialog::Paint() {
   SelectObject(dc, oldPen);
   DeleteObject(grey);
   DeleteObject(white);
-  for (const Twips& f : {kFrame3, kFrame2}) {
-    const RECT r = Px(f, Px(kGfxFrameX1).left, Px(kGfxFrameX1).top);
+  for (const Twips& f : {kMusicFramePlace, kCountFramePlace}) {
+    const RECT r = PixelRect(f, PixelRect(kPanelPlace).left, PixelRect(kPanelPlace).top);
     FillRect(dc, &r, faceBrush_);
   }
-  EndPaint(w_, &ps);
+  EndPaint(window_, &ps);
 }
 
-void Dialog::Close() {
+void SettingsDialog::Close() {
   if (closing_) return;
   closing_ = true;
-  KillTimer(w_, kTimer1);
+  KillTimer(window_, kBannerTimer);
   // Back to the point read at load, as the window goes.
-  ZoomClose(w_, ZoomPointX, ZoomPointY);
-  DestroyWindow(w_);
+  ZoomClose(window_, ZoomPointX, ZoomPointY);
+  DestroyWindow(window_);
 }
 
-LRESULT CALLBACK Dialog::Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+LRESULT CALLBACK SettingsDialog::Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   if (m == WM_NCCREATE) {
-    auto* self = static_cast<Dialog*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
+    auto* self = static_cast<SettingsDialog*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
     SetWindowLongPtrW(w, GWLP_USERDATA, LONG_PTR(self));
-    self->w_ = w;
+    self->window_ = w;
   }
-  auto* self = reinterpret_cast<Dialog*>(GetWindowLongPtrW(w, GWLP_USERDATA));
+  auto* self = reinterpret_cast<SettingsDialog*>(GetWindowLongPtrW(w, GWLP_USERDATA));
   if (!self) return DefWindowProcW(w, m, wp, lp);
   return self->Handle(m, wp, lp);
 }
 
 // Marks and their captions: a press of any mouse button chooses.
-LRESULT CALLBACK Dialog::PressProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+LRESULT CALLBACK SettingsDialog::PressProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   const auto old = reinterpret_cast<WNDPROC>(GetPropW(w, L"NvProc"));
   switch (m) {
     case WM_LBUTTONDOWN:
@@ -603,7 +613,8 @@ LRESULT CALLBACK Dialog::PressProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     case WM_XBUTTONDOWN:
     case WM_XBUTTONDBLCLK: {
       const int i = int(reinterpret_cast<INT_PTR>(GetPropW(w, L"NvChoice"))) - 1;
-      if (auto* self = reinterpret_cast<Dialog*>(GetWindowLongPtrW(GetParent(w), GWLP_USERDATA))) {
+      if (auto* self = reinterpret_cast<SettingsDialog*>(GetWindowLongPtrW(GetParent(w),
+                                                                           GWLP_USERDATA))) {
         self->MusicChoice(i);
       }
       return 0;
@@ -618,7 +629,7 @@ LRESULT CALLBACK Dialog::PressProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 }
 
 // Banner boxes: a click is a left press and release over the box.
-LRESULT CALLBACK Dialog::BannerProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+LRESULT CALLBACK SettingsDialog::BannerProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   const auto old = reinterpret_cast<WNDPROC>(GetPropW(w, L"NvProc"));
   switch (m) {
     case WM_LBUTTONDOWN:
@@ -630,7 +641,8 @@ LRESULT CALLBACK Dialog::BannerProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       GetClientRect(w, &r);
       const POINT p{short(LOWORD(lp)), short(HIWORD(lp))};
       if (PtInRect(&r, p)) {
-        if (auto* self = reinterpret_cast<Dialog*>(GetWindowLongPtrW(GetParent(w), GWLP_USERDATA))) {
+        if (auto* self = reinterpret_cast<SettingsDialog*>(GetWindowLongPtrW(GetParent(w),
+                                                                             GWLP_USERDATA))) {
           self->OpenHomePage();
         }
       }
@@ -644,11 +656,11 @@ LRESULT CALLBACK Dialog::BannerProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   return old ? CallWindowProcW(old, w, m, wp, lp) : DefWindowProcW(w, m, wp, lp);
 }
 
-LRESULT Dialog::Handle(UINT m, WPARAM wp, LPARAM lp) {
+LRESULT SettingsDialog::Handle(UINT m, WPARAM wp, LPARAM lp) {
   switch (m) {
     case WM_ERASEBKGND: {
       RECT r{};
-      GetClientRect(w_, &r);
+      GetClientRect(window_, &r);
       FillRect(reinterpret_cast<HDC>(wp), &r, faceBrush_);
       return 1;
     }
@@ -662,16 +674,16 @@ LRESULT Dialog::Handle(UINT m, WPARAM wp, LPARAM lp) {
       if (HANDLE extra = GetPropW(c, L"NvExtra")) {
         SetTextCharacterExtra(dc, int(reinterpret_cast<INT_PTR>(extra)) + 16);
       }
-      if (c == Pic_m[0] || c == Pic_m[1]) {
+      if (c == bannerBoxes_[0] || c == bannerBoxes_[1]) {
         SetBkColor(dc, RGB(0, 0, 0));
         return LRESULT(blackBrush_);
       }
-      if (c == lbl_Fname) {
-        SetBkColor(dc, kPanel);
+      if (c == fileNameLabel_) {
+        SetBkColor(dc, kPanelColour);
         return LRESULT(panelBrush_);
       }
-      if (c == BGM_Repeat || GetParent(c) == BGM_Repeat) break;  // its own colours
-      SetBkColor(dc, kFace);
+      if (c == repeatTrackBox_ || GetParent(c) == repeatTrackBox_) break;  // its own colours
+      SetBkColor(dc, kFaceColour);
       return LRESULT(faceBrush_);
     }
     case WM_SETCURSOR: {
@@ -680,22 +692,22 @@ LRESULT Dialog::Handle(UINT m, WPARAM wp, LPARAM lp) {
         SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32514)));  // IDC_WAIT
         return TRUE;
       }
-      if (hand_ && (over == Pic_m[0] || over == Pic_m[1])) {
+      if (hand_ && (over == bannerBoxes_[0] || over == bannerBoxes_[1])) {
         SetCursor(hand_);
         return TRUE;
       }
       break;
     }
     case WM_HSCROLL:
-      if (reinterpret_cast<HWND>(lp) == HS_Num) Scroll(wp);
+      if (reinterpret_cast<HWND>(lp) == countBar_) Scroll(wp);
       return 0;
     case WM_TIMER:
-      if (wp == kTimer1) BannerStep();
+      if (wp == kBannerTimer) BannerStep();
       return 0;
     case DM_GETDEFID: {
       // No default button: Enter acts on the focused button only.
       const HWND focus = GetFocus();
-      if (focus == Cmd_File || focus == Cmd_Set || focus == Cmd_Can)
+      if (focus == fileButton_ || focus == okButton_ || focus == cancelButton_)
         return MAKELRESULT(GetDlgCtrlID(focus), DC_HASDEFID);
       return 0;
     }
@@ -704,11 +716,11 @@ LRESULT Dialog::Handle(UINT m, WPARAM wp, LPARAM lp) {
       const int code = HIWORD(wp);
       if (ctl == IDCANCEL) {  // Esc
         Close();
-      } else if (code == BN_CLICKED && ctl == id::kCmdSet) {
+      } else if (code == BN_CLICKED && ctl == id::kOkButton) {
         Confirm();
-      } else if (code == BN_CLICKED && ctl == id::kCmdCan) {
+      } else if (code == BN_CLICKED && ctl == id::kCancelButton) {
         Close();
-      } else if (code == BN_CLICKED && ctl == id::kCmdFile) {
+      } else if (code == BN_CLICKED && ctl == id::kFileButton) {
         FileChoice();
       }
       return 0;
@@ -717,27 +729,28 @@ LRESULT Dialog::Handle(UINT m, WPARAM wp, LPARAM lp) {
       Close();
       return 0;
     case WM_DESTROY:
-      KillTimer(w_, kTimer1);
-      for (HWND c : {lbl_BGM[0], lbl_BGM[1], lbl_BGM[2], lbl14, lbl7})
+      KillTimer(window_, kBannerTimer);
+      for (HWND c :
+           {musicCaptions_[0], musicCaptions_[1], musicCaptions_[2], repeatCaption_, creditLine_})
         if (c) RemovePropW(c, L"NvExtra");
       closed_ = true;
       return 0;
     case WM_NCDESTROY:
-      SetWindowLongPtrW(w_, GWLP_USERDATA, 0);
-      w_ = nullptr;
+      SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+      window_ = nullptr;
       break;
   }
-  return DefWindowProcW(w_, m, wp, lp);
+  return DefWindowProcW(window_, m, wp, lp);
 }
 
-void Dialog::ShowModal() {
+void SettingsDialog::ShowModal() {
   if (!Create()) return;
   BuildControls();
   Load();
-  ShowWindow(w_, SW_SHOWNORMAL);
-  SetForegroundWindow(w_);
-  UpdateWindow(w_);
-  if (HWND first = GetNextDlgTabItem(w_, nullptr, FALSE)) SetFocus(first);
+  ShowWindow(window_, SW_SHOWNORMAL);
+  SetForegroundWindow(window_);
+  UpdateWindow(window_);
+  if (HWND first = GetNextDlgTabItem(window_, nullptr, FALSE)) SetFocus(first);
 
   MSG msg;
   while (!closed_) {
@@ -750,7 +763,7 @@ void Dialog::ShowModal() {
       break;
     }
     if (got < 0) break;
-    if (w_ && IsDialogMessageW(w_, &msg)) continue;
+    if (window_ && IsDialogMessageW(window_, &msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
@@ -759,7 +772,7 @@ void Dialog::ShowModal() {
 }  // namespace
 
 void ShowSettingsDialogModal() {
-  Dialog dialog;
+  SettingsDialog dialog;
   dialog.ShowModal();
 }
 

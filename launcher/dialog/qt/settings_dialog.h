@@ -1,6 +1,6 @@
 #pragma once
-// Tavorine_P, the settings dialog. Its controls keep their form names, as
-// members and as object names (by which tests and other tools find them).
+// The settings dialog on Qt. Its controls keep their form names as object
+// names ("HS_Num", "lbl(14)"): tests and other tools find them by those.
 #include <QDialog>
 #include <QLabel>
 #include <QPixmap>
@@ -17,8 +17,8 @@ class QTimer;
 
 namespace nv::launcher {
 
-class ccXPButton;
-class GFXFrameX;
+class RoundedButton;
+class ShadowFrame;
 
 // Image or label that reports a press of any mouse button.
 class PressLabel : public QLabel {
@@ -41,7 +41,7 @@ class BannerBox : public QWidget {
   explicit BannerBox(QWidget* parent = nullptr);
   void setPicture(const QPixmap& picture);
   QPixmap picture() const { return picture_; }
-  void Cls();
+  void Clear();
 
  signals:
   void clicked();
@@ -56,11 +56,11 @@ class BannerBox : public QWidget {
   bool pressed_ = false;
 };
 
-class Tavorine_P : public QDialog {
+class SettingsDialog : public QDialog {
   Q_OBJECT
  public:
-  explicit Tavorine_P(QWidget* parent = nullptr);
-  ~Tavorine_P() override;
+  explicit SettingsDialog(QWidget* parent = nullptr);
+  ~SettingsDialog() override;
 
   // Handlers, public so that tests can run them without real waiting.
   void BannerStep();
@@ -83,33 +83,29 @@ class Tavorine_P : public QDialog {
   void fileDialogAboutToShow(QWidget* fileDialog);
 
  private:
-  // Controls, by their form names: Cmd_ buttons, lbl_ labels, Img_ images,
-  // Pic_ picture boxes, HS_ a horizontal scroll bar. Each has its name as
-  // its object name too, an index in parentheses ("Img_BGM(1)", "lbl(14)").
-  GFXFrameX* GFXFrameX1 = nullptr;       // the shadowed panel holding the frames
-  QGroupBox* Frame3 = nullptr;           // "BGM": the music choice
-  QGroupBox* Frame2 = nullptr;           // the bill count
-  std::array<PressLabel*, 3> Img_BGM{};  // radio marks: none, audio CD, file
-  std::array<PressLabel*, 3> lbl_BGM{};  // their captions, pressable too
-  QComboBox* BGM_Repeat = nullptr;       // CD track to repeat, empty for none
-  // Plain captions, indexed as on the form; only lbl[7] (the credit line)
-  // and lbl[14] (the repeat track's caption beside BGM_Repeat) exist, the rest stay null.
-  std::array<QLabel*, 15> lbl{};
-  ccXPButton* Cmd_File = nullptr;     // "...": chooses the music file
-  QScrollBar* HS_Num = nullptr;       // the bill count, 100 to 5000
-  QLabel* lbl_Num = nullptr;          // the bill count as text, "2000 notes"
-  QLabel* Label1 = nullptr;           // what the count means
-  QLabel* lbl_Fname = nullptr;        // the music file's path
-  ccXPButton* Cmd_Set = nullptr;      // writes the settings and closes
-  ccXPButton* Cmd_Can = nullptr;      // closes without writing
-  std::array<BannerBox*, 2> Pic_m{};  // left and right banner boxes
-  QTimer* Timer1 = nullptr;           // the banner's 100 ms step
-  std::array<QPixmap, 25> Pic_t;      // the banner's frames 1..24 (0 unused)
-  std::array<QPixmap, 2> Img_Ra;      // radio pictures: 0 not chosen, 1 chosen
+  // Each control's object name, its form name, follows it.
+  ShadowFrame* panel_ = nullptr;                // GFXFrameX1: holds the two frames
+  QGroupBox* musicFrame_ = nullptr;             // Frame3
+  QGroupBox* countFrame_ = nullptr;             // Frame2
+  std::array<PressLabel*, 3> musicMarks_{};     // Img_BGM(i): none, audio CD, file
+  std::array<PressLabel*, 3> musicCaptions_{};  // lbl_BGM(i), pressable too
+  QComboBox* repeatTrackBox_ = nullptr;         // BGM_Repeat: CD track, empty for none
+  QLabel* repeatCaption_ = nullptr;             // lbl(14)
+  RoundedButton* fileButton_ = nullptr;         // Cmd_File: "..."
+  QScrollBar* countBar_ = nullptr;              // HS_Num
+  QLabel* countLabel_ = nullptr;                // lbl_Num: "2000 notes"
+  QLabel* countMeaning_ = nullptr;              // Label1
+  QLabel* fileNameLabel_ = nullptr;             // lbl_Fname
+  RoundedButton* okButton_ = nullptr;           // Cmd_Set: writes the settings and closes
+  RoundedButton* cancelButton_ = nullptr;       // Cmd_Can
+  std::array<BannerBox*, 2> bannerBoxes_{};     // Pic_m(0), Pic_m(1)
+  QLabel* creditLine_ = nullptr;                // lbl(7)
+  QTimer* bannerTimer_ = nullptr;               // Timer1: 100 ms
+  std::array<QPixmap, 25> bannerFrames_;        // 1..24 (0 unused)
+  std::array<QPixmap, 2> radioMarks_;           // 0 not chosen, 1 chosen
 
-  // State.
-  int16_t BannerTick = 0;
-  QString HomePageAddress;
+  int16_t bannerTick_ = 0;
+  QString homePage_;
 
   void BuildControls();
   void Load();

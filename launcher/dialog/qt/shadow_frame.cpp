@@ -1,22 +1,22 @@
-#include "launcher/dialog/qt/gfx_frame_x.h"
+#include "launcher/dialog/qt/shadow_frame.h"
 
 #include <QPainter>
 #include <algorithm>
 
 namespace nv::launcher {
 
-GFXFrameX::GFXFrameX(QWidget* parent) : QFrame(parent) {}
+ShadowFrame::ShadowFrame(QWidget* parent) : QFrame(parent) {}
 
-void GFXFrameX::setShadowDepth(int depth) {
+void ShadowFrame::setShadowDepth(int depth) {
   depth_ = std::max(0, depth);
   update();
 }
 
-QRect GFXFrameX::panelRect() const {
+QRect ShadowFrame::panelRect() const {
   return QRect(0, 0, std::max(0, width() - depth_), std::max(0, height() - depth_));
 }
 
-void GFXFrameX::paintEvent(QPaintEvent*) {
+void ShadowFrame::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const QRect panel = panelRect();
   // The shadow: copies of the panel shifted by 1..depth pixels in faint

@@ -1,16 +1,16 @@
 #pragma once
-// GFXFrameX: a framed panel that casts a drop shadow to its lower right.
+// A framed panel that casts a drop shadow to its lower right.
 // The panel takes the widget's rectangle less the shadow depth; children are
 // placed relative to the widget's top-left corner as usual.
 #include <QFrame>
 
 namespace nv::launcher {
 
-class GFXFrameX : public QFrame {
+class ShadowFrame : public QFrame {
   Q_OBJECT
   Q_PROPERTY(int shadowDepth READ shadowDepth WRITE setShadowDepth)
  public:
-  explicit GFXFrameX(QWidget* parent = nullptr);
+  explicit ShadowFrame(QWidget* parent = nullptr);
   int shadowDepth() const { return depth_; }
   void setShadowDepth(int depth);
   // The panel's own rectangle, without the shadow.

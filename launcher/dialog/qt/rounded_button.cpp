@@ -1,4 +1,4 @@
-#include "launcher/dialog/qt/cc_xp_button.h"
+#include "launcher/dialog/qt/rounded_button.h"
 
 #include <QKeyEvent>
 #include <QLinearGradient>
@@ -7,25 +7,26 @@
 
 namespace nv::launcher {
 
-ccXPButton::ccXPButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {
+RoundedButton::RoundedButton(const QString& caption, QWidget* parent)
+    : QPushButton(caption, parent) {
   // The dialog has no default button; Enter acts only on the focused one.
   setAutoDefault(false);
   setAttribute(Qt::WA_Hover);
 }
 
-void ccXPButton::enterEvent(QEnterEvent* event) {
-  hot_ = true;
+void RoundedButton::enterEvent(QEnterEvent* event) {
+  hovered_ = true;
   update();
   QPushButton::enterEvent(event);
 }
 
-void ccXPButton::leaveEvent(QEvent* event) {
-  hot_ = false;
+void RoundedButton::leaveEvent(QEvent* event) {
+  hovered_ = false;
   update();
   QPushButton::leaveEvent(event);
 }
 
-void ccXPButton::keyPressEvent(QKeyEvent* event) {
+void RoundedButton::keyPressEvent(QKeyEvent* event) {
   if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && isEnabled()) {
     animateClick();
     return;
@@ -33,7 +34,7 @@ void ccXPButton::keyPressEvent(QKeyEvent* event) {
   QPushButton::keyPressEvent(event);
 }
 
-void ccXPButton::paintEvent(QPaintEvent*) {
+void RoundedButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
@@ -56,8 +57,7 @@ void ccXPButton::paintEvent(QPaintEvent*) {
   }
   p.fillPath(face, g);
 
-  if (enabled && hot_ && !down) {
-    // Warm inner rim while the pointer hovers.
+  if (enabled && hovered_ && !down) {
     QPainterPath rim;
     rim.addRoundedRect(r.adjusted(1.5, 1.5, -1.5, -1.5), 2, 2);
     p.setPen(QPen(QColor(248, 179, 48), 2));
