@@ -58,7 +58,8 @@ RULES = {
     "launcher/linux": {"posix"},
     "launcher/music": {"posix"},
     "launcher/idle": {"posix", "x11", "wayland", "sd-bus"},
-    "launcher/qt": {"posix", "qt", "x11"},
+    "launcher/qt": {"posix", "qt"},
+    "launcher/x11": {"posix", "qt", "x11"},
     "launcher/win32": {"win32"},
     "launcher/translations": set(),
     "launcher/dialog": set(),
@@ -87,16 +88,18 @@ USES = {
     "launcher/music": {"platform", "platform/sound"},
     "launcher/linux": LAUNCHER_LOGIC,
     "launcher/idle": LAUNCHER_LOGIC | {"launcher/linux"},
-    "launcher/qt": LAUNCHER_LOGIC | {"platform/x11", "launcher/linux", "launcher/idle",
+    "launcher/qt": LAUNCHER_LOGIC | {"launcher/x11", "launcher/linux", "launcher/idle",
                                      "launcher/music", "launcher/dialog/core",
                                      "launcher/dialog/qt"},
+    "launcher/x11": LAUNCHER_LOGIC | {"platform/x11", "launcher/linux"},
     "launcher/win32": LAUNCHER_LOGIC | {"platform/win32", "launcher/music",
                                         "launcher/dialog/core", "launcher/dialog/win32",
                                         "launcher/translations"},
     "launcher/translations": {"launcher/core"},
     "launcher/dialog": set(),
     "launcher/dialog/core": {"platform", "launcher/core"},
-    "launcher/dialog/qt": {"platform", "launcher/core", "launcher/dialog/core"},
+    # The dialog's xcb calls get the connection from launcher/x11/.
+    "launcher/dialog/qt": {"platform", "launcher/core", "launcher/dialog/core", "launcher/x11"},
     "launcher/dialog/win32": {"platform", "platform/win32", "launcher/core",
                               "launcher/dialog/core", "launcher/translations"},
 }
@@ -105,12 +108,7 @@ USES = {
 # same restructuring is still under way: (file, family or folder). Each
 # one goes when its move lands; one that no longer breaks the rule is an
 # error, so the list cannot go stale.
-KNOWN_EXCEPTIONS = {
-    # The run steps and the liveness poll leave core/ for launcher/run/.
-    ("launcher/core/run_steps.cpp", "launcher/music"),
-    # qt_x11.h moves to where only X11 code includes it.
-    ("launcher/dialog/qt/tavorine_p.cpp", "launcher/qt"),
-}
+KNOWN_EXCEPTIONS = set()
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 INCLUDE_QUOTED = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)

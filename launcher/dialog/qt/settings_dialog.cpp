@@ -34,7 +34,7 @@
 #include "launcher/dialog/qt/qt_dialogs.h"
 #include "launcher/dialog/qt/web_address.h"
 #include "launcher/dialog/qt/zoom.h"
-#include "launcher/qt/qt_x11.h"
+#include "launcher/x11/qt_x_connection.h"
 #include "platform/codepage.h"
 #include "platform/contract.h"
 
