@@ -19,7 +19,7 @@
 #include "launcher/idle/idle_command.h"
 #include "platform/contract.h"
 #include "platform/handover.h"
-#include "tests/renderer/renderer_support.h"
+#include "tests/support/renderer_support.h"
 #include "tests/support/nvtest.h"
 
 namespace fs = std::filesystem;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/handover.h"
-#include "tests/launcher/launcher_support.h"
+#include "tests/support/launcher_support.h"
 #include "tests/support/nvtest.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "platform/contract.h"
 #include "platform/handover.h"
 #include "platform/x11/window_find.h"
-#include "tests/launcher/launcher_support.h"
+#include "tests/support/launcher_support.h"
 #include "tests/support/nvtest.h"
 
 namespace {

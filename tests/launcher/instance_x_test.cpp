@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/contract.h"
-#include "tests/launcher/launcher_support.h"
+#include "tests/support/launcher_support.h"
 #include "tests/support/nvtest.h"
 
 namespace {

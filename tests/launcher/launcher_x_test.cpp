@@ -16,7 +16,7 @@
 #include "platform/handover.h"
 #include "platform/x11/window_find.h"
 #include "renderer/scene/bitmap.h"
-#include "tests/renderer/renderer_support.h"
+#include "tests/support/renderer_support.h"
 #include "tests/support/nvtest.h"
 
 namespace fs = std::filesystem;

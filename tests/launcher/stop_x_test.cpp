@@ -15,8 +15,8 @@
 #include "launcher/linux/runtime_folder.h"
 #include "platform/contract.h"
 #include "platform/handover.h"
-#include "tests/launcher/launcher_support.h"
-#include "tests/music/music_support.h"
+#include "tests/support/launcher_support.h"
+#include "tests/support/music_support.h"
 #include "tests/support/nvtest.h"
 
 namespace fs = std::filesystem;

@@ -14,8 +14,8 @@
 #include "platform/handover.h"
 #include "launcher/linux/music_lock.h"
 #include "launcher/linux/runtime_folder.h"
-#include "tests/launcher/launcher_support.h"
-#include "tests/music/music_support.h"
+#include "tests/support/launcher_support.h"
+#include "tests/support/music_support.h"
 
 using namespace musictest;
 

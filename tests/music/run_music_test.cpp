@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/music/music_support.h"
+#include "tests/support/music_support.h"
 
 using namespace musictest;
 

@@ -11,7 +11,7 @@
 #include "launcher/music/bgm.h"
 #include "platform/codepage.h"
 #include "platform/sound/mci.h"
-#include "tests/music/music_support.h"
+#include "tests/support/music_support.h"
 
 using namespace nv;
 using namespace nv::launcher;

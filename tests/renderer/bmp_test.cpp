@@ -7,7 +7,7 @@
 #include <string>
 
 #include "renderer/scene/bitmap.h"
-#include "tests/renderer/bmp_writer.h"
+#include "tests/support/bmp_writer.h"
 #include "tests/support/test_world.h"
 
 namespace nv::renderer {

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tests/renderer/renderer_support.h"
+#include "tests/support/renderer_support.h"
 
 namespace {
 

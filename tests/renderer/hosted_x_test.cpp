@@ -14,7 +14,7 @@
 #include <set>
 #include <string>
 
-#include "tests/renderer/renderer_support.h"
+#include "tests/support/renderer_support.h"
 
 namespace {
 

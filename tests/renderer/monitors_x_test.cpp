@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/contract.h"
-#include "tests/renderer/renderer_support.h"
+#include "tests/support/renderer_support.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include "platform/handover.h"
 #include "renderer/gl/renderer.h"
-#include "tests/renderer/bmp_writer.h"
+#include "tests/support/bmp_writer.h"
 #include "tests/renderer/glut_start.h"
 #include "tests/support/nvtest.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/contract.h"
-#include "tests/renderer/renderer_support.h"
+#include "tests/support/renderer_support.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "renderer/gl/texture.h"
-#include "tests/renderer/bmp_writer.h"
+#include "tests/support/bmp_writer.h"
 #include "tests/renderer/glut_start.h"
 #include "tests/support/nvtest.h"
 

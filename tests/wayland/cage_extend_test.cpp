@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "tests/support/nvtest.h"
-#include "tests/wayland/sway_support.h"
+#include "tests/support/wayland/sway_support.h"
 
 namespace {
 

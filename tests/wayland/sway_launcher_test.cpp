@@ -14,10 +14,10 @@
 #include "launcher/linux/runtime_folder.h"
 #include "platform/contract.h"
 #include "platform/handover.h"
-#include "tests/music/music_support.h"
+#include "tests/support/music_support.h"
 #include "tests/support/nvtest.h"
-#include "tests/wayland/run_watch.h"
-#include "tests/wayland/sway_support.h"
+#include "tests/support/wayland/run_watch.h"
+#include "tests/support/wayland/sway_support.h"
 
 namespace {
 

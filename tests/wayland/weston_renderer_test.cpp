@@ -11,7 +11,7 @@
 #include <string>
 
 #include "tests/support/nvtest.h"
-#include "tests/wayland/sway_support.h"
+#include "tests/support/wayland/sway_support.h"
 
 namespace {
 

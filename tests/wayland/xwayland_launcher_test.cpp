@@ -12,8 +12,8 @@
 
 #include "platform/contract.h"
 #include "tests/support/nvtest.h"
-#include "tests/wayland/run_watch.h"
-#include "tests/wayland/sway_support.h"
+#include "tests/support/wayland/run_watch.h"
+#include "tests/support/wayland/sway_support.h"
 
 namespace {
 

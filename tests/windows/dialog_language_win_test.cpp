@@ -11,7 +11,7 @@
 #include "launcher/dialog/win32/control_ids.h"
 #include "platform/contract.h"
 #include "platform/win32/win_text.h"
-#include "tests/windows/wine_support.h"
+#include "tests/support/wine_support.h"
 
 namespace {
 

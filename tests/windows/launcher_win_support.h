@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "tests/windows/wine_support.h"
+#include "tests/support/wine_support.h"
 
 namespace nvwin {
 

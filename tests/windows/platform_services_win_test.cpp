@@ -13,7 +13,7 @@
 #include "platform/sound/mci.h"
 #include "platform/program_path.h"
 #include "platform/sound/wave_player.h"
-#include "tests/windows/wine_support.h"
+#include "tests/support/wine_support.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "platform/handover.h"
 #include "platform/profile.h"
 #include "platform/safe_open.h"
-#include "tests/windows/wine_support.h"
+#include "tests/support/wine_support.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "platform/contract.h"
 #include "platform/handover.h"
-#include "tests/renderer/bmp_writer.h"
-#include "tests/windows/wine_support.h"
+#include "tests/support/bmp_writer.h"
+#include "tests/support/wine_support.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/wayland/run_watch.h"
+#include "tests/support/wayland/run_watch.h"
 
 #include <dirent.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <iterator>
 
 #include "platform/contract.h"
-#include "tests/music/music_support.h"
+#include "tests/support/music_support.h"
 #include "tests/support/nvtest.h"
 
 namespace nvtest::sway {

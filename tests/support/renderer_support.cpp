@@ -1,4 +1,4 @@
-#include "tests/renderer/renderer_support.h"
+#include "tests/support/renderer_support.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "tests/windows/wine_support.h"
+#include "tests/support/wine_support.h"
 
 #include <chrono>
 #include <cstdio>

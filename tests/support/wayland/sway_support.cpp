@@ -1,4 +1,4 @@
-#include "tests/wayland/sway_support.h"
+#include "tests/support/wayland/sway_support.h"
 
 #include <signal.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "tests/launcher/launcher_support.h"
+#include "tests/support/launcher_support.h"
 
 #include <X11/Xlib.h>
 #include <sys/prctl.h>
