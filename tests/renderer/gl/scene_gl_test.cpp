@@ -16,7 +16,7 @@
 #include "platform/handover.h"
 #include "renderer/gl/renderer.h"
 #include "tests/support/bmp_writer.h"
-#include "tests/renderer/glut_start.h"
+#include "tests/renderer/gl/glut_start.h"
 #include "tests/support/nvtest.h"
 
 namespace nv::renderer {

@@ -1,4 +1,4 @@
-#include "tests/renderer/gl_recorder.h"
+#include "tests/renderer/gl/gl_recorder.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>

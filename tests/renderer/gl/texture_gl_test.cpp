@@ -8,7 +8,7 @@
 
 #include "renderer/gl/texture.h"
 #include "tests/support/bmp_writer.h"
-#include "tests/renderer/glut_start.h"
+#include "tests/renderer/gl/glut_start.h"
 #include "tests/support/nvtest.h"
 
 namespace nv::renderer {

@@ -12,8 +12,8 @@
 
 #include "platform/handover.h"
 #include "renderer/gl/renderer.h"
-#include "tests/renderer/gl_recorder.h"
-#include "tests/renderer/glut_start.h"
+#include "tests/renderer/gl/gl_recorder.h"
+#include "tests/renderer/gl/glut_start.h"
 #include "tests/support/nvtest.h"
 
 namespace nv::renderer {
