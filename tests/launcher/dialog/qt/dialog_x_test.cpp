@@ -8,7 +8,7 @@
 #include "launcher/dialog/core/dialog_logic.h"
 #include "launcher/dialog/qt/cc_xp_button.h"
 #include "launcher/dialog/qt/zoom.h"
-#include "tests/dialog/dialog_fixture.h"
+#include "tests/launcher/dialog/qt/dialog_fixture.h"
 #include "tests/support/nvtest.h"
 
 using namespace nvdlgtest;

@@ -30,7 +30,7 @@ const std::string kRendererTitle = nv::kRendererWindowTitle;
 constexpr int kLongMs = 30000;
 
 std::string Log() { return nvtest::TmpDir() + "/watcher.log"; }
-std::string BusClients() { return nvtest::SourceDir() + "/tests/idle/bus_clients.py"; }
+std::string BusClients() { return nvtest::SourceDir() + "/tests/launcher/idle/bus_clients.py"; }
 
 bool WaitForText(const std::string& path, const std::string& text, int timeoutMs) {
   for (int i = 0; i < timeoutMs / 20; ++i) {
@@ -249,7 +249,7 @@ TEST_P(IdleX11Inhibit, InhibitionKeepsTheRunAwayAndItsEndLetsItStart) {
   ASSERT_TRUE(WaitWatching(watcher)) << nvtest::ReadFile(Log());
   const std::string cookie = nvtest::TmpDir() + "/cookie";
   nvtest::Proc holder =
-      nvtest::Spawn({"python3", nvtest::SourceDir() + "/tests/idle/inhibit_holder.py", cookie}, {},
+      nvtest::Spawn({"python3", nvtest::SourceDir() + "/tests/launcher/idle/inhibit_holder.py", cookie}, {},
                     nvtest::TmpDir() + "/holder.log");
   for (int i = 0; i < kLongMs / 20 && !nvtest::Exists(cookie) && holder.Running(); ++i)
     nvtest::SleepMs(20);
@@ -468,7 +468,7 @@ TEST(IdleX11, TheBusGoneWithAnInhibitionHeldLetsTheRunCome) {
   ASSERT_TRUE(WaitWatching(watcher)) << nvtest::ReadFile(Log());
   const std::string cookie = nvtest::TmpDir() + "/cookie";
   nvtest::Proc holder =
-      nvtest::Spawn({"python3", nvtest::SourceDir() + "/tests/idle/inhibit_holder.py", cookie}, {},
+      nvtest::Spawn({"python3", nvtest::SourceDir() + "/tests/launcher/idle/inhibit_holder.py", cookie}, {},
                     nvtest::TmpDir() + "/holder.log");
   ASSERT_TRUE(nvtest::WaitForFile(cookie, holder, kLongMs));
   nvtest::Sh("xdotool mousemove 50 50");

@@ -1,17 +1,17 @@
 #!/bin/bash
 # Screenshot of the settings dialog as a user sees it, for the README.
 #
-#   tests/dialog/dialog_screenshot.sh [BUILD_DIR [LOCALE [OUTPUT]]]
+#   tests/launcher/dialog/qt/dialog_screenshot.sh [BUILD_DIR [LOCALE [OUTPUT]]]
 #       (defaults: build, ja_JP.UTF-8, BUILD_DIR/dialog.png)
 #
 # Starts BUILD_DIR/bin/Nivorelle.scr /c under a private X server with a
 # window manager (tests/support/envwrap.sh), LANG=LOCALE, with sample
 # settings, and writes the dialog's window with its frame to OUTPUT. The
 # pictures in docs/: for l in en_US ja_JP de_DE fr_FR es_ES zh_CN; do
-#   tests/dialog/dialog_screenshot.sh build $l.UTF-8 docs/dialog-${l%_*}.png; done
+#   tests/launcher/dialog/qt/dialog_screenshot.sh build $l.UTF-8 docs/dialog-${l%_*}.png; done
 # (zh_CN keeps its whole name).
 set -euo pipefail
-ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+ROOT=$(cd "$(dirname "$0")/../../../.." && pwd)
 BUILD=$(cd "${1:-$ROOT/build}" && pwd)
 LOCALE=${2:-ja_JP.UTF-8}
 OUT=${3:-$BUILD/dialog.png}

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "launcher/dialog/qt/cc_xp_button.h"
-#include "tests/dialog/dialog_fixture.h"
+#include "tests/launcher/dialog/qt/dialog_fixture.h"
 #include "tests/support/nvtest.h"
 
 using nv::launcher::Tavorine_P;

@@ -20,7 +20,7 @@
 #include "launcher/dialog/core/dialog_texts.h"
 #include "launcher/dialog/qt/qt_dialogs.h"
 #include "launcher/translations/text_table.h"
-#include "tests/dialog/dialog_fixture.h"
+#include "tests/launcher/dialog/qt/dialog_fixture.h"
 
 using namespace nvdlgtest;
 using namespace nv::launcher;

@@ -25,7 +25,7 @@ using nv::idle::IdleEvent;
 using nv::idle::IdleSource;
 using nvtest::Proc;
 
-std::string Helper() { return nvtest::SourceDir() + "/tests/wayland/mutter_session.py"; }
+std::string Helper() { return nvtest::SourceDir() + "/tests/launcher/idle/mutter_session.py"; }
 
 // Input as a remote desktop gives it: when mutter had taken it (the
 // monotonic clock's nanoseconds), 0 when it could not be given.

@@ -73,7 +73,7 @@ TEST_P(SwayBusInhibit, AnInhibitionOverTheBusKeepsRunsAwayAndItsEndLetsTheRunCom
   EXPECT_EQ(nvtest::ReadFile(Log()).find("not served"), std::string::npos)
       << nvtest::ReadFile(Log());
   const std::string cookie = nvtest::TmpDir() + "/cookie";
-  Proc holder = nvtest::Spawn({"python3", nvtest::SourceDir() + "/tests/idle/inhibit_holder.py",
+  Proc holder = nvtest::Spawn({"python3", nvtest::SourceDir() + "/tests/launcher/idle/inhibit_holder.py",
                                cookie},
                               {}, nvtest::TmpDir() + "/holder.log");
   ASSERT_TRUE(nvtest::WaitForFile(cookie, holder, kLongMs))

@@ -24,7 +24,7 @@
 #include "launcher/dialog/qt/gfx_frame_x.h"
 #include "launcher/dialog/qt/web_address.h"
 #include "launcher/dialog/qt/zoom.h"
-#include "tests/dialog/dialog_fixture.h"
+#include "tests/launcher/dialog/qt/dialog_fixture.h"
 #include "tests/support/nvtest.h"
 
 using namespace nvdlgtest;
