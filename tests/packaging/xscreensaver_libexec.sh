@@ -3,7 +3,7 @@
 # usr/libexec/xscreensaver/nivorelle, with the README's programs: line:
 # after -activate the screen shows the scene, after -deactivate nothing of
 # ours is left. Run inside envwrap --x:
-#   NV_BUILD_DIR=build tests/support/envwrap.sh --x --timeout 120 -- tests/package/xscreensaver_libexec.sh
+#   NV_BUILD_DIR=build tests/support/envwrap.sh --x --timeout 120 -- tests/packaging/xscreensaver_libexec.sh
 # NV_XSS_HACK and NV_XSS_OURS replace the entry and the program folder
 # looked for (e.g. "gears --root" and /usr/libexec/xscreensaver/), to try the
 # harness itself with a stock saver; NV_CPACK names the build's cpack.
@@ -52,7 +52,7 @@ as_nobody() {
     LP_NUM_THREADS=2 PATH="$ROOT/usr/libexec/xscreensaver:$ROOT/usr/bin:/usr/bin:/bin" "$@"
 }
 
-# shellcheck source=tests/package/package_lib.sh
+# shellcheck source=tests/packaging/package_lib.sh
 . "$(dirname "${BASH_SOURCE[0]}")/package_lib.sh"
 lit() {  # fraction of lit pixels on the screen, in thousandths
   import -window root "$T/shot.png" 2>/dev/null || { echo 0; return; }

@@ -6,7 +6,7 @@
 # --deactivate nothing of ours is left. The package is put under /usr in a
 # private mount namespace for this script alone (the system is never
 # touched). Run inside envwrap --x --dbus, as root:
-#   NV_BUILD_DIR=build tests/support/envwrap.sh --x --dbus --timeout 150 -- tests/package/mate_screensaver_entry.sh
+#   NV_BUILD_DIR=build tests/support/envwrap.sh --x --dbus --timeout 150 -- tests/packaging/mate_screensaver_entry.sh
 # NV_CPACK names the build's cpack.
 set -u
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -43,7 +43,7 @@ OURS=$(readlink -f "$program")
 OURS=${OURS%/*}/
 echo "$program -> $OURS"
 
-# shellcheck source=tests/package/package_lib.sh
+# shellcheck source=tests/packaging/package_lib.sh
 . "$(dirname "${BASH_SOURCE[0]}")/package_lib.sh"
 lit() {  # fraction of lit pixels on the screen, in thousandths
   import -window root "$T/shot.png" 2>/dev/null || { echo 0; return; }

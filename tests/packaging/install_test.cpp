@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "platform/contract.h"
-#include "tests/package/package_support.h"
+#include "tests/packaging/package_support.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <set>
 #include <sstream>
 
-#include "tests/package/package_support.h"
+#include "tests/packaging/package_support.h"
 
 namespace {
 

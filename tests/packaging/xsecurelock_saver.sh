@@ -6,7 +6,7 @@
 # window xsecurelock gave it, and when xsecurelock ends nothing of ours is
 # left. A launcher with xsecurelock's mark but a window that is gone keeps
 # the empty line's run. Run inside envwrap --x on a 1600x600 screen:
-#   NV_BUILD_DIR=build tests/support/envwrap.sh --x --screen 1600x600x24 --timeout 150 -- tests/package/xsecurelock_saver.sh
+#   NV_BUILD_DIR=build tests/support/envwrap.sh --x --screen 1600x600x24 --timeout 150 -- tests/packaging/xsecurelock_saver.sh
 # NV_CPACK names the build's cpack.
 set -u
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -21,7 +21,7 @@ SAVER=$ROOT/usr/bin/nivorelle
 [ -x "$SAVER" ] || fail "no $SAVER in the package"
 OURS=$ROOT/
 
-# shellcheck source=tests/package/package_lib.sh
+# shellcheck source=tests/packaging/package_lib.sh
 . "$(dirname "${BASH_SOURCE[0]}")/package_lib.sh"
 renderers() {  # the renderers' command lines, one a line
   local p e

@@ -1,4 +1,4 @@
-#include "tests/package/package_support.h"
+#include "tests/packaging/package_support.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "platform/contract.h"
-#include "tests/package/package_support.h"
+#include "tests/packaging/package_support.h"
 
 namespace {
 

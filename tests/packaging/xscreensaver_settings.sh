@@ -5,7 +5,7 @@
 # dropped at its default. The tool only reads its compiled-in config folder;
 # a private mount namespace puts the entry there for this script alone.
 # Run inside envwrap --x, as root:
-#   tests/support/envwrap.sh --x --timeout 60 -- tests/package/xscreensaver_settings.sh
+#   tests/support/envwrap.sh --x --timeout 60 -- tests/packaging/xscreensaver_settings.sh
 set -u
 fail() { echo "FAIL: $*" >&2; exit 1; }
 : "${TEST_TMPDIR:?run inside envwrap}" "${DISPLAY:?run inside envwrap --x}" "${NV_SOURCE_DIR:?}"
