@@ -1,4 +1,4 @@
-#include "tests/windows/launcher_win_support.h"
+#include "tests/launcher/win32/launcher_win_support.h"
 
 #include "platform/codepage.h"
 #include "platform/contract.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/contract.h"
-#include "tests/windows/launcher_win_support.h"
+#include "tests/launcher/win32/launcher_win_support.h"
 
 namespace {
 

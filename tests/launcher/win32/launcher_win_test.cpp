@@ -12,7 +12,7 @@
 
 #include "platform/contract.h"
 #include "platform/win32/win_text.h"
-#include "tests/windows/launcher_win_support.h"
+#include "tests/launcher/win32/launcher_win_support.h"
 
 namespace {
 
