@@ -8,7 +8,7 @@ set -eu
 T=$(mktemp -d)
 "$NV_BIN_DIR/nivorelle-idle" --idle 2 2>"$T/log" &
 W=$!
-python3 "$NV_SOURCE_DIR/tests/idle/inhibit_holder.py" "$T/cookie" &
+python3 "$NV_SOURCE_DIR/tests/launcher/idle/inhibit_holder.py" "$T/cookie" &
 H=$!
 while [ ! -s "$T/cookie" ]; do sleep 0.05; done
 xdotool mousemove 40 40

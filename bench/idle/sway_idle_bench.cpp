@@ -21,7 +21,7 @@
 #include "launcher/idle/idle_source.h"
 #include "tests/support/nvtest.h"
 #include "tests/support/test_world.h"
-#include "tests/wayland/sway_support.h"
+#include "tests/support/wayland/sway_support.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include "launcher/music/bgm.h"
 #include "platform/contract.h"
-#include "tests/music/music_support.h"
+#include "tests/support/music_support.h"
 
 using namespace musictest;
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/handover.h"
-#include "tests/renderer/bmp_writer.h"
+#include "tests/support/bmp_writer.h"
 #include "tests/support/nvtest.h"
 
 namespace {

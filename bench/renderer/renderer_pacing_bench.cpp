@@ -16,7 +16,7 @@
 
 #include "platform/handover.h"
 #include "tests/support/test_world.h"
-#include "tests/renderer/bmp_writer.h"
+#include "tests/support/bmp_writer.h"
 #include "tests/support/nvtest.h"
 
 namespace {

@@ -21,7 +21,7 @@
 
 #include "renderer/gl/renderer.h"
 #include "renderer/gl/scene_views.h"
-#include "tests/renderer/gl_recorder.h"
+#include "tests/renderer/gl/gl_recorder.h"
 
 namespace {
 

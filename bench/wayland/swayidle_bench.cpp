@@ -20,8 +20,8 @@
 
 #include "tests/support/nvtest.h"
 #include "tests/support/test_world.h"
-#include "tests/wayland/run_watch.h"
-#include "tests/wayland/sway_support.h"
+#include "tests/support/wayland/run_watch.h"
+#include "tests/support/wayland/sway_support.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "platform/handover.h"
-#include "tests/renderer/bmp_writer.h"
+#include "tests/support/bmp_writer.h"
 #include "tests/support/nvtest.h"
 #include "tests/support/test_world.h"
-#include "tests/wayland/sway_support.h"
+#include "tests/support/wayland/sway_support.h"
 
 namespace {
 

@@ -27,7 +27,7 @@
 #include "platform/contract.h"
 #include "platform/handover.h"
 #include "tests/faults/bus_traces.h"
-#include "tests/music/music_support.h"
+#include "tests/support/music_support.h"
 #include "tests/support/nvtest.h"
 
 namespace fs = std::filesystem;

@@ -30,7 +30,7 @@
 #include "platform/profile.h"
 #include "platform/safe_open.h"
 #include "renderer/scene/bitmap.h"
-#include "tests/renderer/bmp_writer.h"
+#include "tests/support/bmp_writer.h"
 #include "tests/support/nvtest.h"
 
 namespace fs = std::filesystem;

@@ -13,7 +13,7 @@
 #include "platform/contract.h"
 #include "platform/handover.h"
 #include "tests/faults/bus_traces.h"
-#include "tests/music/music_support.h"
+#include "tests/support/music_support.h"
 #include "tests/support/nvtest.h"
 // Xlib after gtest: its macros (None, Bool) break gtest's headers.
 #include <X11/Xlib.h>

@@ -13,7 +13,7 @@
 #include "platform/handover.h"
 #include "platform/sound/mci.h"
 #include "platform/sound/wave_player.h"
-#include "tests/music/music_support.h"
+#include "tests/support/music_support.h"
 #include "tests/support/nvtest.h"
 
 namespace fs = std::filesystem;

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "tests/hosts/host_world.h"
-#include "tests/music/music_support.h"
+#include "tests/support/music_support.h"
 
 namespace hosttest {
 namespace {

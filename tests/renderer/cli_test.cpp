@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/handover.h"
-#include "tests/renderer/renderer_support.h"
+#include "tests/support/renderer_support.h"
 
 namespace {
 
