@@ -1,4 +1,4 @@
-// The README's swayidle recipe timed in a headless sway (outputs 1024x768
+// docs/idle.md's swayidle recipe timed in a headless sway (outputs 1024x768
 // and 800x600, a bar): from the idle timeout's command to the renderer's
 // first frame on each output (swapped, and shown in a grim shot), and from
 // activity (a virtual pointer's motion) to resume's command and on to no

@@ -1,4 +1,4 @@
-// The README's xautolock recipe for real, from an installed tree on the
+// docs/idle.md's xautolock recipe for real, from an installed tree on the
 // PATH: after a minute without input the saver starts; a key ends it.
 #include <chrono>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #!/bin/bash
 # Debian's XScreenSaver runs the saver from the unpacked package, through
-# usr/libexec/xscreensaver/nivorelle, with the README's programs: line:
+# usr/libexec/xscreensaver/nivorelle, with docs/idle.md's programs: line:
 # after -activate the screen shows the scene, after -deactivate nothing of
 # ours is left. Run inside envwrap --x:
 #   NV_BUILD_DIR=build tests/support/envwrap.sh --x --timeout 120 -- tests/packaging/xscreensaver_libexec.sh
@@ -40,7 +40,7 @@ CONF
 if [ -n "${NV_XSS_HACK:-}" ]; then
   sed -i "/^programs:/a\\  GL: $NV_XSS_HACK \\\\n\\\\" "$XHOME/.xscreensaver"
 else
-  # The README's line, word for word.
+  # docs/idle.md's line, word for word.
   sed -i '/^programs:/a\  GL: nivorelle --root \\n\\' "$XHOME/.xscreensaver"
 fi
 chown -R nobody:nogroup "$XHOME"

@@ -1,6 +1,6 @@
 #!/bin/bash
 # xsecurelock runs the saver from the unpacked package on a screen split in
-# two RandR monitors, with XSECURELOCK_SAVER naming it as the README says
+# two RandR monitors, with XSECURELOCK_SAVER naming it as docs/idle.md says
 # (xsecurelock then passes -root) and through a wrapper that drops the
 # arguments: either way one saver per monitor draws its scene into the
 # window xsecurelock gave it, and when xsecurelock ends nothing of ours is

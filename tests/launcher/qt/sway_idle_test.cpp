@@ -1,4 +1,4 @@
-// The README's recipe for wlroots compositors, run for real in a headless
+// docs/idle.md's recipe for wlroots compositors, run for real in a headless
 // sway with two outputs and a bar:
 //   swayidle timeout 2 'Nivorelle.scr /s' resume 'Nivorelle.scr --stop'
 // The timeout starts the saver on every output with its music (one stream);

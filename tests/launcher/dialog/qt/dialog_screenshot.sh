@@ -1,5 +1,5 @@
 #!/bin/bash
-# Screenshot of the settings dialog as a user sees it, for the README.
+# Screenshot of the settings dialog as a user sees it, for docs/usage.md.
 #
 #   tests/launcher/dialog/qt/dialog_screenshot.sh [BUILD_DIR [LOCALE [OUTPUT]]]
 #       (defaults: build, ja_JP.UTF-8, BUILD_DIR/dialog.png)
