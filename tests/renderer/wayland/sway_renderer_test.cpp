@@ -81,11 +81,13 @@ TEST(SwayRenderer, PrimaryOnlyBlacksTheOtherOutputs) {
 
 // Pixels of HEADLESS-2 other than its commonest colour, in a shot that
 // shows the cursor (grim -c), while a virtual pointer rests on its middle.
-long CursorPixels() {
+// Shots are taken until the cursor shows (or, with hidden, until it no longer
+// does): the renderer hides it only once the pointer's enter reaches it.
+long CursorPixels(bool hidden = false) {
   // The layout is 1824 x 768: HEADLESS-2's middle is (1424, 300).
   Proc pointer = nvtest::Spawn({NV_POINTER_MOVER, "at", "7807", "3906", "2000"});
   long odd = -1;
-  for (int i = 0; i < 20 && odd <= 0; ++i) {
+  for (int i = 0; i < 20 && (hidden ? odd != 0 : odd <= 0); ++i) {
     nvtest::SleepMs(100);
     const std::string path = nvtest::TmpDir() + "/cursor.ppm";
     if (nvtest::Sh("grim -c -t ppm -o HEADLESS-2 " + path) != 0) continue;
@@ -116,7 +118,7 @@ TEST(SwayRenderer, ThePointerIsHiddenOverItsSurfaces) {
     if (!black) nvtest::SleepMs(100);
   }
   ASSERT_TRUE(black);
-  EXPECT_EQ(CursorPixels(), 0);
+  EXPECT_EQ(CursorPixels(true), 0);
   EXPECT_TRUE(proc.Running());
 }
 
